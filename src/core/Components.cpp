@@ -1,0 +1,23 @@
+#include "core/Components.h"
+
+#include "core/Home.h"
+#include "core/HomeLogin.h"
+#include "core/HomeMenu.h"
+#include "core/Presentation.h"
+#include "core/Tool.h"
+#include "items/Equip.h"
+#include "platform/Engine.h"
+
+namespace core {
+
+void RegisterGameComponents() {
+  using platform::Engine;
+  RegisterPresentation();
+  Engine::RegisterComponent("Tool", [] { return std::make_unique<Tool>(); });
+  Engine::RegisterComponent("Home", [] { return std::make_unique<Home>(); });
+  Engine::RegisterComponent("HomeLogin", [] { return std::make_unique<HomeLogin>(); });
+  Engine::RegisterComponent("HomeMenu", [] { return std::make_unique<HomeMenu>(); });
+  Engine::RegisterComponent("Equip", [] { return std::make_unique<items::Equip>(); });
+}
+
+}  // namespace core

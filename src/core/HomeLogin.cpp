@@ -1,0 +1,90 @@
+#include "core/HomeLogin.h"
+
+#include "core/StaticSave.h"
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+
+namespace core {
+
+HomeLogin* HomeLogin::Instance = nullptr;
+
+HomeLogin::~HomeLogin() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void HomeLogin::Load(const Json& f) {
+  prompt_path_ = f.value("prompt", prompt_path_);
+}
+
+void HomeLogin::Start() {
+  Instance = this;
+  if (platform::Node* box = node()->FindOrNull(prompt_path_)) def_prompt_ = box->Handle();
+  if (!engine().store().HasKey("user_system")) UserInitialization(engine().store());
+  engine().LoadScene("AttHome");
+}
+
+void HomeLogin::Login() {
+  if (platform::Node* panel = node()->Find("Login")) panel->SetShown(true);
+}
+
+void HomeLogin::NoText(const std::string& text, platform::Node* prompt) {
+  platform::Node* box = prompt ? prompt : def_prompt_.Get();
+  if (!box) return;
+  box->SetShown(true);
+  if (auto* label = box->GetInChildren<platform::Label>()) label->SetText(text);
+  StartRoutine(HideLater(box->Handle()));
+}
+
+platform::Routine HomeLogin::HideLater(platform::NodeHandle box) {
+  co_await platform::Wait{3};
+  if (platform::Node* n = box.Get()) n->SetShown(false);
+}
+
+// The field order is the order of the stored text, which the server receives unchanged.
+Json HomeLogin::InitialDocument() {
+  Json doc = Json::object();
+  doc["mer_loc"] = 2;
+  doc["mer"] = {{"1", {{"exp", 0}, {"lv", 1}, {"sk", {{"322", 1}}}, {"fea", {5}}}}};
+  doc["mer_sk_def"] = Json::object();
+  doc["user_sk_def"] = Json::object();
+  doc["user"] = {{"1",
+                  {{"exp", 0},
+                   {"lv", 1},
+                   {"sk", {{"1", 1}}},
+                   {"att", 0},
+                   {"def", 0},
+                   {"life", 0},
+                   {"neng", 0},
+                   {"fea", {1}}}}};
+  doc["vip"] = 0;
+  doc["lv"] = 1;
+  doc["lv2"] = 1;
+  doc["def_user"] = 1;
+  doc["def_mer"] = 1;
+  doc["max_skill"] = 6;
+  doc["money"] = 0;
+  doc["def_sk"] = {{"1", 309}, {"2", 310}};
+  doc["sk"] = {{"309", 1}, {"310", 1}, {"311", 1}};
+  doc["tal"] = Json::object();
+  doc["diff2"] = 1;
+  doc["diff"] = 1;
+  doc["back_num"] = 20;
+  for (const char* key : {"equip", "mer_equip", "mer_equip_lv", "equip_lv", "ba"})
+    doc[key] = Json::object();
+  doc["back"] = Json::array();
+  doc["stone"] = 0;
+  doc["task"] = Json::object();
+  doc["ln_lv"] = 0;
+  doc["ln_exp"] = 0;
+  doc["ln_task"] = 0;
+  doc["holy"] = Json::object();
+  doc["achieve"] = Json::object();
+  doc["resource"] = {{"1", 1}};
+  return doc;
+}
+
+void HomeLogin::UserInitialization(platform::Store& store) {
+  StaticSave::Write(store, InitialDocument());
+}
+
+}  // namespace core

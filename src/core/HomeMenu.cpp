@@ -1,0 +1,31 @@
+#include "core/HomeMenu.h"
+
+#include "core/Home.h"
+#include "core/Tool.h"
+#include "platform/Engine.h"
+
+namespace core {
+
+void HomeMenu::Load(const Json& f) {
+  type = f.value("type", 0);
+  panel = f.value("panel", std::string());
+}
+
+void HomeMenu::OnTap() {
+  Tool* tool = Tool::Instance;
+  Home* home = Home::Instance;
+  if (!tool || !home) return;
+  switch (type) {
+    case 1:  // equipment screen of the hero
+      engine().store().SetInt("eq_mer", 1);
+      home->EquipList();
+      home->BackList(1);
+      tool->GameInOrOut(engine().Scene()->Find(panel), true);
+      break;
+    default:  // panels that are not built yet
+      tool->NoText("该功能即将开放");
+      break;
+  }
+}
+
+}  // namespace core

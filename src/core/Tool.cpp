@@ -1,0 +1,408 @@
+#include "core/Tool.h"
+
+#include <algorithm>
+
+#include "core/Presentation.h"
+#include "core/StaticSave.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace core {
+
+using platform::Engine;
+using platform::Group;
+using platform::Label;
+using platform::NextFrame;
+using platform::NodeHandle;
+using platform::Routine;
+using platform::Wait;
+
+Tool* Tool::Instance = nullptr;
+
+Tool::~Tool() {
+  if (Instance != this) return;
+  Instance = nullptr;
+  if (node() && node()->engine()) engine().SetTapHook(nullptr);
+}
+
+void Tool::Load(const Json& f) {
+  prompt_path_ = f.value("prompt", prompt_path_);
+  load_path_ = f.value("load", load_path_);
+  click_path_ = f.value("click", click_path_);
+}
+
+Node* Tool::SceneNode(const std::string& path) const {
+  Node* scene = engine().Scene();
+  return scene && !path.empty() ? scene->Find(path) : nullptr;
+}
+
+void Tool::Start() {
+  Instance = this;
+  intensify_num = 10;
+  if (Node* n = SceneNode(prompt_path_)) def_prompt_ = n->Handle();
+  if (Node* n = SceneNode(load_path_)) load_ = n->Handle();
+  Node* click = click_path_.empty() ? node() : SceneNode(click_path_);
+  if (click && click->Get<platform::SoundSource>()) click_node_ = click->Handle();
+
+  StartRoutine(LoadTable("Json/Level.json", &Tool::levelJob));
+  StartRoutine(LoadTable("Json/Enemy.json", &Tool::enemyJob));
+  StartRoutine(LoadTable("Json/User.json", &Tool::userJob));
+  StartRoutine(LoadTable("Json/Equip.json", &Tool::equipJob));
+  StartRoutine(LoadTable("Json/Task.json", &Tool::taskJob));
+
+  for (const std::string& n : engine().files().List("Img/Bg/ico"))
+    skill_ico.push_back("Img/Bg/ico/" + n);
+  for (const std::string& n : engine().files().List("Img/Bg/b1"))
+    equip_icos.push_back("Img/Bg/b1/" + n);
+
+  RefreshTop();
+  platform::Store& store = engine().store();
+  if (!store.HasKey("arrange")) {
+    StaticSave::Write(store,
+                      Json::parse(R"({"arr1":{"type":1,"num":1},"arr2":{"type":1,"num":1},)"
+                                  R"("arr3":{"type":0,"num":1}})"),
+                      "arrange");
+    store.SetInt("automatic1", 1);
+    store.SetInt("automatic2", 1);
+  }
+  if (click_node_) ArrangeClickAudio();
+  if (!store.HasKey("skillauto")) store.SetString("skillauto", "{}");
+  engine().SetTapHook([this] { ClickAudio(); });
+}
+
+Routine Tool::LoadTable(std::string path, std::optional<Json> Tool::*field) {
+  const platform::DataFolder* files = &engine().files();
+  std::optional<Json> table = co_await engine().RunInBackground<std::optional<Json>>(
+      [files, path] { return platform::ReadJsonObject(*files, path); });
+  if (table) this->*field = std::move(table);
+}
+
+void Tool::Update(float dt) {
+  loadimgtime -= dt;
+  Node* load = load_.Get();
+  if (!load || !load->Shown()) {
+    SetUpdating(false);
+    return;
+  }
+  if (loadimgtime <= 0) {
+    load->SetShown(false);
+    SetUpdating(false);
+  }
+}
+
+void Tool::NoText(const std::string& text, Node* prompt, float timenum) {
+  Node* box = prompt ? prompt : def_prompt_.Get();
+  if (!box) return;
+  box->SetShown(true);
+  if (Label* label = box->GetInChildren<Label>()) label->SetText(text);
+  StartRoutine(HideLater(box->Handle(), timenum));
+}
+
+void Tool::ProActiveFalse(Node* node, float timenum) {
+  if (node) StartRoutine(HideLater(node->Handle(), timenum));
+}
+
+Routine Tool::HideLater(NodeHandle node, float seconds) {
+  co_await Wait{seconds};
+  if (Node* n = node.Get()) n->SetShown(false);
+}
+
+void Tool::OpenLoad() {
+  Node* load = load_.Get();
+  if (!load) return;
+  load->SetShown(true);
+  loadimgtime = 5;
+  SetUpdating(true);
+}
+
+void Tool::CloseLoad() {
+  if (Node* load = load_.Get()) load->SetShown(false);
+}
+
+void Tool::GameInOrOut(Node* tr, bool is_fading_in) {
+  if (!tr) return;
+  if (!tr->Get<Group>()) tr->Add<Group>();
+  StartRoutine(Fade(tr->Handle(), is_fading_in));
+}
+
+Routine Tool::Fade(NodeHandle node, bool fading_in) {
+  const double start = engine().Time();
+  if (Node* n = node.Get()) {
+    n->Get<Group>()->SetAlpha(fading_in ? 0 : 1);
+    if (fading_in) n->SetShown(true);
+  }
+  for (;;) {
+    co_await NextFrame{};
+    Node* n = node.Get();
+    if (!n) co_return;
+    const double elapsed = engine().Time() - start;
+    const float step = static_cast<float>(std::min(1.0, 2 * elapsed));
+    if (elapsed >= 0.5) {
+      n->Get<Group>()->SetAlpha(fading_in ? 1 : 0);
+      if (!fading_in) n->SetShown(false);
+      co_return;
+    }
+    n->Get<Group>()->SetAlpha(fading_in ? step : 1 - step);
+  }
+}
+
+Node* Tool::LoadByName(const std::string& name, Node* container) {
+  Node* tile = engine().Instantiate(name, container);
+  if (!tile) return nullptr;
+  tile->SetName(name);
+  tile->SetPosition(0, 0);
+  return tile;
+}
+
+void Tool::deleteDelGame(Node* container) {
+  if (!container) return;
+  std::vector<DelTransform*> marked;
+  container->CollectInChildren(marked);
+  for (DelTransform* m : marked)
+    if (m->node() != container) m->node()->Destroy();
+}
+
+void Tool::ClickAudio() {
+  if (Node* n = click_node_.Get())
+    if (auto* source = n->Get<platform::SoundSource>()) source->Play();
+}
+
+void Tool::ArrangeClickAudio() {
+  Node* n = click_node_.Get();
+  auto* source = n ? n->Get<platform::SoundSource>() : nullptr;
+  std::optional<Json> arrange = StaticSave::Read(engine().store(), "arrange");
+  if (!source || !arrange || !arrange->contains("arr1")) return;
+  const Json& arr1 = (*arrange)["arr1"];
+  const bool on = StaticSave::ToInt(arr1.value("type", Json(1))).value_or(1) == 1;
+  const int step = std::clamp(StaticSave::ToInt(arr1.value("num", Json(3))).value_or(3), 0, 3);
+  source->volume = on ? 0.25f * static_cast<float>(step + 1) : 0;
+}
+
+int Tool::GetRandom(int num_min, int num_max) {
+  return engine().random().Range(num_min, num_max);
+}
+
+namespace {
+struct QualityRow {
+  const char* prefix;
+  platform::Color color;
+  const char* name;
+};
+const QualityRow* Quality(int quality) {
+  static const QualityRow rows[] = {
+      {"<color=#00FF00>", {0, 255, 0, 255}, "<color=#00FF00>优秀</color>"},
+      {"<color=#4C4CFF>", {144, 144, 255, 255}, "<color=#4C4CFF>精良</color>"},
+      {"<color=#FF0091>", {255, 0, 145, 215}, "<color=#FF0091>史诗</color>"},
+      {"<color=#FF9C00>", {255, 156, 0, 215}, "<color=#FF9C00>传说</color>"},
+      {"<color=#C58C72>", {161, 92, 60, 215}, "<color=#C58C72>神话</color>"},
+      {"<color=#84AAFF>", {255, 255, 255, 255}, "普通"},
+      {"<color=#55DE63>", {255, 255, 255, 255}, "普通"},
+      {"<color=#E7E494>", {255, 255, 255, 255}, "普通"},
+      {"<color=#9D9D9D>", {255, 255, 255, 255}, "普通"},
+  };
+  return quality >= 2 && quality <= 10 ? &rows[quality - 2] : nullptr;
+}
+}  // namespace
+
+std::string Tool::GetColor(int quality, const std::string& val) {
+  const QualityRow* row = Quality(quality);
+  return row ? row->prefix + val + "</color>" : val;
+}
+
+platform::Color Tool::GetColor(int quality) {
+  const QualityRow* row = Quality(quality);
+  return row ? row->color : platform::Color{255, 255, 255, 255};
+}
+
+std::string Tool::GetColorText(int quality) {
+  const QualityRow* row = Quality(quality);
+  return row ? row->name : "普通";
+}
+
+void Tool::OneSellLv(Node* eqtext, int lvnum) {
+  if (!eqtext) return;
+  if (Label* label = eqtext->GetInChildren<Label>()) label->SetText(GetColorText(lvnum));
+}
+
+int Tool::UpExp(int lv) {
+  int r = 150;
+  for (int i = 1; i <= lv - 1; ++i) r += r / (i <= 20 ? 4 : i <= 30 ? 6 : 10);
+  return r;
+}
+
+int Tool::AddExp(Json& systemUser, int64_t exp, const std::string& user_id, int exptype) {
+  const char* section = exptype == 1 ? "user" : "mer";
+  if (!systemUser.contains(section) || !systemUser[section].contains(user_id)) return 0;
+  Json& record = systemUser[section][user_id];
+  std::optional<int> level = StaticSave::ToInt(record.value("lv", Json()));
+  std::optional<int> have = StaticSave::ToInt(record.value("exp", Json()));
+  if (!level || !have) return 0;
+  int lv = *level;
+  if (lv >= 50) return 0;
+  int64_t t = *have + exp;
+  int gained = 0;
+  if (t >= UpExp(lv)) {
+    // The loop ends at level 50: experience beyond the cap buys nothing.
+    do {
+      t -= UpExp(lv);
+      if (exptype == 1) UpTalentRun("", 1, 4, 0);
+      ++lv;
+      ++gained;
+    } while (lv < 50 && UpExp(lv) < t);
+  }
+  record["lv"] = lv;
+  record["exp"] = t;
+  if (lv >= 50) {
+    record["lv"] = 50;
+    record["exp"] = 0;
+  }
+  return gained;
+}
+
+void Tool::AddMoney(Json& systemUser, int64_t money) {
+  const int64_t have = systemUser.value("money", Json(0)).is_number()
+                           ? systemUser["money"].get<int64_t>()
+                           : StaticSave::ToInt(systemUser["money"]).value_or(0);
+  systemUser["money"] = have + money;
+}
+
+void Tool::PlayerPrefsInc(const std::string& name, int64_t num) {
+  engine().store().SetInt(name, engine().store().GetInt(name) + num);
+}
+
+void Tool::PlayerPrefsDec(const std::string& name, int64_t num) {
+  engine().store().SetInt(name, engine().store().GetInt(name) - num);
+}
+
+int Tool::GetArtifactExp(int lv) {
+  static const int kExp[] = {25, 35, 60, 100, 120, 150, 180, 210, 250, 300};
+  return lv >= 1 && lv <= 10 ? kExp[lv - 1] : 15;
+}
+
+int Tool::GetSignMasonry() {
+  std::optional<Json> save = StaticSave::Read(engine().store());
+  const int vip = save ? StaticSave::ToInt(save->value("vip", Json(0))).value_or(0) : 0;
+  switch (vip) {
+    case 1:
+      return 75;
+    case 2:
+      return 100;
+    case 3:
+      return 150;
+    default:
+      return 50;
+  }
+}
+
+int Tool::EventDiffNum(int num) {
+  return engine().store().GetInt("runlv_diff") == 2 ? 3 * num : num;
+}
+
+void Tool::RefreshTop() {
+  if (Node* n = node()->FindOrNull("TopBtn/Masonry"))
+    if (Label* label = n->GetInChildren<Label>())
+      label->SetText(std::to_string(engine().store().GetInt("masonry")));
+}
+
+void Tool::CloseAutomatic() {
+  engine().store().SetInt("automatic", 0);
+  Node* scene = engine().Scene();
+  if (!scene) return;
+  if (Node* n = scene->FindOrNull("Top/Automatic/Image"))
+    if (auto* image = n->Get<platform::Image>()) image->SetSprite("Img/Bg/bg/110");
+  if (Node* n = scene->FindOrNull("Automatic")) n->SetShown(false);
+  if (Node* n = scene->FindOrNull("AutoBar/Fill"))
+    if (auto* image = n->Get<platform::Image>()) image->SetFill(0);
+}
+
+bool Tool::AddMer(Json* systemUser, const std::string& merid) {
+  if (!userJob) return false;
+  const Json& mercs = userJob->value("mercenary", Json::object());
+  if (!mercs.contains(merid)) {
+    platform::LogError("AddMer: mercenary " + merid + " is not in the User table");
+    return false;
+  }
+  const Json& row = mercs[merid];
+  const Json skills = row.value("skill", Json::object());
+  std::optional<int> feature = StaticSave::ToInt(row.value("feature", Json()));
+  if (!skills.contains("1") || !feature) return false;
+  const std::string skill =
+      skills["1"].is_string() ? skills["1"].get<std::string>() : skills["1"].dump();
+  Json record = {{"exp", 0}, {"lv", 1}, {"sk", {{skill, 1}}}, {"fea", Json::array({*feature})}};
+  if (systemUser) {
+    (*systemUser)["mer"][merid] = std::move(record);
+    return true;
+  }
+  std::optional<Json> save = StaticSave::Read(engine().store());
+  if (!save) return false;
+  (*save)["mer"][merid] = std::move(record);
+  StaticSave::Write(engine().store(), *save);
+  return true;
+}
+
+void Tool::RefShopSkill() {
+  Json offer = Json::object();
+  const Json* tiers = userJob ? &(*userJob)["public_skill"] : nullptr;
+  if (!tiers || !tiers->is_array() || tiers->size() < 4) {
+    engine().store().SetString("shop_skill", offer.dump());
+    return;
+  }
+  auto key = [](const Json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); };
+  auto exhausted = [&](const Json& tier) {
+    return std::all_of(tier.begin(), tier.end(),
+                       [&](const Json& id) { return offer.contains(key(id)); });
+  };
+  // Draws until an id not yet offered comes up; a tier with none left is skipped.
+  auto draw_new = [&](const Json& tier, int price) {
+    if (!tier.is_array() || tier.empty() || exhausted(tier)) return false;
+    for (;;) {
+      const std::string id = key(tier[GetRandom(0, static_cast<int>(tier.size()))]);
+      if (!offer.contains(id)) {
+        offer[id] = price;
+        return true;
+      }
+    }
+  };
+  auto draw_any = [&](const Json& tier, int price) {
+    if (!tier.is_array() || tier.empty()) return;
+    offer[key(tier[GetRandom(0, static_cast<int>(tier.size()))])] = price;
+  };
+  if (GetRandom(0, 100) <= 10) {
+    if (GetRandom(0, 100) <= 10) {
+      draw_any((*tiers)[3], 20000);
+    } else {
+      draw_any((*tiers)[2], 5000);
+    }
+  }
+  for (int k = GetRandom(1, 3); k > 0; --k)
+    if (!draw_new((*tiers)[1], 1000)) break;
+  while (offer.size() < 5)
+    if (!draw_new((*tiers)[0], 500)) break;
+  engine().store().SetString("shop_skill", offer.dump());
+}
+
+void Tool::RefDay() {
+  RefShopSkill();
+  platform::Store& store = engine().store();
+  store.SetInt("shop_money", 0);
+  std::optional<Json> save = StaticSave::Read(store);
+  if (!save) return;
+  const int diff = StaticSave::ToInt(save->value("diff", Json(1))).value_or(1);
+  const int lv = StaticSave::ToInt(save->value("lv", Json(1))).value_or(1);
+  std::vector<int> candidates = {1, 2, 3, 4, 5};
+  if (diff == 2 || (diff == 1 && lv >= 4))
+    candidates.insert(candidates.end(), {11, 13, 14, 15, 16, 17});
+  if (diff == 2 || (diff == 1 && lv >= 10)) candidates.insert(candidates.end(), {18, 19, 20});
+  Json task = Json::object();
+  while (task.size() < 3) {
+    const int id = candidates[GetRandom(0, static_cast<int>(candidates.size()))];
+    if (!task.contains(std::to_string(id))) task[std::to_string(id)] = 1;
+  }
+  store.SetString("task", task.dump());
+}
+
+void Tool::UpTalentRun(const std::string& json, int num, int type, int money) {
+  pending_credits.push_back({json, num, type, money});
+}
+
+}  // namespace core

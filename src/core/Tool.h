@@ -1,0 +1,88 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Color.h"
+#include "platform/Component.h"
+#include "platform/Node.h"
+#include "platform/Widgets.h"
+
+namespace core {
+
+using platform::Json;
+using platform::Node;
+
+// Shared services of the home and battle scenes: the data tables, prompts, the loading
+// overlay, fades, tiles, the random source and the small rules every panel uses.
+class Tool : public platform::Component {
+ public:
+  static Tool* Instance;
+  ~Tool() override;
+
+  void Load(const Json& fields) override;
+  void Start() override;
+  void Update(float dt) override;
+
+  // Tables; empty until their background load has arrived.
+  std::optional<Json> levelJob, enemyJob, userJob, equipJob, taskJob;
+  std::vector<std::string> skill_ico;   // sprites of "Img/Bg/ico"
+  std::vector<std::string> equip_icos;  // sprites of "Img/Bg/b1"
+  int intensify_num = 10;
+  float loadimgtime = 0;
+
+  void NoText(const std::string& text, Node* prompt = nullptr, float timenum = 1.5f);
+  void ProActiveFalse(Node* node, float timenum);
+  void OpenLoad();
+  void CloseLoad();
+  void GameInOrOut(Node* tr, bool is_fading_in);
+  Node* LoadByName(const std::string& name, Node* container);
+  static void deleteDelGame(Node* container);
+  void ClickAudio();
+  void ArrangeClickAudio();
+  int GetRandom(int num_min, int num_max);
+
+  static std::string GetColor(int quality, const std::string& val);
+  static platform::Color GetColor(int quality);
+  static std::string GetColorText(int quality);
+  static void OneSellLv(Node* eqtext, int lvnum);
+
+  static int UpExp(int lv);
+  // Returns the number of levels gained; each hero level asks the server for one stone.
+  int AddExp(Json& systemUser, int64_t exp, const std::string& user_id, int exptype);
+  static void AddMoney(Json& systemUser, int64_t money);
+  void PlayerPrefsInc(const std::string& name, int64_t num);
+  void PlayerPrefsDec(const std::string& name, int64_t num);
+  static int GetArtifactExp(int lv);
+  int GetSignMasonry();
+  int EventDiffNum(int num);
+  void RefreshTop();
+  void CloseAutomatic();
+  bool AddMer(Json* systemUser, const std::string& merid);
+  void RefShopSkill();
+  void RefDay();
+
+  // Stone credit through the server (reason code, amount, kind, price). The server client
+  // sends these; until it exists the requests wait here.
+  void UpTalentRun(const std::string& json, int num, int type, int money);
+  struct CreditRequest {
+    std::string json;
+    int num, type, money;
+  };
+  std::vector<CreditRequest> pending_credits;
+
+ private:
+  platform::Routine LoadTable(std::string path, std::optional<Json> Tool::*field);
+  platform::Routine HideLater(platform::NodeHandle node, float seconds);
+  platform::Routine Fade(platform::NodeHandle node, bool fading_in);
+  Node* SceneNode(const std::string& path) const;
+
+  std::string prompt_path_ = "Prompt";
+  std::string load_path_ = "Load";
+  std::string click_path_;
+  platform::NodeHandle def_prompt_;
+  platform::NodeHandle load_;
+  platform::NodeHandle click_node_;
+};
+
+}  // namespace core

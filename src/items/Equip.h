@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/Component.h"
+#include "platform/Node.h"
+
+namespace items {
+
+using platform::Json;
+
+// The one component of every tile and button of the equipment screen: `type` selects what a
+// tap does, the other fields carry the context.
+class Equip : public platform::Component {
+ public:
+  void Load(const Json& f) override;
+  void OnTap() override;
+
+  int type = 0;
+  Json eq;                          // the item record shown by a tile
+  int num = 0;                      // backpack index, slot number, material id, ... by kind
+  platform::NodeHandle equipClass;  // on panel buttons: the tile the button acts on
+  int ispos = 0;                    // 1 in the backpack, 2 worn
+  int use = 0;
+};
+
+}  // namespace items

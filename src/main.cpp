@@ -1,0 +1,137 @@
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "core/Components.h"
+#include "platform/Clock.h"
+#include "platform/DataFolder.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/ScriptDriver.h"
+#include "platform/Store.h"
+#include "platform/sdl/Sdl.h"
+
+namespace {
+
+struct Options {
+  bool headless = false;
+  std::string data = RPG_DEFAULT_DATA_DIR;
+  std::string store;
+  std::string script = "-";
+  std::string server;
+  std::string ca;
+  uint64_t seed = 0;
+  bool seeded = false;
+  double quit_after = 0;
+};
+
+const char* kUsage =
+    "usage: game [--headless] [--data DIR] [--store FILE] [--seed N] [--script FILE|-]\n"
+    "            [--server URL] [--ca FILE] [--quit-after SECONDS]\n";
+
+bool ParseArgs(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    std::string number;
+    if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--data") {
+      if (!value(o.data)) return false;
+    } else if (arg == "--store") {
+      if (!value(o.store)) return false;
+    } else if (arg == "--script") {
+      if (!value(o.script)) return false;
+    } else if (arg == "--server") {
+      if (!value(o.server)) return false;
+    } else if (arg == "--ca") {
+      if (!value(o.ca)) return false;
+    } else if (arg == "--seed") {
+      if (!value(number)) return false;
+      o.seed = std::stoull(number);
+      o.seeded = true;
+    } else if (arg == "--quit-after") {
+      if (!value(number)) return false;
+      o.quit_after = std::stod(number);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<platform::Store> OpenStore(const Options& o) {
+  // Scripted runs without a file keep nothing: they never touch the player's own save.
+  std::string path = o.store;
+  if (path.empty() && !o.headless) path = platform::sdl::DefaultStorePath();
+  if (path.empty()) return platform::MakeMemoryStore();
+  if (auto store = platform::OpenSqliteStore(path)) return store;
+  platform::LogError("playing without a save file: " + path + " cannot be opened");
+  return platform::MakeMemoryStore();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  try {
+    if (!ParseArgs(argc, argv, options)) {
+      std::cerr << kUsage;
+      return 2;
+    }
+  } catch (const std::exception&) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  if (options.headless) {
+    platform::SetLogQuiet(true);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+  }
+  auto files = platform::MakeDiskFolder(options.data);
+  auto store = OpenStore(options);
+  auto clock = platform::MakeSystemClock();
+  platform::SilentAudio silent;
+  std::unique_ptr<platform::Audio> mixer;
+  if (!options.headless) mixer = platform::sdl::MakeMixerAudio(*files);
+
+  platform::EngineConfig config;
+  config.store = store.get();
+  config.files = files.get();
+  config.audio = mixer ? mixer.get() : &silent;
+  config.clock = clock.get();
+  config.seed = options.seeded ? options.seed : static_cast<uint64_t>(clock->UtcSeconds());
+  config.deterministic_io = options.headless;
+
+  core::RegisterGameComponents();
+  int code = 0;
+  {
+    platform::Engine engine(config);
+    engine.LoadScene("HomeLogin");
+    if (options.headless) {
+      auto renderer = platform::sdl::MakeOffscreenRenderer(*files);
+      platform::ScriptDriver driver(engine, renderer.get());
+      if (options.script == "-") {
+        code = driver.Run(std::cin, std::cout);
+      } else {
+        std::ifstream script(options.script);
+        if (!script) {
+          std::cerr << "cannot open script " << options.script << "\n";
+          return 2;
+        }
+        code = driver.Run(script, std::cout);
+      }
+    } else {
+      platform::sdl::WindowOptions window;
+      window.quit_after_seconds = options.quit_after;
+      code = platform::sdl::RunWindow(engine, *files, window);
+    }
+  }
+  store->Commit();
+  return code;
+}

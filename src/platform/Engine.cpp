@@ -1,0 +1,339 @@
+#include "platform/Engine.h"
+
+#include <algorithm>
+
+#include "platform/Component.h"
+#include "platform/Log.h"
+#include "platform/Renderer.h"
+#include "platform/Widgets.h"
+
+namespace platform {
+namespace {
+
+constexpr int kMaxTemplateDepth = 16;
+constexpr int kWorkers = 2;
+
+std::map<std::string, ComponentFactory, std::less<>>& Registry() {
+  static std::map<std::string, ComponentFactory, std::less<>> registry;
+  return registry;
+}
+
+bool HasAncestorIn(const Node* node, const std::vector<Node*>& queue) {
+  for (const Node* p = node->Parent(); p; p = p->Parent())
+    if (std::find(queue.begin(), queue.end(), p) != queue.end()) return true;
+  return false;
+}
+
+}  // namespace
+
+Engine::Engine(EngineConfig config) : config_(config), random_(config.seed) {
+  RegisterWidgets();
+  for (int i = 0; i < kWorkers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+Engine::~Engine() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_cv_.notify_all();
+  for (auto& t : workers_) t.join();
+  if (scene_) scene_->MarkDying();
+  scene_.reset();
+  scheduler_.KillAll();
+}
+
+void Engine::RegisterComponent(const std::string& name, ComponentFactory factory) {
+  Registry()[name] = std::move(factory);
+}
+
+void Engine::LoadScene(std::string name) {
+  pending_scene_ = std::move(name);
+  std::string path = "Scenes/" + pending_scene_ + ".json";
+  DataFolder* files = config_.files;
+  scene_load_ =
+      RunInBackground<std::optional<Json>>([files, path] { return ReadJsonObject(*files, path); });
+}
+
+void Engine::SwitchScene() {
+  std::optional<Json> desc = std::move(scene_load_.Value());
+  std::string name = std::exchange(pending_scene_, {});
+  if (!desc || !desc->is_object() || !desc->contains("root")) {
+    LogError("scene " + name + " cannot be loaded; staying on " + scene_name_);
+    return;
+  }
+  if (scene_) {
+    scene_->MarkDying();
+    FlushDestroyed();
+    scene_.reset();
+  }
+  pending_start_.clear();
+  focused_ = nullptr;
+  scene_ = BuildNode((*desc)["root"]);
+  scene_->SetRect({0, 0, static_cast<float>(kLogicalWidth), static_cast<float>(kLogicalHeight)});
+  scene_name_ = name;
+  scene_->AttachTo(this);
+  MarkDirty();
+  StartComponents(*scene_);
+  Layout();
+}
+
+const Json* Engine::Template(std::string_view name) {
+  auto it = template_cache_.find(name);
+  if (it == template_cache_.end()) {
+    std::string path = "Prefabs/" + std::string(name) + ".json";
+    it = template_cache_.emplace(std::string(name), ReadJsonObject(*config_.files, path)).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+Node* Engine::Instantiate(std::string_view template_name, Node* parent) {
+  if (!parent) return nullptr;
+  const Json* desc = Template(template_name);
+  if (!desc) return nullptr;
+  Node* node = parent->AddChild(BuildNode(*desc));
+  // Like a freshly made object: its components start before the next frame, after the caller
+  // has filled in their fields.
+  pending_start_.push_back(node->Handle());
+  return node;
+}
+
+std::unique_ptr<Node> Engine::BuildNode(const Json& desc) {
+  return BuildNode(desc, 0);
+}
+
+std::unique_ptr<Node> Engine::BuildNode(const Json& desc, int depth) {
+  if (!desc.is_object()) {
+    LogError("node description is not an object: " + desc.dump().substr(0, 80));
+    return std::make_unique<Node>("");
+  }
+  std::unique_ptr<Node> node;
+  if (auto prefab = desc.find("prefab"); prefab != desc.end() && prefab->is_string()) {
+    const Json* base = depth < kMaxTemplateDepth ? Template(prefab->get<std::string>()) : nullptr;
+    node = base ? BuildNode(*base, depth + 1) : std::make_unique<Node>("");
+  } else {
+    node = std::make_unique<Node>("");
+  }
+  if (auto name = desc.find("name"); name != desc.end() && name->is_string())
+    node->SetName(name->get<std::string>());
+  if (auto rect = desc.find("rect"); rect != desc.end() && rect->is_array() && rect->size() == 4) {
+    Rect r;
+    float* parts[] = {&r.x, &r.y, &r.w, &r.h};
+    for (int i = 0; i < 4; ++i) *parts[i] = (*rect)[i].is_number() ? (*rect)[i].get<float>() : 0;
+    node->SetRect(r);
+  }
+  if (auto shown = desc.find("shown"); shown != desc.end() && shown->is_boolean())
+    node->SetShown(shown->get<bool>());
+  LoadComponents(*node, desc);
+  if (auto children = desc.find("children"); children != desc.end() && children->is_array())
+    for (const Json& child : *children) node->AddChild(BuildNode(child, depth));
+  return node;
+}
+
+void Engine::LoadComponents(Node& node, const Json& desc) {
+  auto list = desc.find("components");
+  if (list == desc.end() || !list->is_array()) return;
+  for (const Json& fields : *list) {
+    const std::string type = fields.is_object() ? fields.value("component", std::string()) : "";
+    auto factory = Registry().find(type);
+    if (factory == Registry().end()) {
+      LogError("unknown component \"" + type + "\" on node " + node.Name());
+      continue;
+    }
+    Component* c = node.AddComponent(factory->second());
+    try {
+      c->Load(fields);
+    } catch (const Json::exception& e) {
+      LogError("bad fields of " + type + " on node " + node.Name() + ": " + e.what());
+    }
+  }
+}
+
+void Engine::StartComponents(Node& node) {
+  if (node.Dying()) return;
+  for (size_t i = 0; i < node.Components().size() && !node.Dying(); ++i) {
+    Component* c = node.Components()[i].get();
+    if (c->started) continue;
+    c->started = true;
+    c->Start();
+  }
+  for (size_t i = 0; i < node.Children().size(); ++i) StartComponents(*node.Children()[i]);
+}
+
+void Engine::StartPending() {
+  while (!pending_start_.empty()) {
+    std::vector<NodeHandle> batch = std::move(pending_start_);
+    pending_start_.clear();
+    for (NodeHandle& h : batch)
+      if (Node* n = h.Get()) StartComponents(*n);
+  }
+}
+
+void Engine::Frame(double dt) {
+  if (config_.deterministic_io) WaitForBackground();
+  RunPosted();
+  StartPending();
+  time_ += dt;
+  ++frame_;
+  const float fdt = static_cast<float>(dt);
+  for (size_t i = 0; i < updaters_.size(); ++i) {
+    Component* c = updaters_[i];
+    // Like hidden objects everywhere, a component on a hidden node does not update.
+    if (c && c->started && c->node()->ShownInTree()) c->Update(fdt);
+  }
+  std::erase(updaters_, nullptr);
+  scheduler_.Tick(time_, frame_);
+  StartPending();
+  FlushDestroyed();
+  if (!pending_scene_.empty() && scene_load_.Ready()) SwitchScene();
+  if (layout_dirty_) Layout();
+  if (config_.store) config_.store->Commit();
+}
+
+void Engine::QueueDestroy(Node* node) {
+  destroy_queue_.push_back(node);
+}
+
+void Engine::FlushDestroyed() {
+  if (destroy_queue_.empty()) return;
+  std::vector<Node*> queue = std::move(destroy_queue_);
+  destroy_queue_.clear();
+  // A node queued together with one of its ancestors goes with the ancestor.
+  std::vector<Node*> roots;
+  for (Node* n : queue)
+    if (!HasAncestorIn(n, queue)) roots.push_back(n);
+  for (Node* n : roots) {
+    if (Node* parent = n->Parent()) parent->Detach(n);  // the returned owner frees it here
+  }
+  MarkDirty();
+}
+
+void Engine::SetUpdating(Component* c, bool on) {
+  auto it = std::find(updaters_.begin(), updaters_.end(), c);
+  if (on && it == updaters_.end()) updaters_.push_back(c);
+  if (!on && it != updaters_.end()) *it = nullptr;
+}
+
+void Engine::Forget(Component* c) {
+  SetUpdating(c, false);
+  scheduler_.KillOwnedBy(c);
+  if (focused_ == c) focused_ = nullptr;
+}
+
+void Engine::Focus(InputField* field) {
+  focused_ = field;
+  MarkDirty();
+}
+
+bool Engine::Tap(Node* node, std::string* why) {
+  auto refuse = [why](const char* reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  if (!node) return refuse("no such node");
+  if (!node->ShownInTree()) return refuse("hidden");
+  Button* button = node->Get<Button>();
+  if (!button) return refuse("not a button");
+  if (!button->interactable) return refuse("not interactable");
+  if (tap_hook_) tap_hook_();
+  for (size_t i = 0; i < node->Components().size() && !node->Dying(); ++i)
+    node->Components()[i]->OnTap();
+  StartPending();
+  MarkDirty();
+  return true;
+}
+
+Node* Engine::HitTest(Node& node, float x, float y) {
+  if (!node.Shown() || node.Dying()) return nullptr;
+  for (size_t i = node.Children().size(); i-- > 0;)
+    if (Node* hit = HitTest(*node.Children()[i], x, y)) return hit;
+  if (!node.WorldRect().Contains(x, y)) return nullptr;
+  if (node.Get<Button>()) return &node;
+  if (Image* image = node.Get<Image>(); image && image->blocks_taps) return &node;
+  return nullptr;
+}
+
+bool Engine::TapAt(float x, float y) {
+  if (!scene_) return false;
+  if (layout_dirty_) Layout();
+  Node* hit = HitTest(*scene_, x, y);
+  if (!hit || !hit->Get<Button>()) {
+    if (focused_) Focus(nullptr);
+    return false;
+  }
+  return Tap(hit);
+}
+
+namespace {
+void ArrangeGrids(Node& node) {
+  if (!node.Shown()) return;
+  if (Grid* grid = node.Get<Grid>()) grid->Arrange();
+  for (auto& child : node.Children()) ArrangeGrids(*child);
+}
+}  // namespace
+
+void Engine::Layout() {
+  layout_dirty_ = false;
+  if (scene_) ArrangeGrids(*scene_);
+}
+
+bool Engine::WantsEveryFrame() const {
+  return std::any_of(updaters_.begin(), updaters_.end(),
+                     [](Component* c) { return c && c->node()->ShownInTree(); });
+}
+
+double Engine::NextWakeIn() const {
+  return std::max(0.0, scheduler_.NextWake() - time_);
+}
+
+void Engine::Post(std::function<void()> fn) {
+  std::lock_guard lock(mutex_);
+  posted_.push_back(std::move(fn));
+}
+
+void Engine::RunPosted() {
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(posted_);
+  }
+  for (auto& fn : batch) fn();
+}
+
+void Engine::Enqueue(std::function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    ++outstanding_;
+    jobs_.push_back(std::move(job));
+  }
+  work_cv_.notify_one();
+}
+
+void Engine::FinishJob() {
+  {
+    std::lock_guard lock(mutex_);
+    --outstanding_;
+  }
+  done_cv_.notify_all();
+}
+
+void Engine::WaitForBackground() {
+  std::unique_lock lock(mutex_);
+  done_cv_.wait(lock, [this] { return outstanding_.load() == 0; });
+}
+
+void Engine::WorkerLoop() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mutex_);
+      work_cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_ && jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,156 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/DataFolder.h"
+#include "platform/Json.h"
+#include "platform/Node.h"
+#include "platform/Random.h"
+#include "platform/Routine.h"
+#include "platform/Store.h"
+
+namespace platform {
+
+class Component;
+class InputField;
+
+struct EngineConfig {
+  Store* store = nullptr;
+  DataFolder* files = nullptr;
+  Audio* audio = nullptr;
+  Clock* clock = nullptr;
+  uint64_t seed = 0;
+  // Background results are delivered at the first frame after they were asked for, whatever
+  // the machine's speed: scripted runs and tests replay identically.
+  bool deterministic_io = false;
+};
+
+using ComponentFactory = std::function<std::unique_ptr<Component>()>;
+
+// The scene tree, its frame loop and the services the game is written against.
+class Engine {
+ public:
+  explicit Engine(EngineConfig config);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Store& store() const { return *config_.store; }
+  DataFolder& files() const { return *config_.files; }
+  Audio& audio() const { return *config_.audio; }
+  Clock& clock() const { return *config_.clock; }
+  Random& random() { return random_; }
+  Scheduler& scheduler() { return scheduler_; }
+
+  // Scenes are data files "Scenes/<name>.json". The switch happens at the end of the frame.
+  void LoadScene(std::string name);
+  bool SceneSwitchPending() const { return !pending_scene_.empty(); }
+  Node* Scene() const { return scene_.get(); }
+  const std::string& SceneName() const { return scene_name_; }
+  // A copy of the template "Prefabs/<name>.json" as the last child of `parent`.
+  Node* Instantiate(std::string_view template_name, Node* parent);
+  // Parses a node description (used for scenes and templates).
+  std::unique_ptr<Node> BuildNode(const Json& desc);
+
+  // One frame: background results, per-frame updates, routines, removals, scene switch.
+  void Frame(double dt);
+  double Time() const { return time_; }
+  uint64_t FrameCount() const { return frame_; }
+
+  // A tap on a node as a player makes it. False with the reason when it cannot be tapped.
+  bool Tap(Node* node, std::string* why = nullptr);
+  // A tap at a logical position: the topmost shown button under it, unless a panel covers it.
+  bool TapAt(float x, float y);
+  void SetTapHook(std::function<void()> hook) { tap_hook_ = std::move(hook); }
+  void Focus(InputField* field);
+  InputField* Focused() const { return focused_; }
+
+  // Redraw bookkeeping: the loop draws only when something changed.
+  void MarkDirty() { dirty_ = layout_dirty_ = true; }
+  bool Dirty() const { return dirty_; }
+  void ClearDirty() { dirty_ = false; }
+  // True while something must run every frame (an updating component on a shown node).
+  bool WantsEveryFrame() const;
+  // Seconds of game time until the next timed routine wants to run.
+  double NextWakeIn() const;
+  bool HasBackgroundWork() const { return outstanding_.load() > 0 || scheduler_.HasPendingWaits(); }
+  // Positions the children of grid containers.
+  void Layout();
+
+  // Runs `work` on a worker thread; the result is set on the main thread at a frame start.
+  template <class T>
+  Pending<T> RunInBackground(std::function<T()> work) {
+    Pending<T> pending;
+    Enqueue([this, pending, work = std::move(work)]() mutable {
+      T value = work();
+      Post([pending, value = std::move(value)]() mutable { pending.Set(std::move(value)); });
+      FinishJob();
+    });
+    return pending;
+  }
+  // Thread-safe: `fn` runs on the main thread at the start of the next frame.
+  void Post(std::function<void()> fn);
+
+  static void RegisterComponent(const std::string& name, ComponentFactory factory);
+
+  // Called by components.
+  void SetUpdating(Component* c, bool on);
+  void Forget(Component* c);
+  void QueueDestroy(Node* node);
+
+ private:
+  void Enqueue(std::function<void()> job);
+  void FinishJob();
+  void WaitForBackground();
+  void StartPending();
+  const Json* Template(std::string_view name);
+  std::unique_ptr<Node> BuildNode(const Json& desc, int depth);
+  void WorkerLoop();
+  void RunPosted();
+  void FlushDestroyed();
+  void SwitchScene();
+  void StartComponents(Node& node);
+  void LoadComponents(Node& node, const Json& desc);
+  Node* HitTest(Node& node, float x, float y);
+
+  EngineConfig config_;
+  Random random_;
+  Scheduler scheduler_;
+  std::unique_ptr<Node> scene_;
+  std::string scene_name_;
+  std::string pending_scene_;
+  Pending<std::optional<Json>> scene_load_;
+  std::vector<NodeHandle> pending_start_;
+  bool layout_dirty_ = true;
+  std::vector<Node*> destroy_queue_;
+  std::vector<Component*> updaters_;
+  std::map<std::string, std::optional<Json>, std::less<>> template_cache_;
+  std::function<void()> tap_hook_;
+  InputField* focused_ = nullptr;
+  double time_ = 0;
+  uint64_t frame_ = 0;
+  bool dirty_ = true;
+
+  std::mutex mutex_;
+  std::condition_variable work_cv_;
+  std::condition_variable done_cv_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::function<void()>> posted_;
+  std::atomic<int> outstanding_{0};
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace platform

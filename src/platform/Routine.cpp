@@ -1,0 +1,132 @@
+#include "platform/Routine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <limits>
+
+#include "platform/Log.h"
+
+namespace platform {
+
+void Routine::promise_type::unhandled_exception() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    LogError(std::string("routine failed: ") + e.what());
+  } catch (...) {
+    LogError("routine failed with an unknown exception");
+  }
+  std::abort();
+}
+
+Routine& Routine::operator=(Routine&& other) noexcept {
+  if (this != &other) {
+    if (handle_) handle_.destroy();
+    handle_ = std::exchange(other.handle_, {});
+  }
+  return *this;
+}
+
+Routine::~Routine() {
+  if (handle_) handle_.destroy();
+}
+
+Scheduler::~Scheduler() {
+  KillAll();
+}
+
+RoutineId Scheduler::Start(const void* owner, Routine routine) {
+  auto slot = std::make_unique<RoutineSlot>();
+  slot->id = next_id_++;
+  slot->owner = owner;
+  slot->handle = routine.Release();
+  slot->scheduler = this;
+  if (!slot->handle) return 0;
+  slot->handle.promise().slot = slot.get();
+  RoutineSlot& ref = *slot;
+  slots_.push_back(std::move(slot));
+  // Like a function call: the routine runs at once up to its first wait.
+  Resume(ref);
+  return ref.id;
+}
+
+void Scheduler::Resume(RoutineSlot& slot) {
+  slot.waiting.reset();
+  slot.running = true;
+  slot.handle.resume();
+  slot.running = false;
+  if (slot.dead || slot.handle.done()) Destroy(slot);
+}
+
+void Scheduler::Destroy(RoutineSlot& slot) {
+  slot.dead = true;
+  // A routine that kills itself is destroyed once it has suspended.
+  if (slot.running || !slot.handle) return;
+  auto h = std::exchange(slot.handle, {});
+  h.destroy();
+}
+
+void Scheduler::Kill(RoutineId id) {
+  for (auto& s : slots_)
+    if (s->id == id && !s->dead) Destroy(*s);
+}
+
+void Scheduler::KillOwnedBy(const void* owner) {
+  for (auto& s : slots_)
+    if (s->owner == owner && !s->dead) Destroy(*s);
+}
+
+void Scheduler::KillAll() {
+  for (auto& s : slots_)
+    if (!s->dead) Destroy(*s);
+}
+
+bool Scheduler::Alive(RoutineId id) const {
+  return std::any_of(slots_.begin(), slots_.end(),
+                     [id](const auto& s) { return s->id == id && !s->dead; });
+}
+
+void Scheduler::Tick(double now, uint64_t frame) {
+  now_ = now;
+  frame_ = frame;
+  // Routines started during this tick wait for the next frame.
+  const size_t count = slots_.size();
+  for (size_t i = 0; i < count; ++i) {
+    RoutineSlot& s = *slots_[i];
+    if (s.dead || frame < s.not_before_frame) continue;
+    const bool ready = s.waiting ? s.waiting->ready : now + 1e-9 >= s.wake_at;
+    if (ready) Resume(s);
+  }
+  std::erase_if(slots_, [](const auto& s) { return s->dead && !s->handle; });
+}
+
+size_t Scheduler::Count() const {
+  return std::count_if(slots_.begin(), slots_.end(), [](const auto& s) { return !s->dead; });
+}
+
+double Scheduler::NextWake() const {
+  double next = std::numeric_limits<double>::infinity();
+  for (const auto& s : slots_)
+    if (!s->dead && !s->waiting) next = std::min(next, s->wake_at);
+  return next;
+}
+
+bool Scheduler::HasPendingWaits() const {
+  return std::any_of(slots_.begin(), slots_.end(),
+                     [](const auto& s) { return !s->dead && s->waiting; });
+}
+
+void Wait::await_suspend(Routine::Handle h) const noexcept {
+  RoutineSlot* slot = h.promise().slot;
+  slot->wake_at = slot->scheduler->Now() + seconds;
+  slot->not_before_frame = slot->scheduler->Frame() + 1;
+}
+
+void NextFrame::await_suspend(Routine::Handle h) const noexcept {
+  RoutineSlot* slot = h.promise().slot;
+  slot->wake_at = slot->scheduler->Now();
+  slot->not_before_frame = slot->scheduler->Frame() + 1;
+}
+
+}  // namespace platform

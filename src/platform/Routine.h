@@ -1,0 +1,143 @@
+#pragma once
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class Scheduler;
+struct RoutineSlot;
+
+// A resumable routine: a C++20 coroutine that waits on game time or on a pending result.
+// It belongs to an owner (a component) and is destroyed, never resumed, when the owner goes.
+// Coroutine parameters must be taken by value; member coroutines may use `this`, because
+// the routine cannot outlive its component.
+class Routine {
+ public:
+  struct promise_type {
+    RoutineSlot* slot = nullptr;
+    Routine get_return_object() {
+      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception();
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Routine() = default;
+  explicit Routine(Handle h) : handle_(h) {}
+  Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+  Routine& operator=(Routine&& other) noexcept;
+  Routine(const Routine&) = delete;
+  Routine& operator=(const Routine&) = delete;
+  ~Routine();
+
+  Handle Release() { return std::exchange(handle_, {}); }
+
+ private:
+  Handle handle_;
+};
+
+// Shared state of a result that arrives later (a background load, a server reply).
+struct PendingState {
+  virtual ~PendingState() = default;
+  bool ready = false;
+};
+
+template <class T>
+class Pending {
+ public:
+  struct State : PendingState {
+    std::optional<T> value;
+  };
+  Pending() : state_(std::make_shared<State>()) {}
+  void Set(T value) const {
+    state_->value = std::move(value);
+    state_->ready = true;
+  }
+  bool Ready() const { return state_->ready; }
+  T& Value() const { return *state_->value; }
+  const std::shared_ptr<State>& state() const { return state_; }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+using RoutineId = uint64_t;
+
+struct RoutineSlot {
+  RoutineId id = 0;
+  const void* owner = nullptr;
+  Routine::Handle handle;
+  double wake_at = 0;             // game time at which a timed wait ends
+  uint64_t not_before_frame = 0;  // a wait always lasts at least until the next frame
+  std::shared_ptr<PendingState> waiting;
+  bool running = false;
+  bool dead = false;
+  Scheduler* scheduler = nullptr;
+};
+
+// Runs the routines of one engine. Resumption happens only inside Tick, on the main thread.
+class Scheduler {
+ public:
+  ~Scheduler();
+  RoutineId Start(const void* owner, Routine routine);
+  void Kill(RoutineId id);
+  void KillOwnedBy(const void* owner);
+  void KillAll();
+  bool Alive(RoutineId id) const;
+  // Resumes every routine whose wait is over. `now` is the game clock of this frame.
+  void Tick(double now, uint64_t frame);
+  double Now() const { return now_; }
+  uint64_t Frame() const { return frame_; }
+  size_t Count() const;
+  // Earliest game time at which a timed routine wants to run (infinity when none).
+  double NextWake() const;
+  bool HasPendingWaits() const;
+
+ private:
+  void Resume(RoutineSlot& slot);
+  void Destroy(RoutineSlot& slot);
+  std::vector<std::unique_ptr<RoutineSlot>> slots_;
+  RoutineId next_id_ = 1;
+  double now_ = 0;
+  uint64_t frame_ = 0;
+};
+
+// co_await Wait(seconds): resume once `seconds` of game time have passed (at least one frame).
+struct Wait {
+  double seconds;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept;
+  void await_resume() const noexcept {}
+};
+
+// co_await NextFrame(): resume at the next frame.
+struct NextFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept;
+  void await_resume() const noexcept {}
+};
+
+// co_await pending: resume at the first frame after the result has arrived; yields the value.
+template <class T>
+struct PendingAwaiter {
+  Pending<T> pending;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept {
+    h.promise().slot->waiting = pending.state();
+  }
+  T await_resume() const { return std::move(pending.Value()); }
+};
+template <class T>
+PendingAwaiter<T> operator co_await(Pending<T> pending) {
+  return PendingAwaiter<T>{std::move(pending)};
+}
+
+}  // namespace platform

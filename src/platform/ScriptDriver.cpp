@@ -1,0 +1,161 @@
+#include "platform/ScriptDriver.h"
+
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "platform/Widgets.h"
+
+namespace platform {
+namespace {
+
+std::string Rest(std::istringstream& in) {
+  std::string rest;
+  std::getline(in >> std::ws, rest);
+  return rest;
+}
+
+bool ParseLong(const std::string& text, long& out) {
+  char* end = nullptr;
+  out = std::strtol(text.c_str(), &end, 10);
+  return !text.empty() && end && *end == '\0';
+}
+
+}  // namespace
+
+Json DescribeTree(const Node& node) {
+  Json out = Json::object();
+  out["name"] = node.Name();
+  out["shown"] = node.Shown();
+  if (auto* label = node.Get<Label>()) out["text"] = label->text();
+  if (auto* field = node.Get<InputField>()) out["input"] = field->text();
+  if (!node.Children().empty()) {
+    Json children = Json::array();
+    for (auto& child : node.Children())
+      if (!child->Dying()) children.push_back(DescribeTree(*child));
+    out["children"] = std::move(children);
+  }
+  return out;
+}
+
+int ScriptDriver::Run(std::istream& in, std::ostream& out) {
+  std::string line;
+  while (std::getline(in, line))
+    if (!Execute(line, out)) break;
+  engine_.store().Commit();
+  return failed_ ? 1 : 0;
+}
+
+void ScriptDriver::Error(std::ostream& out, const std::string& text) {
+  failed_ = true;
+  out << "error: " << text << std::endl;
+}
+
+void ScriptDriver::Frames(long count) {
+  for (long i = 0; i < count; ++i) engine_.Frame(kFrame);
+}
+
+Node* ScriptDriver::Resolve(const std::string& path, std::ostream& out, const std::string& cmd) {
+  Node* scene = engine_.Scene();
+  Node* node = scene ? (path.empty() || path == "/" ? scene : scene->FindOrNull(path)) : nullptr;
+  if (!node) Error(out, cmd + " " + path + ": no such node");
+  return node;
+}
+
+bool ScriptDriver::Execute(const std::string& line, std::ostream& out) {
+  std::istringstream in(line);
+  std::string cmd;
+  in >> cmd;
+  if (cmd.empty() || cmd[0] == '#') return true;
+  Store& store = engine_.store();
+  if (cmd == "quit") return false;
+  if (cmd == "frames" || cmd == "wait") {
+    std::string arg;
+    in >> arg;
+    long frames = 0;
+    if (cmd == "frames" ? !ParseLong(arg, frames) : false) {
+      Error(out, "frames needs a whole number");
+    } else if (cmd == "wait") {
+      char* end = nullptr;
+      const double seconds = std::strtod(arg.c_str(), &end);
+      if (arg.empty() || *end != '\0' || seconds < 0) {
+        Error(out, "wait needs seconds");
+      } else {
+        Frames(std::lround(std::ceil(seconds / kFrame - 1e-6)));
+      }
+    } else {
+      Frames(frames);
+    }
+  } else if (cmd == "tap") {
+    const std::string path = Rest(in);
+    if (Node* node = Resolve(path, out, cmd)) {
+      std::string why;
+      if (!engine_.Tap(node, &why)) Error(out, "tap " + path + ": " + why);
+    }
+  } else if (cmd == "type") {
+    std::string path;
+    in >> path;
+    const std::string text = Rest(in);
+    if (Node* node = Resolve(path, out, cmd)) {
+      if (auto* field = node->Get<InputField>()) {
+        field->SetText(text);
+      } else {
+        Error(out, "type " + path + ": not an input field");
+      }
+    }
+  } else if (cmd == "text") {
+    const std::string path = Rest(in);
+    if (Node* node = Resolve(path, out, cmd)) {
+      if (auto* label = node->GetInChildren<Label>()) {
+        out << label->text() << std::endl;
+      } else if (auto* field = node->GetInChildren<InputField>()) {
+        out << field->text() << std::endl;
+      } else {
+        Error(out, "text " + path + ": no label");
+      }
+    }
+  } else if (cmd == "shown") {
+    const std::string path = Rest(in);
+    if (Node* node = Resolve(path, out, cmd)) out << (node->ShownInTree() ? 1 : 0) << std::endl;
+  } else if (cmd == "scene") {
+    out << engine_.SceneName() << std::endl;
+  } else if (cmd == "tree") {
+    const std::string path = Rest(in);
+    if (Node* node = Resolve(path, out, cmd)) out << DescribeTree(*node).dump() << std::endl;
+  } else if (cmd == "int" || cmd == "str" || cmd == "has") {
+    const std::string key = Rest(in);
+    if (cmd == "int") out << store.GetInt(key) << std::endl;
+    if (cmd == "str") out << store.GetString(key) << std::endl;
+    if (cmd == "has") out << (store.HasKey(key) ? 1 : 0) << std::endl;
+  } else if (cmd == "setint") {
+    std::string key, value;
+    in >> key >> value;
+    long number = 0;
+    if (key.empty() || !ParseLong(value, number)) {
+      Error(out, "setint needs a key and a whole number");
+    } else {
+      store.SetInt(key, number);
+    }
+  } else if (cmd == "setstr") {
+    std::string key;
+    in >> key;
+    if (key.empty()) {
+      Error(out, "setstr needs a key");
+    } else {
+      store.SetString(key, Rest(in));
+    }
+  } else if (cmd == "shot") {
+    const std::string file = Rest(in);
+    if (!renderer_ || !engine_.Scene()) {
+      Error(out, "shot: nothing to draw");
+    } else if (!renderer_->SavePng(*engine_.Scene(), file)) {
+      Error(out, "shot " + file + ": cannot write the picture");
+    }
+  } else {
+    Error(out, "unknown command " + cmd);
+  }
+  return true;
+}
+
+}  // namespace platform
