@@ -30,9 +30,7 @@ void Home::Start() {
 }
 
 platform::Routine Home::LoadTalent() {
-  const platform::DataFolder* files = &engine().files();
-  std::optional<Json> table = co_await engine().RunInBackground<std::optional<Json>>(
-      [files] { return platform::ReadJsonObject(*files, "Json/Talent.json"); });
+  std::optional<Json> table = co_await engine().LoadJsonInBackground("Json/Talent.json");
   if (table) talent = std::move(table);
 }
 

@@ -71,9 +71,7 @@ void Tool::Start() {
 }
 
 Routine Tool::LoadTable(std::string path, std::optional<Json> Tool::*field) {
-  const platform::DataFolder* files = &engine().files();
-  std::optional<Json> table = co_await engine().RunInBackground<std::optional<Json>>(
-      [files, path] { return platform::ReadJsonObject(*files, path); });
+  std::optional<Json> table = co_await engine().LoadJsonInBackground(path);
   if (table) this->*field = std::move(table);
 }
 

@@ -55,6 +55,12 @@ void Engine::LoadScene(std::string name) {
       RunInBackground<std::optional<Json>>([files, path] { return ReadJsonObject(*files, path); });
 }
 
+Pending<std::optional<Json>> Engine::LoadJsonInBackground(std::string path) {
+  const DataFolder* files = config_.files;
+  return RunInBackground<std::optional<Json>>(
+      [files, path = std::move(path)] { return ReadJsonObject(*files, path); });
+}
+
 void Engine::SwitchScene() {
   std::optional<Json> desc = std::move(scene_load_.Value());
   std::string name = std::exchange(pending_scene_, {});
@@ -175,6 +181,7 @@ void Engine::Frame(double dt) {
   StartPending();
   time_ += dt;
   ++frame_;
+  scheduler_.SetClock(time_, frame_);
   const float fdt = static_cast<float>(dt);
   for (size_t i = 0; i < updaters_.size(); ++i) {
     Component* c = updaters_[i];
@@ -182,7 +189,7 @@ void Engine::Frame(double dt) {
     if (c && c->started && c->node()->ShownInTree()) c->Update(fdt);
   }
   std::erase(updaters_, nullptr);
-  scheduler_.Tick(time_, frame_);
+  scheduler_.Tick();
   StartPending();
   FlushDestroyed();
   if (!pending_scene_.empty() && scene_load_.Ready()) SwitchScene();

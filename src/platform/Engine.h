@@ -100,6 +100,8 @@ class Engine {
     });
     return pending;
   }
+  // Reads and parses a JSON object file of the data folder on a worker thread.
+  Pending<std::optional<Json>> LoadJsonInBackground(std::string path);
   // Thread-safe: `fn` runs on the main thread at the start of the next frame.
   void Post(std::function<void()> fn);
 

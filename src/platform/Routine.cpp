@@ -87,16 +87,23 @@ bool Scheduler::Alive(RoutineId id) const {
                      [id](const auto& s) { return s->id == id && !s->dead; });
 }
 
-void Scheduler::Tick(double now, uint64_t frame) {
+void Scheduler::SetClock(double now, uint64_t frame) {
   now_ = now;
   frame_ = frame;
+}
+
+void Scheduler::Tick() {
+  const double now = now_;
+  const uint64_t frame = frame_;
   // Routines started during this tick wait for the next frame.
   const size_t count = slots_.size();
   for (size_t i = 0; i < count; ++i) {
     RoutineSlot& s = *slots_[i];
     if (s.dead || frame < s.not_before_frame) continue;
     const bool ready = s.waiting ? s.waiting->ready : now + 1e-9 >= s.wake_at;
-    if (ready) Resume(s);
+    if (!ready) continue;
+    if (!s.waiting && s.timed) s.timer_fired_frame = frame;
+    Resume(s);
   }
   std::erase_if(slots_, [](const auto& s) { return s->dead && !s->handle; });
 }
@@ -119,13 +126,20 @@ bool Scheduler::HasPendingWaits() const {
 
 void Wait::await_suspend(Routine::Handle h) const noexcept {
   RoutineSlot* slot = h.promise().slot;
-  slot->wake_at = slot->scheduler->Now() + seconds;
+  // Back-to-back waits count from when the previous one was due, so a typewriter or a
+  // countdown keeps its pace instead of drifting by a frame each step.
+  const bool chained =
+      slot->timer_fired_frame == slot->scheduler->Frame() && slot->timer_fired_frame;
+  const double base = chained ? slot->wake_at : slot->scheduler->Now();
+  slot->wake_at = base + seconds;
+  slot->timed = true;
   slot->not_before_frame = slot->scheduler->Frame() + 1;
 }
 
 void NextFrame::await_suspend(Routine::Handle h) const noexcept {
   RoutineSlot* slot = h.promise().slot;
   slot->wake_at = slot->scheduler->Now();
+  slot->timed = false;
   slot->not_before_frame = slot->scheduler->Frame() + 1;
 }
 

@@ -75,8 +75,10 @@ struct RoutineSlot {
   RoutineId id = 0;
   const void* owner = nullptr;
   Routine::Handle handle;
-  double wake_at = 0;             // game time at which a timed wait ends
-  uint64_t not_before_frame = 0;  // a wait always lasts at least until the next frame
+  double wake_at = 0;              // game time at which a timed wait ends
+  uint64_t not_before_frame = 0;   // a wait always lasts at least until the next frame
+  uint64_t timer_fired_frame = 0;  // frame in which a timed wait last ended
+  bool timed = false;              // the current wait is a Wait, not a NextFrame
   std::shared_ptr<PendingState> waiting;
   bool running = false;
   bool dead = false;
@@ -92,8 +94,10 @@ class Scheduler {
   void KillOwnedBy(const void* owner);
   void KillAll();
   bool Alive(RoutineId id) const;
-  // Resumes every routine whose wait is over. `now` is the game clock of this frame.
-  void Tick(double now, uint64_t frame);
+  // The game clock of the frame that begins; read once per frame by every wait.
+  void SetClock(double now, uint64_t frame);
+  // Resumes every routine whose wait is over.
+  void Tick();
   double Now() const { return now_; }
   uint64_t Frame() const { return frame_; }
   size_t Count() const;

@@ -1,0 +1,216 @@
+// What the file store adds to the game's read-modify-write of the account document.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "SaveFixture.h"
+#include "platform/Log.h"
+#include "platform/Store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Json;
+
+class BenchDir {
+ public:
+  BenchDir() {
+    std::string pattern = (fs::temp_directory_path() / "store-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~BenchDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  std::unique_ptr<platform::Store> Open() const {
+    return path_.empty() ? nullptr : platform::OpenSqliteStore(path_ + "/save.db");
+  }
+
+ private:
+  std::string path_;
+};
+
+// The document as stored, by backpack size.
+const std::string& SaveText(int backpack_items) {
+  static std::map<int, std::string> texts;
+  std::string& text = texts[backpack_items];
+  if (text.empty()) text = bench::MakeFullSave(backpack_items).dump();
+  return text;
+}
+
+// Gold crosses a digit boundary every time, so the stored text changes length and the store
+// has to rewrite the whole value, never just the page that changed.
+void ChangeOneField(Json& save) {
+  save["money"] = save["money"].get<int64_t>() == 999'999 ? 1'000'000 : 999'999;
+}
+
+void BM_BareJson(benchmark::State& state) {
+  std::string text = SaveText(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    Json save = Json::parse(text);
+    ChangeOneField(save);
+    text = save.dump();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_StoreReadModifyWrite(benchmark::State& state) {
+  const std::string& text = SaveText(static_cast<int>(state.range(0)));
+  BenchDir dir;
+  auto store = dir.Open();
+  if (!store) return state.SkipWithError("cannot open the store");
+  store->SetString("user_system", text);
+  store->Commit();
+  for (auto _ : state) {
+    Json save = Json::parse(store->GetString("user_system"));
+    ChangeOneField(save);
+    store->SetString("user_system", save.dump());
+    store->Commit();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+// The two above, interleaved in one loop so that a machine busy with other work slows both alike;
+// this is the figure the target is checked against.
+void BM_StoreOverhead(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  std::string bare_text = SaveText(static_cast<int>(state.range(0)));
+  BenchDir dir;
+  auto store = dir.Open();
+  if (!store) return state.SkipWithError("cannot open the store");
+  store->SetString("user_system", bare_text);
+  store->Commit();
+  Clock::duration bare{}, stored{};
+  bool bare_first = true;
+  for (auto _ : state) {
+    for (int pass = 0; pass < 2; ++pass) {
+      const auto start = Clock::now();
+      if (bare_first == (pass == 0)) {
+        Json save = Json::parse(bare_text);
+        ChangeOneField(save);
+        bare_text = save.dump();
+        bare += Clock::now() - start;
+      } else {
+        Json save = Json::parse(store->GetString("user_system"));
+        ChangeOneField(save);
+        store->SetString("user_system", save.dump());
+        store->Commit();
+        stored += Clock::now() - start;
+      }
+    }
+    bare_first = !bare_first;
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  const double bare_us = std::chrono::duration<double, std::micro>(bare).count() / iterations;
+  const double store_us = std::chrono::duration<double, std::micro>(stored).count() / iterations;
+  state.counters["bare_us"] = bare_us;
+  state.counters["store_us"] = store_us;
+  state.counters["overhead_pct"] = (store_us / bare_us - 1) * 100;
+}
+
+// The store's share alone: hand over a changed document and make it durable.
+void BM_StoreWriteDocument(benchmark::State& state) {
+  Json save = bench::MakeFullSave(static_cast<int>(state.range(0)));
+  std::string texts[2];
+  for (std::string& text : texts) {
+    ChangeOneField(save);
+    text = save.dump();
+  }
+  BenchDir dir;
+  auto store = dir.Open();
+  if (!store) return state.SkipWithError("cannot open the store");
+  size_t turn = 0;
+  for (auto _ : state) {
+    store->SetString("user_system", texts[++turn % 2]);
+    store->Commit();
+  }
+}
+
+void BM_CommitOneDirtyKey(benchmark::State& state) {
+  BenchDir dir;
+  auto store = dir.Open();
+  if (!store) return state.SkipWithError("cannot open the store");
+  store->SetString("user_system", SaveText(75));
+  store->Commit();
+  int64_t kills = 0;
+  for (auto _ : state) {
+    store->SetInt("lvnum", ++kills);
+    store->Commit();
+  }
+}
+
+void BM_CommitNothingDirty(benchmark::State& state) {
+  BenchDir dir;
+  auto store = dir.Open();
+  if (!store) return state.SkipWithError("cannot open the store");
+  store->SetString("user_system", SaveText(75));
+  store->Commit();
+  for (auto _ : state) store->Commit();
+}
+
+// 75 is a full backpack; 600 stands for a document of about a hundred kilobytes.
+BENCHMARK(BM_BareJson)->Arg(75)->Arg(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreReadModifyWrite)->Arg(75)->Arg(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreOverhead)->Arg(75)->Arg(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreWriteDocument)->Arg(75)->Arg(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CommitOneDirtyKey)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CommitNothingDirty)->Unit(benchmark::kMicrosecond);
+
+// Keeps the per-iteration time of every run so the overhead can be printed at the end.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      for (const auto& [counter, value] : run.counters) {
+        times_[run.benchmark_name() + ":" + counter] = value;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // The median when repetitions were asked for, else the single run; "name:counter" for counters.
+  double Value(const std::string& name, const std::string& counter = "") const {
+    const std::string suffix = counter.empty() ? "" : ":" + counter;
+    for (const std::string& key : {name + "_median" + suffix, name + suffix}) {
+      if (auto it = times_.find(key); it != times_.end()) return it->second;
+    }
+    return 0;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::SetLogQuiet(true);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  for (int items : {75, 600}) {
+    std::string name = "BM_StoreOverhead/";  // not "..." + ...: trips a false -Wrestrict in GCC 12
+    name += std::to_string(items);
+    const double bare = reporter.Value(name, "bare_us");
+    const double store = reporter.Value(name, "store_us");
+    if (bare <= 0 || store <= 0) continue;
+    std::printf(
+        "user_system of %zu bytes (%d backpack items): read-modify-write %.1f us, bare parse+dump "
+        "%.1f us, store adds %+.1f %% (target at most 20 %%)\n",
+        SaveText(items).size(), items, store, bare, (store / bare - 1) * 100);
+  }
+  return 0;
+}

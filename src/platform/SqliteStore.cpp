@@ -1,0 +1,398 @@
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/Store.h"
+
+namespace platform {
+namespace {
+
+// Exactly one of the two value columns is set: that is the kind of the key.
+constexpr const char* kCreateTable =
+    "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, int_value INTEGER, text_value BLOB,"
+    " CHECK ((int_value IS NULL) <> (text_value IS NULL))) STRICT";
+
+struct Column {
+  std::string_view name;
+  std::string_view type;
+  int pk;
+};
+constexpr Column kColumns[] = {
+    {"key", "TEXT", 1}, {"int_value", "INTEGER", 0}, {"text_value", "BLOB", 0}};
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
+  const char* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  return data ? std::string_view(data, sqlite3_column_bytes(stmt, column)) : std::string_view();
+}
+
+struct Finalizer {
+  void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+
+struct Closer {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, Closer>;
+
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+};
+
+// Why an open failed: a bad file is moved aside, anything else is left alone.
+enum class OpenError { kNone, kBadFile, kOther };
+
+class SqliteStore final : public Store {
+ public:
+  explicit SqliteStore(std::string path) : path_(std::move(path)) {}
+  ~SqliteStore() override { Commit(); }
+
+  // Fills `reason` and classifies the failure; on success the whole table sits in the cache.
+  OpenError Open(std::string& reason);
+
+  int64_t GetInt(std::string_view key) const override {
+    const Slot* slot = Find(key);
+    return slot && slot->kind == Kind::kInt ? slot->number : 0;
+  }
+
+  std::string GetString(std::string_view key) const override {
+    const Slot* slot = Find(key);
+    return slot && slot->kind == Kind::kText ? slot->text : std::string();
+  }
+
+  void SetInt(std::string_view key, int64_t value) override {
+    Slot& slot = Touch(key);
+    if (slot.kind == Kind::kText) slot.text.clear();
+    slot.kind = Kind::kInt;
+    slot.number = value;
+  }
+
+  void SetString(std::string_view key, std::string_view value) override {
+    Slot& slot = Touch(key);
+    slot.kind = Kind::kText;
+    slot.text.assign(value);  // reuses the buffer of a document rewritten again and again
+  }
+
+  bool HasKey(std::string_view key) const override { return Find(key) != nullptr; }
+
+  void DeleteKey(std::string_view key) override {
+    auto it = cache_.find(key);
+    if (it == cache_.end() || it->second.kind == Kind::kNone) return;
+    // Kept as a tombstone until the next commit removes the row.
+    Slot& slot = it->second;
+    slot.kind = Kind::kNone;
+    slot.text = std::string();
+    MarkDirty(*it);
+  }
+
+  void DeleteAll() override {
+    cache_.clear();
+    dirty_.clear();
+    wipe_ = true;
+  }
+
+  void Commit() override;
+
+ private:
+  enum class Kind : uint8_t { kNone, kInt, kText };
+  struct Slot {
+    Kind kind = Kind::kNone;
+    bool dirty = false;
+    int64_t number = 0;
+    std::string text;
+  };
+  using Cache = std::unordered_map<std::string, Slot, KeyHash, std::equal_to<>>;
+  using Entry = Cache::value_type;
+
+  const Slot* Find(std::string_view key) const {
+    auto it = cache_.find(key);
+    return it == cache_.end() || it->second.kind == Kind::kNone ? nullptr : &it->second;
+  }
+
+  Slot& Touch(std::string_view key) {
+    auto it = cache_.find(key);
+    if (it == cache_.end()) it = cache_.emplace(std::string(key), Slot()).first;
+    MarkDirty(*it);
+    return it->second;
+  }
+
+  // Elements of an unordered_map never move, so the journal can point at them.
+  void MarkDirty(Entry& entry) {
+    if (entry.second.dirty) return;
+    entry.second.dirty = true;
+    dirty_.push_back(&entry);
+  }
+
+  bool Exec(const char* sql, std::string& reason);
+  Statement Prepare(const char* sql, std::string& reason);
+  bool Step(sqlite3_stmt* stmt);
+  bool WriteJournal();
+  std::string Error() const { return db_ ? sqlite3_errmsg(db_.get()) : "out of memory"; }
+
+  std::string path_;
+  Connection db_;
+  Statement begin_, commit_, rollback_, upsert_, erase_, wipe_all_;
+  Cache cache_;
+  std::vector<Entry*> dirty_;  // keys changed since the last commit, each once
+  bool wipe_ = false;          // DeleteAll since the last commit: clear the table first
+  bool failing_ = false;       // the last commit failed (logged once until one succeeds)
+};
+
+bool SqliteStore::Exec(const char* sql, std::string& reason) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  reason = message ? message : Error();
+  sqlite3_free(message);
+  return false;
+}
+
+Statement SqliteStore::Prepare(const char* sql, std::string& reason) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+      SQLITE_OK) {
+    reason = Error();
+  }
+  return Statement(stmt);
+}
+
+OpenError SqliteStore::Open(std::string& reason) {
+  sqlite3* raw = nullptr;
+  int rc =
+      sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  db_.reset(raw);
+  if (rc != SQLITE_OK) {
+    reason = Error();
+    return rc == SQLITE_NOMEM ? OpenError::kOther : OpenError::kBadFile;
+  }
+  sqlite3_extended_result_codes(db_.get(), 1);
+  sqlite3_busy_timeout(db_.get(), 250);
+  // A file we reject must be moved aside as found: closing would fold its log into it.
+  sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+  // Any failure other than a lock held elsewhere means the file is not a store we can trust.
+  auto fail = [&]() {
+    int code = sqlite3_errcode(db_.get()) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_NOMEM
+               ? OpenError::kOther
+               : OpenError::kBadFile;
+  };
+  Statement info = Prepare("SELECT name, type, pk FROM pragma_table_info('kv')", reason);
+  if (!info) return fail();
+  size_t columns = 0;
+  bool schema_ok = true;
+  while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+    if (columns < std::size(kColumns)) {
+      const Column& want = kColumns[columns];
+      schema_ok = schema_ok && ColumnText(info.get(), 0) == want.name &&
+                  ColumnText(info.get(), 1) == want.type &&
+                  sqlite3_column_int(info.get(), 2) == want.pk;
+    }
+    ++columns;
+  }
+  if (rc != SQLITE_DONE) {
+    reason = Error();
+    return fail();
+  }
+  info.reset();
+  if (columns == 0) {
+    // Only an empty database may become a store; anything else belongs to someone else.
+    Statement tables = Prepare("SELECT count(*) FROM sqlite_schema", reason);
+    if (!tables) return fail();
+    if (sqlite3_step(tables.get()) != SQLITE_ROW) {
+      reason = Error();
+      return fail();
+    }
+    if (sqlite3_column_int(tables.get(), 0) != 0) {
+      reason = "not a save store (other tables)";
+      return OpenError::kBadFile;
+    }
+  } else if (!schema_ok || columns != std::size(kColumns)) {
+    reason = "unexpected table layout";
+    return OpenError::kBadFile;
+  }
+
+  // The key index is not touched by the load below; a broken one would mix up keys later.
+  Statement check = Prepare("PRAGMA quick_check", reason);
+  if (!check) return fail();
+  while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
+    if (ColumnText(check.get(), 0) != "ok") {
+      reason = "integrity check: " + std::string(ColumnText(check.get(), 0));
+      return OpenError::kBadFile;
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    reason = Error();
+    return fail();
+  }
+  check.reset();
+
+  // Only now that the file is known to be ours may it be changed.
+  // Some builds zero every freed page; a rewritten document would then be written twice.
+  if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA secure_delete=OFF",
+            reason)) {
+    return fail();
+  }
+  if (columns == 0 && !Exec(kCreateTable, reason)) return fail();
+
+  Statement load = Prepare("SELECT key, int_value, text_value FROM kv", reason);
+  if (!load) return fail();
+  while ((rc = sqlite3_step(load.get())) == SQLITE_ROW) {
+    Slot slot;
+    if (sqlite3_column_type(load.get(), 1) == SQLITE_INTEGER) {
+      slot.kind = Kind::kInt;
+      slot.number = sqlite3_column_int64(load.get(), 1);
+    } else if (sqlite3_column_type(load.get(), 2) == SQLITE_BLOB) {
+      slot.kind = Kind::kText;
+      const char* data = static_cast<const char*>(sqlite3_column_blob(load.get(), 2));
+      if (data) slot.text.assign(data, sqlite3_column_bytes(load.get(), 2));
+    } else {
+      reason = "row without a value";
+      return OpenError::kBadFile;
+    }
+    cache_.insert_or_assign(std::string(ColumnText(load.get(), 0)), std::move(slot));
+  }
+  if (rc != SQLITE_DONE) {
+    reason = Error();
+    return fail();
+  }
+  load.reset();
+
+  begin_ = Prepare("BEGIN IMMEDIATE", reason);
+  commit_ = Prepare("COMMIT", reason);
+  rollback_ = Prepare("ROLLBACK", reason);
+  upsert_ = Prepare(
+      "INSERT INTO kv(key, int_value, text_value) VALUES(?1, ?2, ?3) ON CONFLICT(key)"
+      " DO UPDATE SET int_value = excluded.int_value, text_value = excluded.text_value",
+      reason);
+  erase_ = Prepare("DELETE FROM kv WHERE key = ?1", reason);
+  wipe_all_ = Prepare("DELETE FROM kv", reason);
+  if (!begin_ || !commit_ || !rollback_ || !upsert_ || !erase_ || !wipe_all_) return fail();
+  sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  LogDebug("store: " + path_ + " opened with " + std::to_string(cache_.size()) + " keys");
+  return OpenError::kNone;
+}
+
+bool SqliteStore::Step(sqlite3_stmt* stmt) {
+  int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return rc == SQLITE_DONE;
+}
+
+bool SqliteStore::WriteJournal() {
+  if (wipe_ && !Step(wipe_all_.get())) return false;
+  sqlite3_stmt* upsert = upsert_.get();
+  sqlite3_stmt* erase = erase_.get();
+  for (const Entry* entry : dirty_) {
+    const std::string& key = entry->first;
+    const Slot& slot = entry->second;
+    bool ok;
+    if (slot.kind == Kind::kNone) {
+      sqlite3_bind_text(erase, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      ok = Step(erase);
+    } else {
+      sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      if (slot.kind == Kind::kInt) {
+        sqlite3_bind_int64(upsert, 2, slot.number);
+        sqlite3_bind_null(upsert, 3);
+      } else {
+        sqlite3_bind_null(upsert, 2);
+        // A null pointer would bind NULL, not an empty value.
+        sqlite3_bind_blob64(upsert, 3, slot.text.empty() ? "" : slot.text.data(), slot.text.size(),
+                            SQLITE_STATIC);
+      }
+      ok = Step(upsert);
+    }
+    if (!ok) return false;
+  }
+  return Step(commit_.get());
+}
+
+void SqliteStore::Commit() {
+  if (!db_ || (dirty_.empty() && !wipe_)) return;
+  if (!Step(begin_.get()) || !WriteJournal()) {
+    // The journal stays as it is, so the next commit tries the same writes again.
+    std::string error = Error();
+    if (!sqlite3_get_autocommit(db_.get())) Step(rollback_.get());
+    if (!failing_) LogError("store: commit to " + path_ + " failed: " + error);
+    failing_ = true;
+    return;
+  }
+  if (failing_) LogInfo("store: commit to " + path_ + " works again");
+  failing_ = false;
+  for (Entry* entry : dirty_) {
+    if (entry->second.kind == Kind::kNone) {
+      cache_.erase(cache_.find(entry->first));
+    } else {
+      entry->second.dirty = false;
+    }
+  }
+  dirty_.clear();
+  wipe_ = false;
+}
+
+// Moves the file and its journals to "<path>.bad-<unix time>" so the evidence is kept.
+std::optional<std::string> MoveAside(const std::string& path) {
+  std::string base = path + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+  std::string target = base;
+  for (int n = 1; Exists(target) || Exists(target + "-wal"); ++n) {
+    target = base + "." + std::to_string(n);
+  }
+  if (std::rename(path.c_str(), target.c_str()) != 0) return std::nullopt;
+  // A journal left beside the new file would be replayed into it.
+  for (const char* suffix : {"-wal", "-journal"}) {
+    std::string from = path + suffix;
+    if (Exists(from) && std::rename(from.c_str(), (target + suffix).c_str()) != 0) {
+      ::unlink(from.c_str());
+    }
+  }
+  ::unlink((path + "-shm").c_str());
+  return target;
+}
+
+}  // namespace
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
+  auto store = std::make_unique<SqliteStore>(path);
+  std::string reason;
+  OpenError error = store->Open(reason);
+  if (error == OpenError::kNone) return store;
+  store.reset();
+  if (error == OpenError::kOther || !Exists(path)) {
+    LogError("store: cannot open " + path + ": " + reason);
+    return nullptr;
+  }
+  std::optional<std::string> moved = MoveAside(path);
+  if (!moved) {
+    LogError("store: " + path + " is unusable (" + reason + ") and cannot be moved aside");
+    return nullptr;
+  }
+  LogError("store: " + path + " is unusable (" + reason + "), moved to " + *moved +
+           ", starting empty");
+  store = std::make_unique<SqliteStore>(path);
+  if (store->Open(reason) != OpenError::kNone) {
+    LogError("store: cannot create " + path + ": " + reason);
+    return nullptr;
+  }
+  return store;
+}
+
+}  // namespace platform

@@ -1,0 +1,247 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/Log.h"
+#include "platform/Widgets.h"
+#include "platform/sdl/Painter.h"
+#include "platform/sdl/Sdl.h"
+
+namespace platform::sdl {
+
+std::string DefaultStorePath() {
+  char* folder = SDL_GetPrefPath("rpgstudio", "rpg");
+  if (!folder) {
+    LogError(std::string("no per-user folder, saving next to the program: ") + SDL_GetError());
+    return "save.db";
+  }
+  std::string path = std::string(folder) + "save.db";
+  SDL_free(folder);
+  return path;
+}
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60;
+constexpr double kMaxIdleWait = 1.0;
+constexpr double kMaxDt = 0.1;
+
+double Now() {
+  return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+}
+
+void AppendTyped(InputField& field, std::string_view typed) {
+  std::string text = field.text();
+  size_t room = field.max_length > Utf8Length(text) ? field.max_length - Utf8Length(text) : 0;
+  uint32_t cp;
+  for (size_t i = 0; i < typed.size() && room > 0; --room) {
+    const size_t next = Utf8Next(typed, i, cp);
+    if (cp >= 0x20 && cp != 0x7F) text.append(typed.substr(i, next - i));
+    i = next;
+  }
+  field.SetText(std::move(text));
+}
+
+class Window {
+ public:
+  Window(Engine& engine, const DataFolder& files) : engine_(engine), files_(files) {}
+  ~Window() {
+    painter_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+  }
+
+  bool Open(const WindowOptions& options) {
+    window_ = SDL_CreateWindow("RPG", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                               options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+      LogError(std::string("cannot open a window: ") + SDL_GetError());
+      return false;
+    }
+    SDL_SetWindowMinimumSize(window_, kLogicalWidth / 4, kLogicalHeight / 4);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+      LogError(std::string("cannot create a renderer: ") + SDL_GetError());
+      return false;
+    }
+    // Letterboxed: taps and fingers arrive already converted to logical coordinates.
+    SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight);
+    painter_ = std::make_unique<Painter>(renderer_, files_);
+    UpdateScale();
+    SDL_StopTextInput();  // desktop SDL starts with text input on; only a focused field wants it
+    return true;
+  }
+
+  int Run(double quit_after) {
+    const double start = Now();
+    double last_frame = start - kFrameSeconds;
+    bool frame_due = true;
+    while (running_) {
+      const bool busy = engine_.WantsEveryFrame() || engine_.Dirty() ||
+                        engine_.HasBackgroundWork() || engine_.SceneSwitchPending() || redraw_;
+      SDL_Event event;
+      if (!busy && !frame_due) {
+        // Idle like a phone: sleep until input or the next timed routine.
+        double wait = std::clamp(engine_.NextWakeIn(), 0.0, kMaxIdleWait);
+        if (quit_after > 0) wait = std::clamp(start + quit_after - Now(), 0.0, wait);
+        if (SDL_WaitEventTimeout(&event, int(std::ceil(wait * 1000)))) Handle(event);
+        frame_due = true;
+      }
+      while (running_ && SDL_PollEvent(&event)) Handle(event);
+      SyncTextInput();
+      const double now = Now();
+      if (quit_after > 0 && now - start >= quit_after) break;
+      if (!running_) break;
+      if (now - last_frame < kFrameSeconds) {
+        const int ms = int(std::ceil((kFrameSeconds - (now - last_frame)) * 1000));
+        if (SDL_WaitEventTimeout(&event, ms)) Handle(event);
+        continue;
+      }
+      const double dt = std::min(now - last_frame, kMaxDt);
+      last_frame = now;
+      frame_due = false;
+      engine_.Frame(dt);
+      SyncTextInput();
+      if (engine_.Dirty() || redraw_) Present();
+    }
+    engine_.store().Commit();
+    return 0;
+  }
+
+ private:
+  void Present() {
+    if (Node* scene = engine_.Scene()) {
+      painter_->Draw(*scene);
+    } else {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+    }
+    SDL_RenderPresent(renderer_);
+    engine_.ClearDirty();
+    redraw_ = false;
+  }
+
+  void UpdateScale() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
+    painter_->SetScale(std::min(float(w) / kLogicalWidth, float(h) / kLogicalHeight));
+  }
+
+  void SyncTextInput() {
+    InputField* focused = engine_.Focused();
+    if (focused == text_target_) return;
+    text_target_ = focused;  // only compared, never dereferenced: the field may be gone
+    if (focused) {
+      SDL_StartTextInput();
+    } else {
+      SDL_StopTextInput();
+    }
+    redraw_ = true;  // the caret moves
+  }
+
+  void Handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        running_ = false;
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND:
+        engine_.store().Commit();
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            engine_.store().Commit();
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED:
+            UpdateScale();
+            redraw_ = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+            redraw_ = true;
+            break;
+        }
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+      case SDL_RENDER_TARGETS_RESET:
+        painter_ = std::make_unique<Painter>(renderer_, files_);  // textures were lost
+        UpdateScale();
+        redraw_ = true;
+        break;
+      case SDL_MOUSEBUTTONUP:
+        // Touches come as finger events; their synthesised mouse twins are skipped.
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+          engine_.TapAt(float(e.button.x), float(e.button.y));
+        break;
+      case SDL_FINGERUP:
+        engine_.TapAt(e.tfinger.x * kLogicalWidth, e.tfinger.y * kLogicalHeight);
+        break;
+      case SDL_TEXTINPUT:
+        if (InputField* field = engine_.Focused()) AppendTyped(*field, e.text.text);
+        break;
+      case SDL_KEYDOWN:
+        HandleKey(e.key.keysym);
+        break;
+    }
+  }
+
+  void HandleKey(const SDL_Keysym& key) {
+    InputField* field = engine_.Focused();
+    if (!field) return;
+    switch (key.sym) {
+      case SDLK_BACKSPACE: {
+        std::string text = field->text();
+        Utf8PopBack(text);
+        field->SetText(std::move(text));
+        break;
+      }
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER:
+      case SDLK_ESCAPE:
+        engine_.Focus(nullptr);
+        break;
+      case SDLK_v:
+        if (key.mod & KMOD_CTRL) {
+          if (char* clip = SDL_GetClipboardText()) {
+            AppendTyped(*field, clip);
+            SDL_free(clip);
+          }
+        }
+        break;
+    }
+  }
+
+  Engine& engine_;
+  const DataFolder& files_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<Painter> painter_;
+  const InputField* text_target_ = nullptr;
+  bool running_ = true;
+  bool redraw_ = true;
+};
+
+}  // namespace
+
+int RunWindow(Engine& engine, const DataFolder& files, const WindowOptions& options) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    LogError(std::string("cannot start video: ") + SDL_GetError());
+    return 1;
+  }
+  int code = 1;
+  {
+    Window window(engine, files);
+    if (window.Open(options)) code = window.Run(options.quit_after_seconds);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  return code;
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/Store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Json;
+using platform::Store;
+
+std::vector<std::string> g_errors;
+void CaptureLog(platform::LogLevel level, std::string_view line) {
+  if (level == platform::LogLevel::kError) g_errors.emplace_back(line);
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "store-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  fs::path operator/(const std::string& name) const { return fs::path(path_) / name; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void Sql(const fs::path& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+// What a key must look like through every getter.
+struct Expect {
+  const char* key;
+  bool present;
+  int64_t number;
+  std::string text;
+};
+
+void ExpectKeys(const Store& store, const std::vector<Expect>& table) {
+  for (const Expect& want : table) {
+    SCOPED_TRACE(want.key);
+    EXPECT_EQ(store.HasKey(want.key), want.present);
+    EXPECT_EQ(store.GetInt(want.key), want.number);
+    EXPECT_EQ(store.GetString(want.key), want.text);
+  }
+}
+
+// The same rules hold for both backends; for the file store every check is repeated on what a
+// fresh open reads back, so the kind of each key must survive the disk too.
+struct Backend {
+  const char* name;
+  bool on_disk;
+};
+
+class StoreContract : public testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    store_ = Open();
+    ASSERT_NE(store_, nullptr);
+  }
+
+  std::unique_ptr<Store> Open() {
+    return GetParam().on_disk ? platform::OpenSqliteStore(dir_ / "save.db")
+                              : platform::MakeMemoryStore();
+  }
+
+  void Check(const std::vector<Expect>& table) {
+    ExpectKeys(*store_, table);
+    if (!GetParam().on_disk) return;
+    store_->Commit();
+    store_.reset();
+    store_ = Open();
+    ASSERT_NE(store_, nullptr);
+    SCOPED_TRACE("after reopen");
+    ExpectKeys(*store_, table);
+  }
+
+  TempDir dir_;
+  std::unique_ptr<Store> store_;
+};
+
+TEST_P(StoreContract, KindsAreKeptApart) {
+  Store& s = *store_;
+  s.SetInt("masonry", 42);
+  s.SetString("username", "勇者");
+  s.SetString("became_int", "7");
+  s.SetInt("became_int", 7);
+  s.SetInt("became_text", 7);
+  s.SetString("became_text", "7");
+  s.SetString("empty", "");
+  s.SetInt("zero", 0);
+  s.SetInt("Money", -5);
+  s.SetInt("max", std::numeric_limits<int64_t>::max());
+  s.SetInt("min", std::numeric_limits<int64_t>::min());
+  Check({
+      {"masonry", true, 42, ""},
+      {"username", true, 0, "勇者"},
+      {"became_int", true, 7, ""},
+      {"became_text", true, 0, "7"},
+      {"empty", true, 0, ""},
+      {"zero", true, 0, ""},
+      {"Money", true, -5, ""},
+      {"money", false, 0, ""},
+      {"max", true, std::numeric_limits<int64_t>::max(), ""},
+      {"min", true, std::numeric_limits<int64_t>::min(), ""},
+      {"missing", false, 0, ""},
+  });
+}
+
+TEST_P(StoreContract, DeleteKeyRemovesOnlyThatKey) {
+  store_->SetInt("isrun", 1);
+  store_->SetString("skill", "{}");
+  store_->SetInt("lvnum", 30);
+  Check({{"isrun", true, 1, ""}, {"skill", true, 0, "{}"}});
+
+  store_->DeleteKey("isrun");
+  store_->DeleteKey("skill");
+  store_->DeleteKey("never_written");
+  store_->SetInt("brief", 1);  // written and deleted before any commit
+  store_->DeleteKey("brief");
+  store_->DeleteKey("lvnum");
+  store_->SetString("lvnum", "back as text");
+  Check({
+      {"isrun", false, 0, ""},
+      {"skill", false, 0, ""},
+      {"never_written", false, 0, ""},
+      {"brief", false, 0, ""},
+      {"lvnum", true, 0, "back as text"},
+  });
+}
+
+TEST_P(StoreContract, DeleteAllThenWrites) {
+  store_->SetString("user_system", "{\"lv\":3}");
+  store_->SetInt("masonry", 9);
+  store_->SetInt("task", 1);
+  Check({{"user_system", true, 0, "{\"lv\":3}"}, {"masonry", true, 9, ""}});
+
+  store_->DeleteAll();
+  store_->SetString("user_system", "{\"lv\":1}");
+  store_->SetString("task", "{}");  // was an int before the wipe
+  store_->SetInt("automatic1", 1);
+  Check({
+      {"user_system", true, 0, "{\"lv\":1}"},
+      {"task", true, 0, "{}"},
+      {"automatic1", true, 1, ""},
+      {"masonry", false, 0, ""},
+  });
+
+  store_->DeleteAll();
+  Check({{"user_system", false, 0, ""}, {"task", false, 0, ""}, {"automatic1", false, 0, ""}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreContract,
+                         testing::Values(Backend{"Memory", false}, Backend{"Sqlite", true}),
+                         [](const testing::TestParamInfo<Backend>& info) {
+                           return std::string(info.param.name);
+                         });
+
+class SqliteStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_errors.clear();
+    platform::SetLogSink(CaptureLog);
+  }
+  void TearDown() override { platform::SetLogSink(nullptr); }
+
+  // What a reader finds if the process dies now: the files as they are on disk.
+  std::unique_ptr<Store> OpenCrashImage() {
+    fs::path image = dir_ / ("crash" + std::to_string(++images_) + ".db");
+    fs::copy_file(path_, image);
+    if (fs::exists(path_.string() + "-wal")) {
+      fs::copy_file(path_.string() + "-wal", image.string() + "-wal");
+    }
+    return platform::OpenSqliteStore(image);
+  }
+
+  TempDir dir_;
+  fs::path path_ = dir_ / "save.db";
+  int images_ = 0;
+};
+
+TEST_F(SqliteStoreTest, OnlyCommittedWritesSurviveACrash) {
+  auto store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  store->SetInt("lvnum", 1);
+  store->SetString("user_system", "{\"money\":1}");
+  store->SetInt("isrun", 1);
+  store->Commit();
+
+  store->SetInt("lvnum", 2);
+  store->SetString("user_system", "{\"money\":2}");
+  store->DeleteKey("isrun");
+  ExpectKeys(*OpenCrashImage(),
+             {{"lvnum", true, 1, ""}, {"user_system", true, 0, "{\"money\":1}"}, {"isrun", true, 1, ""}});
+  // A second connection reads the file too, not the writer's cache.
+  ExpectKeys(*platform::OpenSqliteStore(path_), {{"lvnum", true, 1, ""}});
+
+  store->Commit();
+  ExpectKeys(*OpenCrashImage(),
+             {{"lvnum", true, 2, ""}, {"user_system", true, 0, "{\"money\":2}"}, {"isrun", false, 0, ""}});
+
+  // A wipe is journalled like any write: nothing of it reaches the file before the commit.
+  store->DeleteAll();
+  store->SetString("user_system", "{}");
+  ExpectKeys(*OpenCrashImage(), {{"lvnum", true, 2, ""}, {"user_system", true, 0, "{\"money\":2}"}});
+  store->Commit();
+  ExpectKeys(*OpenCrashImage(), {{"lvnum", false, 0, ""}, {"user_system", true, 0, "{}"}});
+
+  store->SetInt("lvnum", 3);
+  store.reset();  // closing commits
+  ExpectKeys(*platform::OpenSqliteStore(path_), {{"lvnum", true, 3, ""}});
+  EXPECT_TRUE(g_errors.empty());
+}
+
+TEST_F(SqliteStoreTest, FailedCommitKeepsItsWritesForTheNextOne) {
+  auto store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  store->SetInt("lvnum", 1);
+  store->Commit();
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  store->SetInt("lvnum", 2);
+  store->DeleteAll();
+  store->SetString("user_system", "{}");
+  store->Commit();
+  store->Commit();
+  EXPECT_EQ(g_errors.size(), 1u) << "a commit failing again and again is logged once";
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+
+  store->Commit();
+  ExpectKeys(*OpenCrashImage(), {{"lvnum", false, 0, ""}, {"user_system", true, 0, "{}"}});
+}
+
+std::string ValueKey(size_t index) {
+  std::string key = "v";  // not "v" + ...: trips a false -Wrestrict in GCC 12
+  key += std::to_string(index);
+  return key;
+}
+
+TEST_F(SqliteStoreTest, ValuesRoundTripByteForByte) {
+  Json big = Json::array();
+  for (int i = 0; i < 4000; ++i) {
+    big.push_back({{"id", i}, {"name", "传说之剑·" + std::to_string(i)}, {"extra", {{"9", 4.5}}}});
+  }
+  ASSERT_GT(big.dump().size(), 200'000u);
+  const std::vector<std::string> values = {
+      "",
+      "普通 困难 噩梦",
+      big.dump(),
+      std::string("nul\0inside", 10),
+      "\xff\xfe not utf-8",
+  };
+  {
+    auto store = platform::OpenSqliteStore(path_);
+    ASSERT_NE(store, nullptr);
+    for (size_t i = 0; i < values.size(); ++i) store->SetString(ValueKey(i), values[i]);
+    store->SetString("中文键", "值");
+  }
+  auto store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(store->GetString(ValueKey(i)), values[i]) << "value " << i;
+  }
+  EXPECT_EQ(store->GetString("中文键"), "值");
+  EXPECT_EQ(Json::parse(store->GetString("v2")), big);
+}
+
+// Each case leaves an unusable file where the store lives; `prepare` returns its bytes, which
+// must be found moved aside untouched.
+struct BadFile {
+  const char* name;
+  std::function<std::string(const fs::path&)> prepare;
+  bool with_log = false;  // a write-ahead log lies beside it and must go with it
+};
+
+void PrintTo(const BadFile& file, std::ostream* out) { *out << file.name; }
+
+class SqliteBadFileTest : public SqliteStoreTest, public testing::WithParamInterface<BadFile> {};
+
+TEST_P(SqliteBadFileTest, IsMovedAsideAndAFreshStoreWorks) {
+  const std::string original = GetParam().prepare(path_);
+  const std::string log = "leftover log of the broken file";
+  if (GetParam().with_log) WriteFile(path_.string() + "-wal", log);
+  g_errors.clear();
+
+  auto store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_NE(g_errors[0].find(path_.string()), std::string::npos) << g_errors[0];
+
+  std::vector<std::string> aside;
+  for (const std::string& name : dir_.Names()) {
+    if (name.starts_with("save.db.bad-") && !name.ends_with("-wal")) aside.push_back(name);
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  const std::string stamp = aside[0].substr(std::string("save.db.bad-").size());
+  EXPECT_FALSE(stamp.empty());
+  EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << aside[0];
+  EXPECT_TRUE(ReadFile(dir_ / aside[0]) == original) << "the moved file must be left untouched";
+  if (GetParam().with_log) {
+    EXPECT_EQ(ReadFile(dir_ / (aside[0] + "-wal")), log);
+  }
+
+  EXPECT_FALSE(store->HasKey("user_system")) << "nothing of the old file may leak in";
+  store->SetString("user_system", "{}");
+  store.reset();
+  store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->GetString("user_system"), "{}");
+  EXPECT_EQ(g_errors.size(), 1u);
+}
+
+std::string Garbage(const fs::path& path) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes.push_back(static_cast<char>(i * 7919 % 251));
+  WriteFile(path, bytes);
+  return bytes;
+}
+
+std::string ForeignDatabase(const fs::path& path) {
+  Sql(path, "CREATE TABLE scores(id INTEGER)");
+  return ReadFile(path);
+}
+
+std::string WrongLayout(const fs::path& path) {
+  Sql(path, "CREATE TABLE kv(key TEXT PRIMARY KEY, value); INSERT INTO kv VALUES('user_system', 1)");
+  return ReadFile(path);
+}
+
+std::string TruncatedStore(const fs::path& path) {
+  {
+    auto store = platform::OpenSqliteStore(path);
+    for (int i = 0; i < 50; ++i) store->SetString("key" + std::to_string(i), std::string(8000, 'x'));
+    store->SetString("user_system", "{}");
+  }
+  fs::resize_file(path, fs::file_size(path) / 2);
+  return ReadFile(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SqliteBadFileTest,
+                         testing::Values(BadFile{"Garbage", Garbage},
+                                         BadFile{"GarbageWithLog", Garbage, true},
+                                         BadFile{"ForeignDatabase", ForeignDatabase},
+                                         BadFile{"WrongLayout", WrongLayout},
+                                         BadFile{"Truncated", TruncatedStore}),
+                         [](const testing::TestParamInfo<BadFile>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(SqliteStoreTest, NullOnlyWhenNoFileCanBeMade) {
+  EXPECT_EQ(platform::OpenSqliteStore((dir_ / "no-such-dir" / "save.db").string()), nullptr);
+  EXPECT_EQ(g_errors.size(), 1u);
+}
+
+}  // namespace
