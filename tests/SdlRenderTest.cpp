@@ -262,21 +262,26 @@ TEST_F(SdlRenderTest, PicturesScaleTintFillAndScrollWithWrapAround) {
 }
 
 TEST_F(SdlRenderTest, MissingOrBrokenPictureDrawsPlaceholderAndLogsOnce) {
+  // Paths are reported once per run, so each test run uses paths of its own.
+  const std::string unique = dir_.filename().string();
   fs::create_directories(dir_ / "Img");
-  std::ofstream(dir_ / "Img/Broken.png") << "not a png";
-  Child(root_.get(), {100, 100, 200, 200})->Add<Image>()->SetSprite("Img/Nowhere/x");
-  Child(root_.get(), {400, 100, 200, 200})->Add<Image>()->SetSprite("Img/Broken");
-  auto renderer = platform::sdl::MakeOffscreenRenderer(*files_);
-  Render(renderer.get());
-  auto shot = Render(renderer.get());
+  std::ofstream(dir_ / "Img" / (unique + ".png")) << "not a png";
+  Child(root_.get(), {100, 100, 200, 200})->Add<Image>()->SetSprite("Img/Nowhere/" + unique);
+  Child(root_.get(), {400, 100, 200, 200})->Add<Image>()->SetSprite("Img/" + unique);
+  // A second size of the same picture and a second renderer ask again: still one report each.
+  Child(root_.get(), {100, 400, 50, 50})->Add<Image>()->SetSprite("Img/Nowhere/" + unique);
+  Render();
+  auto shot = Render();
   ASSERT_TRUE(shot->ok());
   EXPECT_GT(shot->Ink({100, 100, 200, 200}, 30).count, 200 * 200 / 4);
   EXPECT_GT(shot->Ink({400, 100, 200, 200}, 30).count, 200 * 200 / 4);
+  EXPECT_GT(shot->Ink({100, 400, 50, 50}, 30).count, 50 * 50 / 4);
   EXPECT_EQ(shot->Ink({0, 0, 720, 95}, 30).count, 0);
   int missing = 0, broken = 0;
   for (auto& line : g_errors) {
-    missing += line.find("Img/Nowhere/x.png") != std::string::npos;
-    broken += line.find("Img/Broken.png") != std::string::npos;
+    missing += line.find("Img/Nowhere/" + unique + ".png") != std::string::npos;
+    broken += line.find("Img/" + unique + ".png") != std::string::npos &&
+              line.find("Nowhere") == std::string::npos;
   }
   EXPECT_EQ(missing, 1);
   EXPECT_EQ(broken, 1);
