@@ -48,6 +48,13 @@ platform::Label* Text(Node* n, const std::string& text, int size, Color color = 
   return label;
 }
 
+const char* const kResourceIcons[] = {"Img/Ui/money", "Img/Ui/masonry", "Img/Ui/stone"};
+const char* const kFeatureIcons[] = {
+    "Img/Ui/ico_shop",     "Img/Ui/ico_artifact", "Img/Ui/ico_feature", "Img/Ui/ico_guide",
+    "Img/Ui/ico_resource", "Img/Ui/ico_skill",    "Img/Ui/ico_task",    "Img/Ui/ico_setup"};
+const char* const kTabIcons[] = {"Img/Ui/ico_hero", "Img/Ui/ico_equip", "Img/Ui/ico_battle",
+                                 "Img/Ui/ico_shop", "Img/Ui/ico_left"};
+
 // Roughly what the home screen holds: a full-screen background, a resource bar, the hero, a row
 // of panel buttons, a grid of feature icons, a notice and the bottom navigation.
 struct Home {
@@ -56,12 +63,12 @@ struct Home {
 
   Home() {
     root->SetRect({0, 0, 720, 1280});
-    Picture(Add(root.get(), "Bg", {0, 0, 720, 1280}), "Img/Bg/HomeBg");
-    Picture(Add(root.get(), "Cloud", {0, 140, 720, 300}), "Img/Bg/Cloud")->SetOffsetX(0.3f);
+    Picture(Add(root.get(), "Bg", {0, 0, 720, 1280}), "Img/Ui/bg_home");
+    Picture(Add(root.get(), "Cloud", {0, 140, 720, 300}), "Img/Bg/bg/109")->SetOffsetX(0.3f);
 
     Node* top = Add(root.get(), "Top", {0, 0, 720, 120});
     Panel(top, {20, 24, 36, 220}, 0, {200, 160, 80, 255});
-    Picture(Add(top, "Head", {16, 14, 92, 92}), "Img/Head/1");
+    Picture(Add(top, "Head", {16, 14, 92, 92}), "Img/Bg/User/1");
     Text(Add(top, "Name", {120, 14, 220, 44}), "勇者阿尔托", 28, {}, platform::Align::kLeft)->bold =
         true;
     Text(Add(top, "Lv", {120, 60, 220, 40}), "等级 <color=#FFD700>35</color>", 24, {},
@@ -70,14 +77,14 @@ struct Home {
     for (int i = 0; i < 3; ++i) {
       Node* slot = Add(top, "Res", {340.0f + i * 124, 24, 116, 44});
       Panel(slot, {0, 0, 0, 150}, 22);
-      Picture(Add(slot, "Icon", {4, 4, 36, 36}), "Img/Icon/Res" + std::to_string(i));
+      Picture(Add(slot, "Icon", {4, 4, 36, 36}), kResourceIcons[i]);
       auto* value = Text(Add(slot, "Num", {40, 0, 72, 44}),
                          std::string(resources[i]) + " " + std::to_string(12345 * (i + 1)), 18);
       if (i == 0) gold = value;
     }
 
     Node* hero = Add(root.get(), "Hero", {160, 300, 400, 480});
-    Picture(hero, "Img/Hero/1");
+    Picture(hero, "Img/Bg/User/2");
     Node* life = Add(hero, "Life", {50, 490, 300, 24});
     Panel(life, {40, 40, 40, 255}, 12);
     Panel(Add(life, "Bar", {2, 2, 296, 20}), {200, 40, 40, 255})->SetFill(0.7f);
@@ -85,7 +92,7 @@ struct Home {
     const char* panels[] = {"英雄", "佣兵", "天赋", "装备"};
     for (int i = 0; i < 4; ++i) {
       Node* button = Add(root.get(), "Btn", {24.0f + i * 172, 820, 160, 72});
-      Panel(button, {60, 50, 40, 235}, 16, {230, 190, 110, 255});
+      Picture(button, "Img/Ui/button_gold");
       button->Add<platform::Button>();
       Text(Add(button, "Text", {0, 0, 160, 72}), panels[i], 30, {255, 240, 210, 255})->bold = true;
     }
@@ -95,7 +102,7 @@ struct Home {
     for (int i = 0; i < 8; ++i) {
       Node* cell = Add(grid, "Cell", {(i % 4) * 168.0f, (i / 4) * 100.0f, 160, 92});
       Panel(cell, {0, 0, 0, 120}, 12);
-      Picture(Add(cell, "Icon", {52, 6, 56, 56}), "Img/Icon/Feature" + std::to_string(i));
+      Picture(Add(cell, "Icon", {52, 6, 56, 56}), kFeatureIcons[i]);
       Text(Add(cell, "Text", {0, 60, 160, 30}), features[i], 20);
     }
 
@@ -112,7 +119,7 @@ struct Home {
     const char* tabs[] = {"主页", "背包", "出征", "商城", "更多"};
     for (int i = 0; i < 5; ++i) {
       Node* tab = Add(nav, "Tab", {i * 144.0f, 0, 144, 140});
-      Picture(Add(tab, "Icon", {32, 14, 80, 80}), "Img/Icon/Tab" + std::to_string(i));
+      Picture(Add(tab, "Icon", {32, 14, 80, 80}), kTabIcons[i]);
       Text(Add(tab, "Text", {0, 96, 144, 36}), tabs[i], 24);
     }
     Node* toast = Add(root.get(), "Toast", {160, 600, 400, 80});
@@ -127,7 +134,6 @@ std::unique_ptr<platform::DataFolder> Files() {
 }
 
 void BM_HomeFrame(benchmark::State& state) {
-  platform::SetLogQuiet(true);
   auto files = Files();
   auto renderer = platform::sdl::MakeOffscreenRenderer(*files);
   Home home;
@@ -137,7 +143,6 @@ void BM_HomeFrame(benchmark::State& state) {
 
 // The same screen with one number changing every frame (a counter, a countdown).
 void BM_HomeFrameOneLabelChanging(benchmark::State& state) {
-  platform::SetLogQuiet(true);
   auto files = Files();
   auto renderer = platform::sdl::MakeOffscreenRenderer(*files);
   Home home;
@@ -152,7 +157,6 @@ void BM_HomeFrameOneLabelChanging(benchmark::State& state) {
 // The real home scene as the scene file lays it out (only the engine's own widgets: the game's
 // controllers, which fill in texts, are not registered here).
 void BM_AttHomeScene(benchmark::State& state) {
-  platform::SetLogQuiet(true);
   auto files = Files();
   if (!files->Read("Scenes/AttHome.json")) return state.SkipWithError("no Scenes/AttHome.json");
   auto store = platform::MakeMemoryStore();

@@ -220,7 +220,7 @@ std::string RunGame(const std::string& script, int* status) {
 TEST(HeadlessDriver, PlaysLikeAPlayer) {
   int status = -1;
   const std::string out = RunGame(
-      "frames 5\nscene\nshown Equips\ntap Home/EquipBtn\nwait 0.6\nshown Equips\n"
+      "frames 5\nscene\nshown Equips\ntap Home/Tabs/EquipBtn\nwait 0.6\nshown Equips\n"
       "text Equips/Nums/Num\nint automatic1\nhas isrun\nsetstr note 你好\nstr note\nquit\n"
       "scene\n",
       &status);

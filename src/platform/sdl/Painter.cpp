@@ -111,30 +111,24 @@ void Painter::DrawPicture(const TextureLru::Entry& picture, const SDL_FRect& r, 
 }
 
 SDL_FRect Painter::DrawText(const TextureLru::Entry& text, Align align, const SDL_FRect& r,
-                            float alpha) {
-  const float w = text.w / scale_, h = text.h / scale_;
+                            float alpha, int shadow_px) {
+  // Alignment places the text itself; a baked shadow hangs off its bottom right.
+  const float w = (text.w - shadow_px) / scale_, h = (text.h - shadow_px) / scale_;
   const float x = Snap(align == Align::kLeft    ? r.x
                        : align == Align::kRight ? r.x + r.w - w
                                                 : r.x + (r.w - w) / 2);
   const float y = Snap(r.y + (r.h - h) / 2);
   SDL_SetTextureAlphaMod(text.texture, AlphaByte(alpha));
-  const SDL_FRect dst{x, y, w, h};
+  const SDL_FRect dst{x, y, text.w / scale_, text.h / scale_};
   SDL_RenderCopyF(renderer_, text.texture, nullptr, &dst);
-  return dst;
+  return {x, y, w, h};
 }
 
 void Painter::DrawLabel(const Label& label, const SDL_FRect& r, float alpha) {
   TextStyle style{label.font_size(), label.bold, label.align, label.wrap ? r.w : 0};
-  const TextureLru::Entry* text = texts_.Get(label.text(), label.color(), style, scale_);
-  if (!text) return;
-  if (label.shadow) {
-    // The shadow is its own (dark, translucent) texture: no colour modulation per frame.
-    const float offset = Snap(label.font_size() >= 24 ? 2.0f : 1.0f);
-    style.shadow = true;
-    if (const auto* shadow = texts_.Get(label.text(), label.color(), style, scale_))
-      DrawText(*shadow, label.align, {r.x + offset, r.y + offset, r.w, r.h}, alpha);
-  }
-  DrawText(*text, label.align, r, alpha);
+  if (label.shadow) style.shadow = label.font_size() >= 24 ? 2.0f : 1.0f;
+  if (const auto* text = texts_.Get(label.text(), label.color(), style, scale_))
+    DrawText(*text, label.align, r, alpha, ShadowPixels(style.shadow, scale_));
 }
 
 // An input field shows its text (bullets for passwords) or its placeholder, in the style of a
@@ -160,7 +154,7 @@ void Painter::DrawInput(const InputField& field, const Label* look, const SDL_FR
   style.markup = empty;
   const std::string& text = empty ? field.placeholder : shown;
   if (const auto* t = texts_.Get(text, empty ? kPlaceholder : color, style, scale_)) {
-    const SDL_FRect at = DrawText(*t, style.align, box, alpha);
+    const SDL_FRect at = DrawText(*t, style.align, box, alpha, 0);
     if (!empty) caret_x = at.x + at.w;
   }
   if (&field != focused_) return;

@@ -53,7 +53,7 @@ constexpr FontFile kRegular[] = {{"/usr/share/fonts/opentype/noto/NotoSansCJK-Re
                                  {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0}};
 constexpr FontFile kBold[] = {{"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc", 2}};
 
-constexpr Color kShadow{0, 0, 0, 150};
+constexpr uint32_t kShadowAlpha = 150;
 
 enum class Kind { kSpace, kWide, kWord };
 
@@ -93,13 +93,12 @@ int Width(TTF_Font* font, const std::string& text) {
   return w;
 }
 
-std::vector<Atom> Atoms(std::string_view text, Color base, bool wrap, bool markup, bool shadow) {
+std::vector<Atom> Atoms(std::string_view text, Color base, bool wrap, bool markup) {
   std::vector<Atom> atoms;
   uint32_t prev_cp = 0;
   const std::vector<TextRun> runs =
       markup ? ParseMarkup(text, base) : std::vector<TextRun>{{std::string(text), base}};
-  for (auto run : runs) {
-    if (shadow) run.color = kShadow;
+  for (auto& run : runs) {
     for (size_t i = 0; i < run.text.size();) {
       uint32_t cp;
       const size_t next = Utf8Next(run.text, i, cp);
@@ -184,7 +183,40 @@ std::vector<Line> Wrap(std::vector<Atom> atoms, TTF_Font* font, int wrap_px) {
   return lines;
 }
 
+// The text over a dark copy of itself offset by `offset` pixels, composited once here so that a
+// frame draws a shadowed label with a single plain blit.
+SDL_Surface* WithShadow(SDL_Surface* text, int offset) {
+  const int w = text->w + offset, h = text->h + offset;
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!out) return nullptr;
+  const auto at = [&](int x, int y) -> uint32_t {
+    if (x < 0 || y < 0 || x >= text->w || y >= text->h) return 0;
+    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(text->pixels) +
+                                             y * text->pitch)[x];
+  };
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t t = at(x, y), ta = t >> 24;
+      const uint32_t sa = (at(x - offset, y - offset) >> 24) * kShadowAlpha / 255;
+      if (ta == 255 || sa == 0) {
+        row[x] = t;
+        continue;
+      }
+      // Text over black shadow, not premultiplied.
+      const uint32_t oa = ta + sa * (255 - ta) / 255;
+      const auto channel = [&](int shift) { return ((t >> shift & 0xFF) * ta / oa) << shift; };
+      row[x] = oa << 24 | channel(16) | channel(8) | channel(0);
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+int ShadowPixels(float shadow, float scale) {
+  return shadow > 0 ? std::max(1, int(std::lround(shadow * scale))) : 0;
+}
 
 TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer), cache_(64u << 20, 1024) {
   ttf_ok_ = TTF_Init() == 0;
@@ -221,8 +253,7 @@ TTF_Font* TextCache::Font(int px, bool bold) {
 
 SDL_Surface* TextCache::Render(std::string_view text, Color base, const TextStyle& style,
                                TTF_Font* font, int wrap_px) {
-  std::vector<Line> lines =
-      Wrap(Atoms(text, base, wrap_px > 0, style.markup, style.shadow), font, wrap_px);
+  std::vector<Line> lines = Wrap(Atoms(text, base, wrap_px > 0, style.markup), font, wrap_px);
   // Neighbouring atoms of one colour are drawn together (kerning, fewer glyph runs).
   int width = 1;
   std::vector<int> line_widths;
@@ -275,12 +306,13 @@ const TextureLru::Entry* TextCache::Get(std::string_view text, Color base, const
   if (text.empty()) return nullptr;
   const int px = int(std::lround(style.size * scale));
   const int wrap_px = style.wrap_width > 0 ? std::max(1, int(style.wrap_width * scale)) : 0;
+  const int shadow_px = ShadowPixels(style.shadow, scale);
   std::string key;
   key.reserve(text.size() + 24);
   key.append(text);
-  const int32_t fields[] = {
-      px, wrap_px, int32_t(base.r << 24 | base.g << 16 | base.b << 8 | base.a),
-      int32_t(style.align) << 3 | style.shadow << 2 | style.markup << 1 | style.bold};
+  const int32_t fields[] = {px, wrap_px,
+                            int32_t(base.r << 24 | base.g << 16 | base.b << 8 | base.a),
+                            int32_t(style.align) << 2 | style.markup << 1 | style.bold, shadow_px};
   key.append(reinterpret_cast<const char*>(fields), sizeof fields);
   if (const auto* found = cache_.Find(key)) return found->texture ? found : nullptr;
 
@@ -288,7 +320,13 @@ const TextureLru::Entry* TextCache::Get(std::string_view text, Color base, const
   if (!font) return nullptr;
   SDL_Texture* texture = nullptr;
   int w = 0, h = 0;
-  if (SDL_Surface* surface = Render(text, base, style, font, wrap_px)) {
+  SDL_Surface* surface = Render(text, base, style, font, wrap_px);
+  if (surface && shadow_px > 0) {
+    SDL_Surface* shadowed = WithShadow(surface, shadow_px);
+    SDL_FreeSurface(surface);
+    surface = shadowed;
+  }
+  if (surface) {
     texture = TextureFromSurface(renderer_, surface);
     w = surface->w;
     h = surface->h;

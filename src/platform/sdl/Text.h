@@ -18,6 +18,8 @@ namespace platform::sdl {
 // index of the next one.
 size_t Utf8Next(std::string_view s, size_t i, uint32_t& cp);
 size_t Utf8Length(std::string_view s);
+// The shadow offset in output pixels; the texture is that much wider and taller than the text.
+int ShadowPixels(float shadow, float scale);
 void Utf8PopBack(std::string& s);
 
 struct TextStyle {
@@ -26,7 +28,7 @@ struct TextStyle {
   Align align = Align::kCenter;
   float wrap_width = 0;  // logical px; 0 = one line per "\n"
   bool markup = true;    // false: <color> tags are shown as typed
-  bool shadow = false;   // the text's drop shadow: every run dark and translucent
+  float shadow = 0;      // offset (logical px) of a dark drop shadow baked into the texture
 };
 
 // Lays out and rasterises label text (colour markup, wrapping, alignment) into cached textures.

@@ -1,0 +1,776 @@
+// The six game tables: every row has its fields, every id another table or the program names
+// exists, and the few structural rules the game depends on hold. The shipped files must be clean;
+// broken copies must be reported exactly.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "DataChecker.h"
+
+namespace {
+
+using namespace datacheck;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using T = Type;
+
+constexpr bool kOpt = false;
+const std::vector<std::string> kFiles = {"Level.json", "Enemy.json", "User.json",
+                                         "Equip.json", "Task.json",  "Talent.json"};
+
+// ---- Rules of the shipped tables ----
+
+std::vector<ShapeRule> Shapes() {
+  std::vector<ShapeRule> s = {
+      {"User.json", "user/*",
+       {{"name", T::String}, {"att", T::Number}, {"def", T::Number}, {"life", T::Number},
+        {"neng", T::Number}, {"lv_att", T::Number}, {"lv_def", T::Number},
+        {"lv_life", T::Number}, {"lv_neng", T::Number}, {"lv", T::Int}, {"feature", T::Int},
+        {"skill", T::Object}}},
+      {"User.json", "user/*/skill/*", {{"", T::Object}}},
+      {"User.json", "user/*/skill/*/*", {{"id", T::Int}, {"top_id", T::Array}}},
+      {"User.json", "user/*/skill/*/*/top_id/*", {{"", T::Int}}},
+      {"User.json", "mercenary/*",
+       {{"name", T::String}, {"des", T::String}, {"att", T::Number}, {"def", T::Number},
+        {"life", T::Number}, {"lv_att", T::Number}, {"lv_def", T::Number},
+        {"lv_life", T::Number}, {"feature", T::Int}, {"skill", T::Object}}},
+      {"User.json", "mercenary/*/skill/*", {{"", T::Int}}},
+      {"User.json", "skill/*",
+       {{"id", T::Int}, {"name", T::String}, {"type", T::Int}, {"ico", T::Int},
+        {"num", T::Number}, {"num_lv", T::Number}, {"num_c", T::Number, kOpt},
+        {"num_lv_c", T::Number, kOpt}, {"num_e", T::Number, kOpt},
+        {"num_lv_e", T::Number, kOpt}, {"time", T::Int}, {"cooling_time", T::Int},
+        {"enemy_cooling_time", T::Int}, {"neng", T::Int}, {"spe", T::Int, kOpt},
+        {"life", T::Number, kOpt}, {"anim", T::String, kOpt}, {"x", T::Number, kOpt},
+        {"y", T::Number, kOpt}, {"audio", T::Int, kOpt}, {"max_lv", T::Int}, {"lv", T::Int},
+        {"money", T::Int}, {"lv_money", T::Int}, {"describe", T::String},
+        {"describe2", T::String}, {"user", T::Int, kOpt}}},
+      {"User.json", "feature/*",
+       {{"name", T::String}, {"des", T::String}, {"ico", T::Int}, {"type", T::Int},
+        {"num", T::Int}}},
+      {"User.json", "public_skill", {{"", T::Array}}},
+      {"User.json", "public_skill/*", {{"", T::Array}}},
+      {"User.json", "public_skill/*/*", {{"", T::Int}}},
+      {"User.json", "att_public_skill", {{"", T::Array}}},
+      {"User.json", "att_public_skill/*", {{"", T::Array}}},
+      {"User.json", "att_public_skill/*/*", {{"", T::Int}}},
+
+      {"Enemy.json", "enemy/*",
+       {{"name", T::String}, {"life", T::Int}, {"att", T::Int}, {"def", T::Int},
+        {"gold", T::Number}, {"ico", T::String}, {"skill", T::Object}}},
+      {"Enemy.json", "enemy/*/skill/*", {{"", T::Object}}},
+      {"Enemy.json", "enemy/*/skill/*/*", {{"", T::Int}}},
+
+      {"Level.json", "1/*",
+       {{"max_num", T::Int}, {"enemy", T::Array}, {"enemy2", T::Array},
+        {"enemy_boss", T::Array}, {"enemy_over_boss", T::Int}, {"equip", T::Object}}},
+      {"Level.json", "2/*",
+       {{"name", T::String}, {"max_num", T::Int}, {"enemy", T::Array}, {"enemy2", T::Array},
+        {"enemy_boss", T::Array}, {"enemy_over_boss", T::Object}, {"equip", T::Object}}},
+      {"Level.json", "2/*/enemy_over_boss/*", {{"id", T::Int}, {"equip", T::Object}}},
+      {"Level.json", "1/*/equip/*", {{"enemy", T::Object}, {"boss", T::Object}}},
+      {"Level.json", "2/*/equip/*", {{"enemy", T::Object}}},
+      {"Level.json", "3", {{"", T::Array}}},
+      {"Level.json", "3/*", {{"", T::Int}}},
+      {"Level.json", "4/*", {{"describe", T::String}, {"lv", T::Object}}},
+      {"Level.json", "4/*/lv", {{"type", T::Int}, {"num", T::Number}}},
+      {"Level.json", "5/*",
+       {{"name", T::String}, {"max_lv", T::Int}, {"num", T::Int}, {"lv_num", T::Number},
+        {"boss_id", T::Int}}},
+
+      {"Equip.json", "1/*",
+       {{"name", T::String}, {"type", T::Int}, {"ico", T::String}, {"money", T::Int},
+        {"num", T::Int}, {"num_type", T::Int}, {"quality", T::Int}, {"max_quality", T::Int},
+        {"quality_num", T::Int, kOpt}, {"skill", T::Object, kOpt}, {"spe", T::Object, kOpt}}},
+      {"Equip.json", "1/*/skill/*", {{"type", T::Int}, {"num", T::Int}, {"lv", T::Int}}},
+      {"Equip.json", "1/*/spe/*", {{"", T::Number}}},
+      {"Equip.json", "2/*", {{"name", T::String}, {"lv", T::Array}}},
+      {"Equip.json", "2/*/lv/*",
+       {{"num", T::Int}, {"type", T::Int}, {"add_type", T::Int}, {"add_num", T::Int},
+        {"id", T::Int, kOpt}, {"describe", T::String}}},
+      {"Equip.json", "3/*", {{"name", T::String}, {"type", T::Array}, {"describe", T::Array}}},
+      {"Equip.json", "3/*/type/*", {{"", T::Int}}},
+      {"Equip.json", "3/*/describe/*",
+       {{"type", T::Int}, {"add_type", T::Int}, {"add_num", T::Int}, {"id", T::Int, kOpt}}},
+      {"Equip.json", "2000", {{"equip", T::Array}, {"back", T::Array}}},
+      {"Equip.json", "2000/equip/*", {{"", T::Array}}},
+      {"Equip.json", "2000/equip/*/*", {{"", T::Int}}},
+      {"Equip.json", "2000/back/*", {{"", T::Array}}},
+      {"Equip.json", "2000/back/*/*", {{"", T::Int}}},
+      {"Equip.json", "3000/*",
+       {{"name", T::String}, {"ico", T::String}, {"max_lv", T::Int}, {"spe", T::Object},
+        {"lv_num", T::Int, kOpt}}},
+      {"Equip.json", "3000/*/spe/*", {{"", T::Number}}},
+      {"Equip.json", "4000/*", {{"", T::Object}}},
+      {"Equip.json", "4000/*/*", {{"", T::Int}}},
+      {"Equip.json", "20000/*",
+       {{"name", T::String}, {"describe", T::String}, {"ico", T::Int}, {"type", T::Int},
+        {"add_type", T::Int, kOpt}, {"add_num", T::Number, kOpt}}},
+
+      {"Task.json", "1/*",
+       {{"name", T::String}, {"num", T::Int}, {"money", T::Int}, {"back", T::Int},
+        {"exp", T::Int}, {"diff", T::Object, kOpt}}},
+      {"Task.json", "1/*/diff/*",
+       {{"num", T::Int}, {"money", T::Int}, {"back", T::Int}, {"exp", T::Int}}},
+      {"Task.json", "2/*", {{"dec", T::String}, {"id", T::Int}, {"diff", T::Int}}},
+      {"Task.json", "3/*", {{"equip", T::Object}}},
+      {"Task.json", "3/*/equip/*", {{"", T::Int}}},
+      {"Task.json", "4/*", {{"", T::Object}}},
+      {"Task.json", "4/*/*", {{"", T::Int}}},
+      {"Task.json", "5/*", {{"dec", T::String}}},
+      {"Task.json", "6/*", {{"", T::String}}},
+      {"Task.json", "7/*", {{"", T::String}}},
+
+      {"Talent.json", "talent/*",
+       {{"name", T::String}, {"describe", T::String}, {"num", T::Number}, {"max_lv", T::Int},
+        {"masonry", T::Int}, {"ico", T::Int}}},
+      {"Talent.json", "talent_num", {{"", T::Array}}},
+      {"Talent.json", "talent_num/*", {{"", T::Object}}},
+      {"Talent.json", "talent_num/*/*", {{"id", T::Int}, {"top_id", T::Array}}},
+      {"Talent.json", "talent_num/*/*/top_id/*", {{"", T::Int}}},
+  };
+  for (const char* sec : {"1", "2"})
+    for (const char* list : {"enemy", "enemy2", "enemy_boss"})
+      s.push_back({"Level.json", std::string(sec) + "/*/" + list + "/*", {{"", T::Int}}});
+  // Drop pools: tier lists of material ids ("back") and item ids ("eq").
+  for (const char* pool : {"1/*/equip/*/*", "2/*/equip/*/*", "2/*/enemy_over_boss/*/equip/*"}) {
+    s.push_back({"Level.json", pool, {{"back", T::Array}, {"eq", T::Array}}});
+    for (const char* list : {"/back/*", "/eq/*"}) {
+      s.push_back({"Level.json", std::string(pool) + list, {{"", T::Array}}});
+      s.push_back({"Level.json", std::string(pool) + list + "/*", {{"", T::Int}}});
+    }
+  }
+  return s;
+}
+
+std::vector<RefRule> Refs() {
+  std::vector<RefRule> r = {
+      {"User.json", "user/*/feature", "User.json", "feature"},
+      {"User.json", "user/*/skill/*/*/id", "User.json", "skill", true},
+      {"User.json", "user/*/skill/*/*/top_id/*", "User.json", "skill"},
+      {"User.json", "mercenary/*/feature", "User.json", "feature"},
+      {"User.json", "mercenary/*/skill/*", "User.json", "skill"},
+      {"User.json", "public_skill/*/*", "User.json", "skill"},
+      {"User.json", "att_public_skill/*/*", "User.json", "skill"},
+      {"Enemy.json", "enemy/*/skill/*/~", "User.json", "skill"},
+      {"Level.json", "1/*/enemy_over_boss", "Enemy.json", "enemy"},
+      {"Level.json", "2/*/enemy_over_boss/*/id", "Enemy.json", "enemy"},
+      {"Level.json", "3/*", "Enemy.json", "enemy"},
+      {"Level.json", "5/*/boss_id", "Enemy.json", "enemy"},
+      {"Equip.json", "1/*/spe/101", "Equip.json", "2"},
+      {"Equip.json", "2000/equip/*/*", "Equip.json", "1"},
+      {"Equip.json", "2000/back/*/*", "Equip.json", "20000"},
+      {"Equip.json", "4000/*/~", "Equip.json", "20000"},
+      {"Task.json", "1/*/back", "Equip.json", "20000"},
+      {"Task.json", "1/*/diff/*/back", "Equip.json", "20000"},
+      {"Task.json", "2/*/id", "Task.json", "1", true},  // step 0 is the opening talk, no task
+      {"Task.json", "3/*/equip/~", "Equip.json", "1"},
+      {"Task.json", "4/*/~", "Equip.json", "20000"},
+      {"Talent.json", "talent_num/*/*/id", "Talent.json", "talent", true},
+      {"Talent.json", "talent_num/*/*/top_id/*", "Talent.json", "talent"},
+  };
+  for (const char* sec : {"1", "2"})
+    for (const char* list : {"enemy", "enemy2", "enemy_boss"})
+      r.push_back({"Level.json", std::string(sec) + "/*/" + list + "/*", "Enemy.json", "enemy"});
+  for (const char* pool : {"1/*/equip/*/*", "2/*/equip/*/*", "2/*/enemy_over_boss/*/equip/*"}) {
+    r.push_back({"Level.json", std::string(pool) + "/back/*/*", "Equip.json", "20000"});
+    r.push_back({"Level.json", std::string(pool) + "/eq/*/*", "Equip.json", "1"});
+  }
+  return r;
+}
+
+std::vector<std::string> Range(int from, int to) {
+  std::vector<std::string> ids;
+  for (int i = from; i <= to; ++i) ids.push_back(std::to_string(i));
+  return ids;
+}
+
+std::vector<std::string> Concat(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// The class skills of each hero, in the order the game lists them; the first is the one the hero
+// starts with.
+const std::map<std::string, std::vector<int>> kClassSkills = {
+    {"1", {1, 2, 10, 14, 69}},
+    {"2", {3, 19, 27, 29, 71}},
+    {"4", {25, 39, 42, 46, 40}},
+    {"3", {52, 53, 55, 63, 73}},
+};
+
+std::vector<FixedIds> Fixed() {
+  std::vector<std::string> classSkills;
+  for (const auto& [hero, ids] : kClassSkills)
+    for (int id : ids) classSkills.push_back(std::to_string(id));
+  return {
+      {"User.json", "", {"user", "mercenary", "skill", "feature", "public_skill",
+                         "att_public_skill"}},
+      {"Enemy.json", "", {"enemy"}},
+      {"Level.json", "", {"1", "2", "3", "4", "5"}},
+      {"Equip.json", "", {"1", "2", "3", "2000", "3000", "4000", "20000"}},
+      {"Task.json", "", {"1", "2", "3", "4", "5", "6", "7"}},
+      {"Talent.json", "", {"talent", "talent_num"}},
+      {"User.json", "user", Range(1, 4)},
+      {"User.json", "mercenary", Range(1, 4)},
+      // Starting skills of the first save, skills learned by summons or gained by enraged enemies.
+      {"User.json", "skill", Concat({classSkills, {"309", "310", "311", "322", "351", "514",
+                                                   "521", "523", "534", "535"}})},
+      // Starting features of the four heroes and of mercenaries 1 and 4.
+      {"User.json", "feature", {"1", "2", "3", "4", "5", "16"}},
+      {"Enemy.json", "enemy", {"8", "9"}},  // the two special event enemies
+      {"Level.json", "4", Range(1, 25)},
+      {"Level.json", "5", {"1", "2", "3"}},
+      // Gems 1-15 (5, 10, 15 reset sockets), runes 16-30, experience potions, reward materials.
+      {"Equip.json", "20000",
+       Concat({Range(1, 30), Range(201, 205), {"301", "1000"}})},
+      {"Equip.json", "3000", Concat({Range(1, 16), {"104", "105"}})},
+      {"Equip.json", "4000", {"5", "10", "15", "20", "25", "30", "35", "40", "45"}},
+      {"Task.json", "1", Concat({Range(1, 5), {"11"}, Range(13, 20)})},  // daily offers
+      {"Task.json", "2", {"0", "1", "3", "5", "7", "9", "11"}},          // story dialogues
+      {"Task.json", "3", Range(0, 5)},                                   // stock per favour
+      {"Task.json", "4", {"1"}},
+      {"Task.json", "5", {"0"}},
+      {"Task.json", "6", {"0"}},
+      {"Task.json", "7", {"1"}},
+      {"Talent.json", "talent", Range(1, 25)},
+  };
+}
+
+// ---- Structural rules beyond shapes and references ----
+
+const Json* Get(const Tables& t, const std::string& file, const std::string& path) {
+  auto f = t.find(file);
+  if (f == t.end()) return nullptr;
+  auto m = Walk(f->second, path);
+  return m.size() == 1 ? m.front().value : nullptr;
+}
+
+int IntOr(const Json* obj, const char* key, int fallback) {
+  if (!obj || !obj->is_object() || !obj->contains(key) || !(*obj)[key].is_number_integer())
+    return fallback;
+  return (*obj)[key].get<int>();
+}
+
+std::string IdText(const Json& v) {
+  return v.is_number_integer() ? std::to_string(v.get<long>())
+                               : (v.is_string() ? v.get<std::string>() : v.dump());
+}
+
+// The progress counters wrap after level 15 and dungeon 6.
+void CheckLevelCounts(const Tables& t, Problems& out) {
+  for (auto [sec, want] : {std::pair{"1", 15}, std::pair{"2", 6}}) {
+    const Json* s = Get(t, "Level.json", sec);
+    if (s && s->is_object() && static_cast<int>(s->size()) != want)
+      out.push_back("Level.json: " + std::string(sec) + ": has " + std::to_string(s->size()) +
+                    " levels, the game expects " + std::to_string(want));
+  }
+}
+
+// A dungeon brings a mid-boss at every 50 kills it lists, stopping at the first gap, and its
+// final boss under the kill target itself.
+void CheckDungeonBosses(const Tables& t, Problems& out) {
+  for (const auto& d : Walk(t.at("Level.json"), "2/*")) {
+    int max = IntOr(d.value, "max_num", 0);
+    const Json* bosses = d.value->contains("enemy_over_boss") ? &(*d.value)["enemy_over_boss"]
+                                                              : nullptr;
+    if (max <= 0 || !bosses || !bosses->is_object()) continue;
+    std::set<std::string> want;
+    for (int k = 50; k < max; k += 50) want.insert(std::to_string(k));
+    want.insert(std::to_string(max));
+    for (const auto& k : want)
+      if (!bosses->contains(k))
+        out.push_back("Level.json: " + d.path + "/enemy_over_boss: no boss at " + k + " kills");
+    for (const auto& [k, v] : bosses->items())
+      if (!want.count(k))
+        out.push_back("Level.json: " + d.path + "/enemy_over_boss/" + k +
+                      ": not a multiple of 50 below the kill target, never reached");
+  }
+  for (const auto& l : Walk(t.at("Level.json"), "1/*"))
+    if (IntOr(l.value, "max_num", 1) <= 0)
+      out.push_back("Level.json: " + l.path + ": kill target must be positive");
+}
+
+// Drops are looked up by difficulty 1-3; a pool has one to four non-empty tiers.
+void CheckDropTables(const Tables& t, Problems& out) {
+  const Json& level = t.at("Level.json");
+  std::vector<std::string> holders;
+  for (const auto& m : Walk(level, "1/*/equip")) holders.push_back(m.path);
+  for (const auto& m : Walk(level, "2/*/equip")) holders.push_back(m.path);
+  for (const auto& m : Walk(level, "2/*/enemy_over_boss/*/equip")) holders.push_back(m.path);
+  for (const auto& h : holders)
+    for (const char* d : {"1", "2", "3"})
+      if (Walk(level, h + "/" + d).empty())
+        out.push_back("Level.json: " + h + ": no drops for difficulty " + d);
+  std::vector<Match> pools;
+  for (const char* p : {"1/*/equip/*/*", "2/*/equip/*/*", "2/*/enemy_over_boss/*/equip/*"})
+    for (auto& m : Walk(level, p)) pools.push_back(m);
+  for (const auto& pool : pools)
+    for (const char* list : {"back", "eq"}) {
+      auto tiers = Walk(*pool.value, list);
+      if (tiers.empty() || !tiers.front().value->is_array()) continue;
+      const Json& a = *tiers.front().value;
+      if (a.empty() || a.size() > 4)
+        out.push_back("Level.json: " + pool.path + "/" + list + ": needs 1 to 4 tiers");
+      for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].is_array() && a[i].empty())
+          out.push_back("Level.json: " + pool.path + "/" + list + "/" + std::to_string(i) +
+                        ": empty tier");
+    }
+}
+
+// Descriptions substitute every "A", "B", "C", "E" in the text; any other Latin letter would be
+// shown as is, and a "C" or "E" without its value would stay a letter.
+void CheckTemplate(const std::string& where, const std::string& text, const std::string& letters,
+                   const Json* row, Problems& out) {
+  std::set<char> bad;
+  for (unsigned char c : text)
+    if (std::isalpha(c) && letters.find(static_cast<char>(c)) == std::string::npos)
+      bad.insert(static_cast<char>(c));
+  for (char c : bad) out.push_back(where + ": stray letter '" + std::string(1, c) + "'");
+  if (!row) return;
+  if (text.find('C') != std::string::npos && !row->contains("num_c"))
+    out.push_back(where + ": uses C without num_c");
+  if (text.find('E') != std::string::npos && !row->contains("num_e"))
+    out.push_back(where + ": uses E without num_e");
+}
+
+void CheckSkillRows(const Tables& t, Problems& out) {
+  for (const auto& m : Walk(t.at("User.json"), "skill/*")) {
+    const Json& row = *m.value;
+    std::string where = "User.json: " + m.path;
+    if (std::to_string(IntOr(&row, "id", -1)) != m.key)
+      out.push_back(where + ": id differs from its key");
+    int type = IntOr(&row, "type", 0);
+    if (type < 1 || type > 4) out.push_back(where + ": type must be 1 to 4");
+    if (row.contains("describe") && row["describe"].is_string())
+      CheckTemplate(where + "/describe", row["describe"].get<std::string>(), "ACE", &row, out);
+    if (row.contains("describe2") && row["describe2"].is_string())
+      CheckTemplate(where + "/describe2", row["describe2"].get<std::string>(), "ABC", &row, out);
+  }
+  for (const auto& m : Walk(t.at("Talent.json"), "talent/*/describe"))
+    if (m.value->is_string())
+      CheckTemplate("Talent.json: " + m.path, m.value->get<std::string>(), "A", nullptr, out);
+}
+
+bool IsClassSkill(int id) {
+  for (const auto& [hero, ids] : kClassSkills)
+    for (int c : ids)
+      if (c == id) return true;
+  return false;
+}
+
+// The shops draw distinct run skills tier by tier: the home shop up to four from tier 0, two
+// from tier 1 and one from tier 2 or 3; the wave offers up to two each from tiers 0 and 1.
+void CheckSkillTiers(const Tables& t, Problems& out) {
+  for (auto [name, mins] : {std::pair{"public_skill", std::vector<size_t>{4, 2, 1, 1}},
+                            std::pair{"att_public_skill", std::vector<size_t>{2, 2, 1, 1}}}) {
+    const Json* tiers = Get(t, "User.json", name);
+    if (!tiers || !tiers->is_array()) continue;
+    if (tiers->size() != 4) {
+      out.push_back("User.json: " + std::string(name) + ": needs exactly 4 tiers");
+      continue;
+    }
+    std::map<std::string, std::string> seen;
+    for (size_t i = 0; i < 4; ++i) {
+      std::string tierPath = std::string(name) + "/" + std::to_string(i);
+      std::string where = "User.json: " + tierPath;
+      const Json& tier = (*tiers)[i];
+      if (tier.is_array() && tier.size() < mins[i])
+        out.push_back(where + ": needs at least " + std::to_string(mins[i]) + " skills");
+      for (const auto& id : tier) {
+        std::string key = IdText(id);
+        auto [it, fresh] = seen.emplace(key, tierPath);
+        if (!fresh) out.push_back(where + ": " + key + " is already offered in " + it->second);
+        if (id.is_number_integer() && IsClassSkill(id.get<int>()))
+          out.push_back(where + ": " + key + " is a class skill");
+        const Json* row = Get(t, "User.json", "skill/" + key);
+        if (row && IntOr(row, "type", 0) == 4)
+          out.push_back(where + ": " + key + " is an attribute passive, it never takes a slot");
+      }
+    }
+  }
+}
+
+// Tree cells: a prerequisite outside the tree could never be learned.
+std::set<int> CheckTree(const std::string& file, const std::string& prefix,
+                        const std::vector<Match>& rows, int cells, const std::string& tree,
+                        Problems& out, std::multiset<int>& ids) {
+  std::set<int> inTree;
+  for (const auto& row : rows)
+    for (const auto& cell : Walk(*row.value, "*/id"))
+      if (cell.value->is_number_integer() && cell.value->get<int>() != 0)
+        inTree.insert(cell.value->get<int>());
+  for (const auto& row : rows) {
+    if (!row.value->is_object()) continue;
+    std::string where = file + ": " + JoinPath(prefix, row.path);
+    for (int c = 1; c <= cells; ++c)
+      if (!row.value->contains(std::to_string(c)))
+        out.push_back(where + ": missing cell " + std::to_string(c));
+    for (const auto& cell : Walk(*row.value, "*")) {
+      int id = IntOr(cell.value, "id", 0);
+      if (id) ids.insert(id);
+      for (const auto& top : Walk(*cell.value, "top_id/*"))
+        if (top.value->is_number_integer() && !inTree.count(top.value->get<int>()))
+          out.push_back(where + "/" + cell.key + ": prerequisite " +
+                        IdText(*top.value) + " is not in the " + tree);
+    }
+  }
+  return inTree;
+}
+
+void CheckTrees(const Tables& t, Problems& out) {
+  for (const auto& h : Walk(t.at("User.json"), "user/*")) {
+    std::multiset<int> ids;
+    auto inTree =
+        CheckTree("User.json", h.path, Walk(*h.value, "skill/*"), 4, "hero's tree", out, ids);
+    auto cls = kClassSkills.find(h.key);
+    if (cls != kClassSkills.end())
+      for (int id : cls->second)
+        if (!inTree.count(id))
+          out.push_back("User.json: " + h.path + "/skill: class skill " + std::to_string(id) +
+                        " is missing from the tree");
+    for (int id : inTree)
+      if (ids.count(id) > 1)
+        out.push_back("User.json: " + h.path + "/skill: " + std::to_string(id) +
+                      " appears twice");
+  }
+  std::multiset<int> ids;
+  CheckTree("Talent.json", "", Walk(t.at("Talent.json"), "talent_num/*"), 5, "talent tree", out,
+            ids);
+  for (const auto& m : Walk(t.at("Talent.json"), "talent/~")) {
+    auto n = ids.count(std::atoi(m.key.c_str()));
+    if (n != 1)
+      out.push_back("Talent.json: talent/" + m.key + ": must appear once in talent_num, found " +
+                    std::to_string(n));
+  }
+}
+
+// Materials: socketable ones give a stat; a suit stone's id is its suit's id; potions are kind 3.
+void CheckMaterials(const Tables& t, Problems& out) {
+  for (const auto& m : Walk(t.at("Equip.json"), "20000/*")) {
+    int type = IntOr(m.value, "type", 0);
+    int id = std::atoi(m.key.c_str());
+    std::string where = "Equip.json: " + m.path;
+    if (type == 1 && (!m.value->contains("add_type") || !m.value->contains("add_num")))
+      out.push_back(where + ": a gem or rune needs add_type and add_num");
+    if (type == 2 && !HasMember(t, "Equip.json", "2", m.key))
+      out.push_back(where + ": suit stone without suit " + m.key);
+    if (id >= 1 && id <= 30 && type != 1) out.push_back(where + ": gems and runes are type 1");
+    if (id >= 201 && id <= 205 && type != 3)
+      out.push_back(where + ": experience potions are type 3");
+  }
+}
+
+// Items: slot 1-6, base kind 1-3, quality bounds in 1-6; sockets from "spe" are a count.
+void CheckTemplates(const Tables& t, Problems& out) {
+  for (const auto& m : Walk(t.at("Equip.json"), "1/*")) {
+    std::string where = "Equip.json: " + m.path;
+    int slot = IntOr(m.value, "type", 0), kind = IntOr(m.value, "num_type", 0);
+    int lo = IntOr(m.value, "quality", 0), hi = IntOr(m.value, "max_quality", 0);
+    if (slot < 1 || slot > 6) out.push_back(where + ": slot must be 1 to 6");
+    if (kind < 1 || kind > 3) out.push_back(where + ": num_type must be 1 to 3");
+    if (lo < 1 || lo > hi || hi > 6) out.push_back(where + ": needs 1 <= quality <= max <= 6");
+    for (const auto& s : Walk(*m.value, "spe/100")) {
+      const Json& v = *s.value;
+      if (!v.is_number_integer() || v.get<int>() < 1 || v.get<int>() > 6)
+        out.push_back(where + "/spe/100: socket count must be a whole 1 to 6");
+    }
+  }
+}
+
+// Skill grants of items, suits and runewords: kinds 2-5 name a skill (2 and 3 cast it, so not a
+// passive), kind 6 names a hero.
+void CheckGrant(const Tables& t, const std::string& where, int kind, const std::string& id,
+                Problems& out) {
+  if (kind < 1 || kind > 6) {
+    out.push_back(where + ": grant kind must be 1 to 6");
+  } else if (kind == 6) {
+    if (!HasMember(t, "User.json", "user", id))
+      out.push_back(where + ": hero " + id + " is not in User.json user");
+  } else if (kind >= 2) {
+    const Json* row = Get(t, "User.json", "skill/" + id);
+    if (!row || !row->is_object())
+      out.push_back(where + ": skill " + id + " is not in User.json skill");
+    else if ((kind == 2 || kind == 3) && IntOr(row, "type", 0) != 1 && IntOr(row, "type", 0) != 3)
+      out.push_back(where + ": skill " + id + " is passive and cannot be cast");
+  }
+}
+
+void CheckGrants(const Tables& t, Problems& out) {
+  const Json& equip = t.at("Equip.json");
+  for (const auto& m : Walk(equip, "1/*/skill/*"))
+    CheckGrant(t, "Equip.json: " + m.path, IntOr(m.value, "type", 0), m.key, out);
+  for (const char* p : {"2/*/lv/*", "3/*/describe/*"})
+    for (const auto& m : Walk(equip, p))
+      CheckGrant(t, "Equip.json: " + m.path, IntOr(m.value, "type", 0),
+                 std::to_string(IntOr(m.value, "id", 0)), out);
+}
+
+// A runeword's key is the socket contents joined with "_": each part a socketable material.
+void CheckRunewords(const Tables& t, Problems& out) {
+  for (const auto& m : Walk(t.at("Equip.json"), "3/*")) {
+    std::string where = "Equip.json: " + m.path;
+    std::stringstream parts(m.key);
+    std::string part;
+    int n = 0;
+    while (std::getline(parts, part, '_')) {
+      ++n;
+      const Json* mat = Get(t, "Equip.json", "20000/" + part);
+      if (!mat || IntOr(mat, "type", 0) != 1)
+        out.push_back(where + ": part " + part + " is not a gem or rune");
+    }
+    if (n < 1 || n > 6) out.push_back(where + ": needs 1 to 6 sockets");
+    for (const auto& s : Walk(*m.value, "type/*"))
+      if (!s.value->is_number_integer() || s.value->get<int>() < 1 || s.value->get<int>() > 6)
+        out.push_back(where + "/type: slots are 1 to 6");
+  }
+}
+
+// Story steps hand out their task at a difficulty; a task with per-difficulty rewards must have
+// one for it.
+void CheckTasks(const Tables& t, Problems& out) {
+  for (const auto& m : Walk(t.at("Task.json"), "2/*")) {
+    int id = IntOr(m.value, "id", 0), diff = IntOr(m.value, "diff", 0);
+    if (m.key == "0") continue;
+    if (diff < 1 || diff > 3) out.push_back("Task.json: " + m.path + ": difficulty must be 1 to 3");
+    const Json* task = Get(t, "Task.json", "1/" + std::to_string(id));
+    if (task && task->is_object() && task->contains("diff") && (*task)["diff"].is_object() &&
+        !(*task)["diff"].contains(std::to_string(diff)))
+      out.push_back("Task.json: " + m.path + ": task " + std::to_string(id) +
+                    " has no reward for difficulty " + std::to_string(diff));
+  }
+  for (const auto& m : Walk(t.at("Task.json"), "1/*/diff/~"))
+    if (m.key != "1" && m.key != "2" && m.key != "3")
+      out.push_back("Task.json: " + m.path + ": difficulty must be 1 to 3");
+}
+
+// Mercenary skill lists are keyed by the level that opens them; "1" is the starting skill.
+void CheckMercenaries(const Tables& t, Problems& out) {
+  for (const auto& m : Walk(t.at("User.json"), "mercenary/*")) {
+    if (!m.value->contains("skill") || !(*m.value)["skill"].is_object()) continue;
+    const Json& sk = (*m.value)["skill"];
+    if (!sk.contains("1")) out.push_back("User.json: " + m.path + "/skill: needs a level-1 skill");
+    for (const auto& [lv, id] : sk.items()) {
+      int n = std::atoi(lv.c_str());
+      if (n < 1 || n > 50 || std::to_string(n) != lv)
+        out.push_back("User.json: " + m.path + "/skill/" + lv + ": not a level 1 to 50");
+    }
+  }
+  for (const auto& m : Walk(t.at("Enemy.json"), "enemy/*/skill/~"))
+    if (m.key != "1" && m.key != "2" && m.key != "3")
+      out.push_back("Enemy.json: " + m.path + ": difficulty must be 1 to 3");
+}
+
+// Records the program writes by itself must agree with the table rows they come from: the first
+// save, hero unlocking and the favour gift.
+void CheckAgreements(const Tables& t, Problems& out) {
+  struct Want {
+    const char* path;
+    int value;
+    const char* why;
+  };
+  const Want wants[] = {
+      {"mercenary/1/skill/1", 322, "the first save gives mercenary 1 skill 322"},
+      {"mercenary/1/feature", 5, "the first save gives mercenary 1 feature 5"},
+      {"mercenary/4/skill/1", 351, "the favour gift gives mercenary 4 skill 351"},
+      {"mercenary/4/feature", 16, "the favour gift gives mercenary 4 feature 16"},
+      {"user/1/feature", 1, "hero 1 starts with feature 1"},
+      {"user/2/feature", 2, "unlocking hero 2 gives feature 2"},
+      {"user/3/feature", 3, "unlocking hero 3 gives feature 3"},
+      {"user/4/feature", 4, "unlocking hero 4 gives feature 4"},
+  };
+  for (const auto& w : wants) {
+    const Json* v = Get(t, "User.json", w.path);
+    if (!v || !v->is_number_integer() || v->get<int>() != w.value)
+      out.push_back(std::string("User.json: ") + w.path + ": must be " +
+                    std::to_string(w.value) + " (" + w.why + ")");
+  }
+  const Json* pools = Get(t, "Equip.json", "2000");
+  if (pools && pools->is_object()) {
+    for (auto [name, n] : {std::pair{"equip", 5u}, std::pair{"back", 7u}}) {
+      if (!pools->contains(name) || !(*pools)[name].is_array()) continue;
+      const Json& a = (*pools)[name];
+      bool ok = a.size() == n;
+      for (const auto& p : a) ok = ok && p.is_array() && !p.empty();
+      if (!ok)
+        out.push_back(std::string("Equip.json: 2000/") + name + ": needs " + std::to_string(n) +
+                      " non-empty pools");
+    }
+  }
+}
+
+Rules AllRules() {
+  return {Shapes(),
+          Refs(),
+          Fixed(),
+          {CheckLevelCounts, CheckDungeonBosses, CheckDropTables, CheckSkillRows, CheckSkillTiers,
+           CheckTrees, CheckMaterials, CheckTemplates, CheckGrants, CheckRunewords, CheckTasks,
+           CheckMercenaries, CheckAgreements}};
+}
+
+// ---- Loading ----
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Tables LoadShipped(Problems& problems) {
+  Tables t;
+  for (const auto& name : kFiles) {
+    std::string path = std::string(RPG_DATA_DIR) + "/Json/" + name;
+    std::ifstream probe(path);
+    if (!probe) {
+      problems.push_back(name + ": cannot read " + path);
+      continue;
+    }
+    if (auto j = Parse(name, ReadFile(path), problems)) t[name] = std::move(*j);
+  }
+  return t;
+}
+
+const Tables& Shipped() {
+  static const Tables tables = [] {
+    Problems ignored;
+    return LoadShipped(ignored);
+  }();
+  return tables;
+}
+
+// ---- Tests ----
+
+TEST(DataTables, ShippedTablesAreClean) {
+  Problems problems;
+  Tables t = LoadShipped(problems);
+  ASSERT_EQ(t.size(), kFiles.size()) << testing::PrintToString(problems);
+  Problems found = CheckTables(t, AllRules());
+  problems.insert(problems.end(), found.begin(), found.end());
+  EXPECT_THAT(problems, IsEmpty());
+}
+
+// A hand-written pair of files with one dangling reference, one duplicate id and one wrong type:
+// the real shape and reference rules must report those three and nothing else.
+TEST(DataTables, BrokenFixtureReportsExactlyItsFaults) {
+  const std::string enemy = R"({"enemy": {
+      "1": {"name": "骷髅战士", "life": 25, "att": 8, "def": 2, "gold": 1.5, "ico": "1",
+            "skill": {"1": {}, "2": {}, "3": {}}},
+      "2": {"name": "哥布林", "life": "很多", "att": 8, "def": 1, "gold": 1.5, "ico": "2",
+            "skill": {"1": {}}},
+      "1": {"name": "骷髅战士", "life": 25, "att": 8, "def": 2, "gold": 1.5, "ico": "1",
+            "skill": {}}}})";
+  const std::string level = R"({"1": {"1": {
+      "max_num": 30, "enemy": [1, 7], "enemy2": [2], "enemy_boss": [2], "enemy_over_boss": 1,
+      "equip": {"1": {"enemy": {"back": [], "eq": []}, "boss": {"back": [], "eq": []}}}}}})";
+  Problems problems;
+  Tables t;
+  t["Enemy.json"] = *Parse("Enemy.json", enemy, problems);
+  t["Level.json"] = *Parse("Level.json", level, problems);
+  Problems found = CheckTables(t, Rules{Shapes(), Refs(), {}, {}});
+  problems.insert(problems.end(), found.begin(), found.end());
+  EXPECT_THAT(problems, ElementsAre("Enemy.json: enemy: duplicate key \"1\"",
+                                    "Enemy.json: enemy/2/life: expected int, got string",
+                                    "Level.json: 1/1/enemy/1: 7 is not in Enemy.json enemy"));
+}
+
+TEST(DataTables, UnreadableFileIsReported) {
+  Problems problems;
+  EXPECT_FALSE(Parse("Task.json", R"({"1": {"1": )", problems).has_value());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_THAT(problems[0], testing::StartsWith("Task.json: does not parse:"));
+}
+
+// One fault planted in a copy of the shipped tables; the full rule set must report exactly it.
+struct Planted {
+  const char* name;
+  std::function<void(Tables&)> plant;
+  std::vector<std::string> expected;
+};
+
+Json& At(Tables& t, const std::string& file, const std::string& path) {
+  Json* j = &t.at(file);
+  for (auto seg : SplitPath(path))
+    j = j->is_array() ? &(*j)[std::stoul(std::string(seg))] : &(*j)[std::string(seg)];
+  return *j;
+}
+
+class PlantedFault : public testing::TestWithParam<Planted> {};
+
+TEST_P(PlantedFault, IsReportedAlone) {
+  Tables t = Shipped();
+  GetParam().plant(t);
+  EXPECT_THAT(CheckTables(t, AllRules()), testing::ElementsAreArray(GetParam().expected));
+}
+
+const Planted kPlanted[] = {
+    {"MissingFixedSkill",
+     [](Tables& t) { At(t, "User.json", "skill").erase("521"); },
+     {"User.json skill: missing 521, which the game names"}},
+    {"DungeonBossGap",
+     [](Tables& t) { At(t, "Level.json", "2/1/enemy_over_boss").erase("100"); },
+     {"Level.json: 2/1/enemy_over_boss: no boss at 100 kills"}},
+    {"DungeonBossNeverReached",
+     [](Tables& t) {
+       At(t, "Level.json", "2/1/enemy_over_boss/120") =
+           At(t, "Level.json", "2/1/enemy_over_boss/100");
+     },
+     {"Level.json: 2/1/enemy_over_boss/120: not a multiple of 50 below the kill target, never "
+      "reached"}},
+    {"LevelCount",
+     [](Tables& t) { At(t, "Level.json", "1").erase("15"); },
+     {"Level.json: 1: has 14 levels, the game expects 15"}},
+    {"DropsForOneDifficultyMissing",
+     [](Tables& t) { At(t, "Level.json", "1/3/equip").erase("3"); },
+     {"Level.json: 1/3/equip: no drops for difficulty 3"}},
+    {"PlaceholderWithoutValue",
+     [](Tables& t) { At(t, "User.json", "skill/1/describe") = "获得A点护盾，持续C回合"; },
+     {"User.json: skill/1/describe: uses C without num_c"}},
+    {"StrayLetterInDescription",
+     [](Tables& t) { At(t, "User.json", "skill/341/describe") = "造成A%攻击力的火焰伤害(BOSS)"; },
+     {"User.json: skill/341/describe: stray letter 'B'",
+      "User.json: skill/341/describe: stray letter 'O'",
+      "User.json: skill/341/describe: stray letter 'S'"}},
+    {"TierTooSmall",
+     [](Tables& t) { At(t, "User.json", "public_skill/1") = Json::array({302}); },
+     {"User.json: public_skill/1: needs at least 2 skills"}},
+    {"SkillInTwoTiers",
+     [](Tables& t) { At(t, "User.json", "att_public_skill/3").push_back(301); },
+     {"User.json: att_public_skill/3: 301 is already offered in att_public_skill/0"}},
+    {"ClassSkillMissingFromTree",
+     [](Tables& t) { At(t, "User.json", "user/2/skill/4/4/id") = 0; },
+     {"User.json: user/2/skill/5/4: prerequisite 71 is not in the hero's tree",
+      "User.json: user/2/skill: class skill 71 is missing from the tree"}},
+    {"TalentMissingFromTree",
+     [](Tables& t) { At(t, "Talent.json", "talent_num/3/2/id") = 0; },
+     {"Talent.json: talent_num/4/2: prerequisite 17 is not in the talent tree",
+      "Talent.json: talent/17: must appear once in talent_num, found 0"}},
+    {"SuitStoneWithoutSuit",
+     [](Tables& t) { At(t, "Equip.json", "2").erase("406"); },
+     {"Equip.json: 20000/406: suit stone without suit 406"}},
+    {"CastingAPassive",
+     [](Tables& t) { At(t, "Equip.json", "1/64/skill") = Json::parse(R"({"309": {"type": 3, "num": 5, "lv": 1}})"); },
+     {"Equip.json: 1/64/skill/309: skill 309 is passive and cannot be cast"}},
+    {"RunewordWithNonRune",
+     [](Tables& t) { At(t, "Equip.json", "3/16_301") = At(t, "Equip.json", "3/16_17"); },
+     {"Equip.json: 3/16_301: part 301 is not a gem or rune"}},
+    {"StoryTaskWithoutDifficultyReward",
+     [](Tables& t) { At(t, "Task.json", "2/11/diff") = 2; },
+     {"Task.json: 2/11: task 45 has no reward for difficulty 2"}},
+    {"FirstSaveMercenaryDisagrees",
+     [](Tables& t) { At(t, "User.json", "mercenary/1/skill/1") = 301; },
+     {"User.json: mercenary/1/skill/1: must be 322 (the first save gives mercenary 1 skill 322)"}},
+    {"QualityBoundsCrossed",
+     [](Tables& t) { At(t, "Equip.json", "1/11/max_quality") = 7; },
+     {"Equip.json: 1/11: needs 1 <= quality <= max <= 6"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DataTables, PlantedFault, testing::ValuesIn(kPlanted),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
