@@ -655,6 +655,17 @@ TEST(DataTables, ShippedTablesAreClean) {
   EXPECT_THAT(problems, IsEmpty());
 }
 
+// A rule whose path matches nothing checks nothing: every path must reach the shipped tables.
+TEST(DataTables, EveryRuleReachesTheShippedTables) {
+  const Tables& t = Shipped();
+  std::vector<std::string> idle;
+  for (const auto& r : Shapes())
+    if (Walk(t.at(r.file), r.path).empty()) idle.push_back(r.file + " " + r.path);
+  for (const auto& r : Refs())
+    if (Walk(t.at(r.file), r.path).empty()) idle.push_back(r.file + " " + r.path);
+  EXPECT_THAT(idle, IsEmpty());
+}
+
 // A hand-written pair of files with one dangling reference, one duplicate id and one wrong type:
 // the real shape and reference rules must report those three and nothing else.
 TEST(DataTables, BrokenFixtureReportsExactlyItsFaults) {

@@ -249,3 +249,16 @@ TEST(EngineBuild, BadNodeDataIsLoggedNotFatal) {
 }
 
 }  // namespace
+
+TEST(Widgets, InputLimitCountsCharactersNotBytes) {
+  TestWorld world;
+  Node node("Field");
+  auto* field = node.Add<platform::InputField>();
+  field->max_length = 5;
+  field->SetText("勇者之心永不言败");
+  EXPECT_EQ(field->text(), "勇者之心永");
+  field->SetText("abc");
+  EXPECT_EQ(field->text(), "abc");
+  field->SetText("abcdefg");
+  EXPECT_EQ(field->text(), "abcde");
+}

@@ -9,7 +9,9 @@ namespace core {
 HomeLogin* HomeLogin::Instance = nullptr;
 
 HomeLogin::~HomeLogin() {
-  if (Instance == this) Instance = nullptr;
+  if (Instance != this) return;
+  Instance = nullptr;
+  if (node() && node()->engine()) engine().SetTapHook(nullptr);
 }
 
 void HomeLogin::Load(const Json& f) {
@@ -18,6 +20,9 @@ void HomeLogin::Load(const Json& f) {
 
 void HomeLogin::Start() {
   Instance = this;
+  // Taps of the login panel click like everywhere else.
+  if (auto* click = node()->Get<platform::SoundSource>())
+    engine().SetTapHook([click] { click->Play(); });
   if (platform::Node* box = node()->FindOrNull(prompt_path_)) def_prompt_ = box->Handle();
   if (!engine().store().HasKey("user_system")) UserInitialization(engine().store());
   engine().LoadScene("AttHome");

@@ -2,14 +2,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -56,6 +60,61 @@ using Connection = std::unique_ptr<sqlite3, Closer>;
 struct KeyHash {
   using is_transparent = void;
   size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+};
+
+// Copies the write-ahead log back into the main file on a thread of its own, so that the sync
+// to storage this needs never stalls a frame.
+class Checkpointer {
+ public:
+  explicit Checkpointer(std::string path)
+      : path_(std::move(path)), thread_([this] { Run(); }) {}
+
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  void Request() {
+    {
+      std::lock_guard lock(mutex_);
+      requested_ = true;
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Run() {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close_v2);
+    sqlite3_exec(db.get(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return requested_ || stopping_; });
+        if (stopping_) return;
+        requested_ = false;
+      }
+      // Passive: never waits for the writer, so it cannot delay a commit either.
+      int rc = sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                         nullptr);
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+        LogDebug("store: background checkpoint of " + path_ + " failed: " +
+                 sqlite3_errmsg(db.get()));
+      }
+    }
+  }
+
+  const std::string path_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool requested_ = false;
+  bool stopping_ = false;
+  std::thread thread_;  // last: starts once everything above exists
 };
 
 // Why an open failed: a bad file is moved aside, anything else is left alone.
@@ -148,8 +207,11 @@ class SqliteStore final : public Store {
   bool WriteJournal();
   std::string Error() const { return db_ ? sqlite3_errmsg(db_.get()) : "out of memory"; }
 
+  static int OnCommit(void* self, sqlite3* db, const char* name, int frames);
+
   std::string path_;
   Connection db_;
+  std::unique_ptr<Checkpointer> checkpointer_;
   Statement begin_, commit_, rollback_, upsert_, erase_, wipe_all_;
   Cache cache_;
   std::vector<Entry*> dirty_;  // keys changed since the last commit, each once
@@ -287,8 +349,27 @@ OpenError SqliteStore::Open(std::string& reason) {
   wipe_all_ = Prepare("DELETE FROM kv", reason);
   if (!begin_ || !commit_ || !rollback_ || !upsert_ || !erase_ || !wipe_all_) return fail();
   sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  try {
+    checkpointer_ = std::make_unique<Checkpointer>(path_);
+  } catch (const std::system_error& error) {
+    LogInfo(std::string("store: checkpoints run inline, no thread: ") + error.what());
+  }
+  sqlite3_wal_hook(db_.get(), OnCommit, this);  // replaces the built-in automatic checkpoint
   LogDebug("store: " + path_ + " opened with " + std::to_string(cache_.size()) + " keys");
   return OpenError::kNone;
+}
+
+// The log is folded back once it holds about 4 MB. Should the background thread be missing or fall
+// far behind, the commit does it itself rather than let the log grow without bound.
+int SqliteStore::OnCommit(void* self, sqlite3* db, const char* name, int frames) {
+  constexpr int kBackgroundFrames = 1000;
+  constexpr int kInlineFrames = 8000;
+  auto* store = static_cast<SqliteStore*>(self);
+  if (frames >= kBackgroundFrames && store->checkpointer_) store->checkpointer_->Request();
+  if (frames >= (store->checkpointer_ ? kInlineFrames : kBackgroundFrames)) {
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+  return SQLITE_OK;
 }
 
 bool SqliteStore::Step(sqlite3_stmt* stmt) {

@@ -113,7 +113,14 @@ void InputField::OnTap() {
   engine().Focus(this);
 }
 void InputField::SetText(std::string text) {
-  if (text.size() > max_length * 4) text.resize(max_length * 4);
+  // The limit counts characters (UTF-8 code points), never cutting one in half.
+  size_t chars = 0, at = 0;
+  for (; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+    if (chars == max_length) break;
+    ++chars;
+  }
+  text.resize(at);
   text_ = std::move(text);
   MarkDirty();
 }
