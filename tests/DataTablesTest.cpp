@@ -566,6 +566,21 @@ void CheckMercenaries(const Tables& t, Problems& out) {
       out.push_back("Enemy.json: " + m.path + ": difficulty must be 1 to 3");
 }
 
+// An enemy tries its skills before attacking: an active one that never cools down would be used
+// every turn, and attribute passives (type 4) have no enemy effect at all.
+void CheckEnemySkills(const Tables& t, Problems& out) {
+  for (const auto& m : Walk(t.at("Enemy.json"), "enemy/*/skill/*/~")) {
+    const Json* row = Get(t, "User.json", "skill/" + m.key);
+    if (!row || !row->is_object()) continue;
+    int type = IntOr(row, "type", 0);
+    if (type == 4)
+      out.push_back("Enemy.json: " + m.path + ": an attribute passive does nothing for enemies");
+    else if ((type == 1 || type == 3) && IntOr(row, "enemy_cooling_time", 0) < 1)
+      out.push_back("Enemy.json: " + m.path + ": skill " + m.key +
+                    " has no enemy_cooling_time and would be used every turn");
+  }
+}
+
 // Records the program writes by itself must agree with the table rows they come from: the first
 // save, hero unlocking and the favour gift.
 void CheckAgreements(const Tables& t, Problems& out) {
@@ -610,7 +625,7 @@ Rules AllRules() {
           Fixed(),
           {CheckLevelCounts, CheckDungeonBosses, CheckDropTables, CheckSkillRows, CheckSkillTiers,
            CheckTrees, CheckMaterials, CheckTemplates, CheckGrants, CheckRunewords, CheckTasks,
-           CheckMercenaries, CheckAgreements}};
+           CheckMercenaries, CheckEnemySkills, CheckAgreements}};
 }
 
 // ---- Loading ----
@@ -652,7 +667,9 @@ TEST(DataTables, ShippedTablesAreClean) {
   ASSERT_EQ(t.size(), kFiles.size()) << testing::PrintToString(problems);
   Problems found = CheckTables(t, AllRules());
   problems.insert(problems.end(), found.begin(), found.end());
-  EXPECT_THAT(problems, IsEmpty());
+  std::string list;
+  for (const auto& p : problems) list += "\n  " + p;
+  EXPECT_TRUE(problems.empty()) << problems.size() << " problems:" << list;
 }
 
 // A rule whose path matches nothing checks nothing: every path must reach the shipped tables.
@@ -776,6 +793,14 @@ const Planted kPlanted[] = {
     {"FirstSaveMercenaryDisagrees",
      [](Tables& t) { At(t, "User.json", "mercenary/1/skill/1") = 301; },
      {"User.json: mercenary/1/skill/1: must be 322 (the first save gives mercenary 1 skill 322)"}},
+    {"EnemySkillWithoutCooldown",
+     [](Tables& t) { At(t, "User.json", "skill/535/enemy_cooling_time") = 0; },
+     {"Enemy.json: enemy/40/skill/1/535: skill 535 has no enemy_cooling_time and would be used "
+      "every turn",
+      "Enemy.json: enemy/40/skill/2/535: skill 535 has no enemy_cooling_time and would be used "
+      "every turn",
+      "Enemy.json: enemy/40/skill/3/535: skill 535 has no enemy_cooling_time and would be used "
+      "every turn"}},
     {"QualityBoundsCrossed",
      [](Tables& t) { At(t, "Equip.json", "1/11/max_quality") = 7; },
      {"Equip.json: 1/11: needs 1 <= quality <= max <= 6"}},

@@ -90,7 +90,6 @@ def home_scene():
         text("Sub", [60, 104, 600, 40], "— 英雄与佣兵的远征 —", 24, "#C9B48A"),
         node("HeroFrame", [190, 170, 340, 340], [deco("Img/Ui/slot")], [
             node("Hero", [20, 20, 300, 300], [deco("Img/Bg/User/1")])]),
-        text("HeroName", [160, 520, 400, 48], "战士  Lv.1", 30, CREAM, bold=True),
         button("Start", [170, 590, 380, 120], "开始冒险", [{"component": "HomeMenu", "type": 2}],
                size=38),
         round_button("TaskBtn", 40, 760, "任务", "Img/Ui/ico_task", 7),
