@@ -31,8 +31,8 @@ class SaveBuilder {
     if (Roll(0, 5) == 0) extra["19"] = 1.0;
     if (quality >= 2) extra["1"] = static_cast<double>(Roll(30, 60) + 20 * (quality - 1));
     if (Roll(0, 4) == 0) {
-      item["sk"] = {{std::to_string(Roll(501, 560)), {{"type", Roll(1, 6)}, {"num", Roll(5, 30)},
-                                                       {"lv", Roll(1, 5)}}}};
+      item["sk"] = {{std::to_string(Roll(501, 560)),
+                     {{"type", Roll(1, 6)}, {"num", Roll(5, 30)}, {"lv", Roll(1, 5)}}}};
     }
     for (int drawn = 0; drawn < quality - 2;) {
       const int code = kCodes[Roll(0, std::size(kCodes) - 1)];
@@ -74,16 +74,22 @@ class SaveBuilder {
     Json sk = Json::object();
     for (int skill : kClassSkills[id - 1]) sk[std::to_string(skill)] = Roll(1, 20);
     for (int i = 0; i < 12; ++i) sk[std::to_string(kPassives[(id * 7 + i) % 28])] = Roll(1, 10);
-    return {{"exp", Roll(0, 90000)}, {"lv", Roll(30, 50)}, {"sk", sk},
-            {"att", Roll(0, 100)},   {"def", Roll(0, 100)}, {"life", Roll(0, 100)},
-            {"neng", Roll(0, 100)},  {"fea", {Roll(1, 12), Roll(13, 24), Roll(25, 36)}}};
+    return {{"exp", Roll(0, 90000)},
+            {"lv", Roll(30, 50)},
+            {"sk", sk},
+            {"att", Roll(0, 100)},
+            {"def", Roll(0, 100)},
+            {"life", Roll(0, 100)},
+            {"neng", Roll(0, 100)},
+            {"fea", {Roll(1, 12), Roll(13, 24), Roll(25, 36)}}};
   }
 
   Json Mercenary(int id) {
-    return {{"exp", Roll(0, 90000)},
-            {"lv", Roll(20, 50)},
-            {"sk", {{std::to_string(320 + id), Roll(1, 10)}, {std::to_string(340 + id), Roll(1, 5)}}},
-            {"fea", {Roll(1, 36), Roll(1, 36)}}};
+    return {
+        {"exp", Roll(0, 90000)},
+        {"lv", Roll(20, 50)},
+        {"sk", {{std::to_string(320 + id), Roll(1, 10)}, {std::to_string(340 + id), Roll(1, 5)}}},
+        {"fea", {Roll(1, 36), Roll(1, 36)}}};
   }
 
   Json WornItems() {

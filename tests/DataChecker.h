@@ -124,22 +124,32 @@ inline std::string TypeName(const Json& v) {
 
 inline const char* TypeName(Type t) {
   switch (t) {
-    case Type::Int: return "int";
-    case Type::Number: return "number";
-    case Type::String: return "string";
-    case Type::Array: return "array";
-    case Type::Object: return "object";
+    case Type::Int:
+      return "int";
+    case Type::Number:
+      return "number";
+    case Type::String:
+      return "string";
+    case Type::Array:
+      return "array";
+    case Type::Object:
+      return "object";
   }
   return "?";
 }
 
 inline bool IsType(const Json& v, Type t) {
   switch (t) {
-    case Type::Int: return v.is_number_integer();
-    case Type::Number: return v.is_number();
-    case Type::String: return v.is_string();
-    case Type::Array: return v.is_array();
-    case Type::Object: return v.is_object();
+    case Type::Int:
+      return v.is_number_integer();
+    case Type::Number:
+      return v.is_number();
+    case Type::String:
+      return v.is_string();
+    case Type::Array:
+      return v.is_array();
+    case Type::Object:
+      return v.is_object();
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -25,31 +26,71 @@ const std::vector<std::string> kFiles = {"Level.json", "Enemy.json", "User.json"
 
 std::vector<ShapeRule> Shapes() {
   std::vector<ShapeRule> s = {
-      {"User.json", "user/*",
-       {{"name", T::String}, {"att", T::Number}, {"def", T::Number}, {"life", T::Number},
-        {"neng", T::Number}, {"lv_att", T::Number}, {"lv_def", T::Number},
-        {"lv_life", T::Number}, {"lv_neng", T::Number}, {"lv", T::Int}, {"feature", T::Int},
+      {"User.json",
+       "user/*",
+       {{"name", T::String},
+        {"att", T::Number},
+        {"def", T::Number},
+        {"life", T::Number},
+        {"neng", T::Number},
+        {"lv_att", T::Number},
+        {"lv_def", T::Number},
+        {"lv_life", T::Number},
+        {"lv_neng", T::Number},
+        {"lv", T::Int},
+        {"feature", T::Int},
         {"skill", T::Object}}},
       {"User.json", "user/*/skill/*", {{"", T::Object}}},
       {"User.json", "user/*/skill/*/*", {{"id", T::Int}, {"top_id", T::Array}}},
       {"User.json", "user/*/skill/*/*/top_id/*", {{"", T::Int}}},
-      {"User.json", "mercenary/*",
-       {{"name", T::String}, {"des", T::String}, {"att", T::Number}, {"def", T::Number},
-        {"life", T::Number}, {"lv_att", T::Number}, {"lv_def", T::Number},
-        {"lv_life", T::Number}, {"feature", T::Int}, {"skill", T::Object}}},
+      {"User.json",
+       "mercenary/*",
+       {{"name", T::String},
+        {"des", T::String},
+        {"att", T::Number},
+        {"def", T::Number},
+        {"life", T::Number},
+        {"lv_att", T::Number},
+        {"lv_def", T::Number},
+        {"lv_life", T::Number},
+        {"feature", T::Int},
+        {"skill", T::Object}}},
       {"User.json", "mercenary/*/skill/*", {{"", T::Int}}},
-      {"User.json", "skill/*",
-       {{"id", T::Int}, {"name", T::String}, {"type", T::Int}, {"ico", T::Int},
-        {"num", T::Number}, {"num_lv", T::Number}, {"num_c", T::Number, kOpt},
-        {"num_lv_c", T::Number, kOpt}, {"num_e", T::Number, kOpt},
-        {"num_lv_e", T::Number, kOpt}, {"time", T::Int}, {"cooling_time", T::Int},
-        {"enemy_cooling_time", T::Int}, {"neng", T::Int}, {"spe", T::Int, kOpt},
-        {"life", T::Number, kOpt}, {"anim", T::String, kOpt}, {"x", T::Number, kOpt},
-        {"y", T::Number, kOpt}, {"audio", T::Int, kOpt}, {"max_lv", T::Int}, {"lv", T::Int},
-        {"money", T::Int}, {"lv_money", T::Int}, {"describe", T::String},
-        {"describe2", T::String}, {"user", T::Int, kOpt}}},
-      {"User.json", "feature/*",
-       {{"name", T::String}, {"des", T::String}, {"ico", T::Int}, {"type", T::Int},
+      {"User.json",
+       "skill/*",
+       {{"id", T::Int},
+        {"name", T::String},
+        {"type", T::Int},
+        {"ico", T::Int},
+        {"num", T::Number},
+        {"num_lv", T::Number},
+        {"num_c", T::Number, kOpt},
+        {"num_lv_c", T::Number, kOpt},
+        {"num_e", T::Number, kOpt},
+        {"num_lv_e", T::Number, kOpt},
+        {"time", T::Int},
+        {"cooling_time", T::Int},
+        {"enemy_cooling_time", T::Int},
+        {"neng", T::Int},
+        {"spe", T::Int, kOpt},
+        {"life", T::Number, kOpt},
+        {"anim", T::String, kOpt},
+        {"x", T::Number, kOpt},
+        {"y", T::Number, kOpt},
+        {"audio", T::Int, kOpt},
+        {"max_lv", T::Int},
+        {"lv", T::Int},
+        {"money", T::Int},
+        {"lv_money", T::Int},
+        {"describe", T::String},
+        {"describe2", T::String},
+        {"user", T::Int, kOpt}}},
+      {"User.json",
+       "feature/*",
+       {{"name", T::String},
+        {"des", T::String},
+        {"ico", T::Int},
+        {"type", T::Int},
         {"num", T::Int}}},
       {"User.json", "public_skill", {{"", T::Array}}},
       {"User.json", "public_skill/*", {{"", T::Array}}},
@@ -58,18 +99,35 @@ std::vector<ShapeRule> Shapes() {
       {"User.json", "att_public_skill/*", {{"", T::Array}}},
       {"User.json", "att_public_skill/*/*", {{"", T::Int}}},
 
-      {"Enemy.json", "enemy/*",
-       {{"name", T::String}, {"life", T::Int}, {"att", T::Int}, {"def", T::Int},
-        {"gold", T::Number}, {"ico", T::String}, {"skill", T::Object}}},
+      {"Enemy.json",
+       "enemy/*",
+       {{"name", T::String},
+        {"life", T::Int},
+        {"att", T::Int},
+        {"def", T::Int},
+        {"gold", T::Number},
+        {"ico", T::String},
+        {"skill", T::Object}}},
       {"Enemy.json", "enemy/*/skill/*", {{"", T::Object}}},
       {"Enemy.json", "enemy/*/skill/*/*", {{"", T::Int}}},
 
-      {"Level.json", "1/*",
-       {{"max_num", T::Int}, {"enemy", T::Array}, {"enemy2", T::Array},
-        {"enemy_boss", T::Array}, {"enemy_over_boss", T::Int}, {"equip", T::Object}}},
-      {"Level.json", "2/*",
-       {{"name", T::String}, {"max_num", T::Int}, {"enemy", T::Array}, {"enemy2", T::Array},
-        {"enemy_boss", T::Array}, {"enemy_over_boss", T::Object}, {"equip", T::Object}}},
+      {"Level.json",
+       "1/*",
+       {{"max_num", T::Int},
+        {"enemy", T::Array},
+        {"enemy2", T::Array},
+        {"enemy_boss", T::Array},
+        {"enemy_over_boss", T::Int},
+        {"equip", T::Object}}},
+      {"Level.json",
+       "2/*",
+       {{"name", T::String},
+        {"max_num", T::Int},
+        {"enemy", T::Array},
+        {"enemy2", T::Array},
+        {"enemy_boss", T::Array},
+        {"enemy_over_boss", T::Object},
+        {"equip", T::Object}}},
       {"Level.json", "2/*/enemy_over_boss/*", {{"id", T::Int}, {"equip", T::Object}}},
       {"Level.json", "1/*/equip/*", {{"enemy", T::Object}, {"boss", T::Object}}},
       {"Level.json", "2/*/equip/*", {{"enemy", T::Object}}},
@@ -77,43 +135,77 @@ std::vector<ShapeRule> Shapes() {
       {"Level.json", "3/*", {{"", T::Int}}},
       {"Level.json", "4/*", {{"describe", T::String}, {"lv", T::Object}}},
       {"Level.json", "4/*/lv", {{"type", T::Int}, {"num", T::Number}}},
-      {"Level.json", "5/*",
-       {{"name", T::String}, {"max_lv", T::Int}, {"num", T::Int}, {"lv_num", T::Number},
+      {"Level.json",
+       "5/*",
+       {{"name", T::String},
+        {"max_lv", T::Int},
+        {"num", T::Int},
+        {"lv_num", T::Number},
         {"boss_id", T::Int}}},
 
-      {"Equip.json", "1/*",
-       {{"name", T::String}, {"type", T::Int}, {"ico", T::String}, {"money", T::Int},
-        {"num", T::Int}, {"num_type", T::Int}, {"quality", T::Int}, {"max_quality", T::Int},
-        {"quality_num", T::Int, kOpt}, {"skill", T::Object, kOpt}, {"spe", T::Object, kOpt}}},
+      {"Equip.json",
+       "1/*",
+       {{"name", T::String},
+        {"type", T::Int},
+        {"ico", T::String},
+        {"money", T::Int},
+        {"num", T::Int},
+        {"num_type", T::Int},
+        {"quality", T::Int},
+        {"max_quality", T::Int},
+        {"quality_num", T::Int, kOpt},
+        {"skill", T::Object, kOpt},
+        {"spe", T::Object, kOpt}}},
       {"Equip.json", "1/*/skill/*", {{"type", T::Int}, {"num", T::Int}, {"lv", T::Int}}},
       {"Equip.json", "1/*/spe/*", {{"", T::Number}}},
       {"Equip.json", "2/*", {{"name", T::String}, {"lv", T::Array}}},
-      {"Equip.json", "2/*/lv/*",
-       {{"num", T::Int}, {"type", T::Int}, {"add_type", T::Int}, {"add_num", T::Int},
-        {"id", T::Int, kOpt}, {"describe", T::String}}},
+      {"Equip.json",
+       "2/*/lv/*",
+       {{"num", T::Int},
+        {"type", T::Int},
+        {"add_type", T::Int},
+        {"add_num", T::Int},
+        {"id", T::Int, kOpt},
+        {"describe", T::String}}},
       {"Equip.json", "3/*", {{"name", T::String}, {"type", T::Array}, {"describe", T::Array}}},
       {"Equip.json", "3/*/type/*", {{"", T::Int}}},
-      {"Equip.json", "3/*/describe/*",
+      {"Equip.json",
+       "3/*/describe/*",
        {{"type", T::Int}, {"add_type", T::Int}, {"add_num", T::Int}, {"id", T::Int, kOpt}}},
       {"Equip.json", "2000", {{"equip", T::Array}, {"back", T::Array}}},
       {"Equip.json", "2000/equip/*", {{"", T::Array}}},
       {"Equip.json", "2000/equip/*/*", {{"", T::Int}}},
       {"Equip.json", "2000/back/*", {{"", T::Array}}},
       {"Equip.json", "2000/back/*/*", {{"", T::Int}}},
-      {"Equip.json", "3000/*",
-       {{"name", T::String}, {"ico", T::String}, {"max_lv", T::Int}, {"spe", T::Object},
+      {"Equip.json",
+       "3000/*",
+       {{"name", T::String},
+        {"ico", T::String},
+        {"max_lv", T::Int},
+        {"spe", T::Object},
         {"lv_num", T::Int, kOpt}}},
       {"Equip.json", "3000/*/spe/*", {{"", T::Number}}},
       {"Equip.json", "4000/*", {{"", T::Object}}},
       {"Equip.json", "4000/*/*", {{"", T::Int}}},
-      {"Equip.json", "20000/*",
-       {{"name", T::String}, {"describe", T::String}, {"ico", T::Int}, {"type", T::Int},
-        {"add_type", T::Int, kOpt}, {"add_num", T::Number, kOpt}}},
+      {"Equip.json",
+       "20000/*",
+       {{"name", T::String},
+        {"describe", T::String},
+        {"ico", T::Int},
+        {"type", T::Int},
+        {"add_type", T::Int, kOpt},
+        {"add_num", T::Number, kOpt}}},
 
-      {"Task.json", "1/*",
-       {{"name", T::String}, {"num", T::Int}, {"money", T::Int}, {"back", T::Int},
-        {"exp", T::Int}, {"diff", T::Object, kOpt}}},
-      {"Task.json", "1/*/diff/*",
+      {"Task.json",
+       "1/*",
+       {{"name", T::String},
+        {"num", T::Int},
+        {"money", T::Int},
+        {"back", T::Int},
+        {"exp", T::Int},
+        {"diff", T::Object, kOpt}}},
+      {"Task.json",
+       "1/*/diff/*",
        {{"num", T::Int}, {"money", T::Int}, {"back", T::Int}, {"exp", T::Int}}},
       {"Task.json", "2/*", {{"dec", T::String}, {"id", T::Int}, {"diff", T::Int}}},
       {"Task.json", "3/*", {{"equip", T::Object}}},
@@ -124,9 +216,14 @@ std::vector<ShapeRule> Shapes() {
       {"Task.json", "6/*", {{"", T::String}}},
       {"Task.json", "7/*", {{"", T::String}}},
 
-      {"Talent.json", "talent/*",
-       {{"name", T::String}, {"describe", T::String}, {"num", T::Number}, {"max_lv", T::Int},
-        {"masonry", T::Int}, {"ico", T::Int}}},
+      {"Talent.json",
+       "talent/*",
+       {{"name", T::String},
+        {"describe", T::String},
+        {"num", T::Number},
+        {"max_lv", T::Int},
+        {"masonry", T::Int},
+        {"ico", T::Int}}},
       {"Talent.json", "talent_num", {{"", T::Array}}},
       {"Talent.json", "talent_num/*", {{"", T::Object}}},
       {"Talent.json", "talent_num/*/*", {{"id", T::Int}, {"top_id", T::Array}}},
@@ -208,8 +305,9 @@ std::vector<FixedIds> Fixed() {
   for (const auto& [hero, ids] : kClassSkills)
     for (int id : ids) classSkills.push_back(std::to_string(id));
   return {
-      {"User.json", "", {"user", "mercenary", "skill", "feature", "public_skill",
-                         "att_public_skill"}},
+      {"User.json",
+       "",
+       {"user", "mercenary", "skill", "feature", "public_skill", "att_public_skill"}},
       {"Enemy.json", "", {"enemy"}},
       {"Level.json", "", {"1", "2", "3", "4", "5"}},
       {"Equip.json", "", {"1", "2", "3", "2000", "3000", "4000", "20000"}},
@@ -218,16 +316,16 @@ std::vector<FixedIds> Fixed() {
       {"User.json", "user", Range(1, 4)},
       {"User.json", "mercenary", Range(1, 4)},
       // Starting skills of the first save, skills learned by summons or gained by enraged enemies.
-      {"User.json", "skill", Concat({classSkills, {"309", "310", "311", "322", "351", "514",
-                                                   "521", "523", "534", "535"}})},
+      {"User.json", "skill",
+       Concat(
+           {classSkills, {"309", "310", "311", "322", "351", "514", "521", "523", "534", "535"}})},
       // Starting features of the four heroes and of mercenaries 1 and 4.
       {"User.json", "feature", {"1", "2", "3", "4", "5", "16"}},
       {"Enemy.json", "enemy", {"8", "9"}},  // the two special event enemies
       {"Level.json", "4", Range(1, 25)},
       {"Level.json", "5", {"1", "2", "3"}},
       // Gems 1-15 (5, 10, 15 reset sockets), runes 16-30, experience potions, reward materials.
-      {"Equip.json", "20000",
-       Concat({Range(1, 30), Range(201, 205), {"301", "1000"}})},
+      {"Equip.json", "20000", Concat({Range(1, 30), Range(201, 205), {"301", "1000"}})},
       {"Equip.json", "3000", Concat({Range(1, 16), {"104", "105"}})},
       {"Equip.json", "4000", {"5", "10", "15", "20", "25", "30", "35", "40", "45"}},
       {"Task.json", "1", Concat({Range(1, 5), {"11"}, Range(13, 20)})},  // daily offers
@@ -276,8 +374,8 @@ void CheckLevelCounts(const Tables& t, Problems& out) {
 void CheckDungeonBosses(const Tables& t, Problems& out) {
   for (const auto& d : Walk(t.at("Level.json"), "2/*")) {
     int max = IntOr(d.value, "max_num", 0);
-    const Json* bosses = d.value->contains("enemy_over_boss") ? &(*d.value)["enemy_over_boss"]
-                                                              : nullptr;
+    const Json* bosses =
+        d.value->contains("enemy_over_boss") ? &(*d.value)["enemy_over_boss"] : nullptr;
     if (max <= 0 || !bosses || !bosses->is_object()) continue;
     std::set<std::string> want;
     for (int k = 50; k < max; k += 50) want.insert(std::to_string(k));
@@ -416,8 +514,8 @@ std::set<int> CheckTree(const std::string& file, const std::string& prefix,
       if (id) ids.insert(id);
       for (const auto& top : Walk(*cell.value, "top_id/*"))
         if (top.value->is_number_integer() && !inTree.count(top.value->get<int>()))
-          out.push_back(where + "/" + cell.key + ": prerequisite " +
-                        IdText(*top.value) + " is not in the " + tree);
+          out.push_back(where + "/" + cell.key + ": prerequisite " + IdText(*top.value) +
+                        " is not in the " + tree);
     }
   }
   return inTree;
@@ -436,8 +534,7 @@ void CheckTrees(const Tables& t, Problems& out) {
                         " is missing from the tree");
     for (int id : inTree)
       if (ids.count(id) > 1)
-        out.push_back("User.json: " + h.path + "/skill: " + std::to_string(id) +
-                      " appears twice");
+        out.push_back("User.json: " + h.path + "/skill: " + std::to_string(id) + " appears twice");
   }
   std::multiset<int> ids;
   CheckTree("Talent.json", "", Walk(t.at("Talent.json"), "talent_num/*"), 5, "talent tree", out,
@@ -602,9 +699,13 @@ void CheckAgreements(const Tables& t, Problems& out) {
   for (const auto& w : wants) {
     const Json* v = Get(t, "User.json", w.path);
     if (!v || !v->is_number_integer() || v->get<int>() != w.value)
-      out.push_back(std::string("User.json: ") + w.path + ": must be " +
-                    std::to_string(w.value) + " (" + w.why + ")");
+      out.push_back(std::string("User.json: ") + w.path + ": must be " + std::to_string(w.value) +
+                    " (" + w.why + ")");
   }
+}
+
+// Gambling draws from five equipment pools and seven material pools by rarity.
+void CheckGamblingPools(const Tables& t, Problems& out) {
   const Json* pools = Get(t, "Equip.json", "2000");
   if (pools && pools->is_object()) {
     for (auto [name, n] : {std::pair{"equip", 5u}, std::pair{"back", 7u}}) {
@@ -625,7 +726,7 @@ Rules AllRules() {
           Fixed(),
           {CheckLevelCounts, CheckDungeonBosses, CheckDropTables, CheckSkillRows, CheckSkillTiers,
            CheckTrees, CheckMaterials, CheckTemplates, CheckGrants, CheckRunewords, CheckTasks,
-           CheckMercenaries, CheckEnemySkills, CheckAgreements}};
+           CheckMercenaries, CheckEnemySkills, CheckAgreements, CheckGamblingPools}};
 }
 
 // ---- Loading ----
@@ -681,6 +782,37 @@ TEST(DataTables, EveryRuleReachesTheShippedTables) {
   for (const auto& r : Refs())
     if (Walk(t.at(r.file), r.path).empty()) idle.push_back(r.file + " " + r.path);
   EXPECT_THAT(idle, IsEmpty());
+}
+
+// Pictures named by the tables: `ico` fields and ids that double as picture names.
+TEST(DataTables, EveryPictureTheTablesNameExists) {
+  struct Pictures {
+    const char* file;
+    const char* path;
+    const char* folder;
+    std::vector<std::string> suffixes;
+  };
+  const Pictures pictures[] = {
+      {"Equip.json", "1/*/ico", "Img/", {""}},
+      {"Equip.json", "3000/*/ico", "Img/Bg/Artifact/", {""}},
+      {"Equip.json", "20000/*/ico", "Img/Bg/b1/", {""}},
+      {"Enemy.json", "enemy/*/ico", "Img/Bg/Enemy/", {""}},
+      {"Level.json", "2/~", "Img/Bg/DunBg/", {""}},
+      {"User.json", "user/~", "Img/Bg/User/", {""}},
+      {"User.json", "mercenary/~", "Img/Bg/Mercenary/", {"", "_1"}},
+      {"User.json", "skill/*/ico", "Img/Bg/ico/", {""}},
+      {"User.json", "feature/*/ico", "Img/Bg/b1/", {""}},
+      {"Talent.json", "talent/*/ico", "Img/Bg/ico/", {""}},
+  };
+  std::vector<std::string> missing;
+  for (const auto& p : pictures)
+    for (const auto& m : Walk(Shipped().at(p.file), p.path))
+      for (const auto& suffix : p.suffixes) {
+        std::string picture = p.folder + IdOf(m).value_or("?") + suffix;
+        if (!std::filesystem::exists(std::string(RPG_DATA_DIR) + "/" + picture + ".png"))
+          missing.push_back(std::string(p.file) + ": " + m.path + ": no picture " + picture);
+      }
+  EXPECT_THAT(missing, IsEmpty());
 }
 
 // A hand-written pair of files with one dangling reference, one duplicate id and one wrong type:
@@ -782,7 +914,10 @@ const Planted kPlanted[] = {
      [](Tables& t) { At(t, "Equip.json", "2").erase("406"); },
      {"Equip.json: 20000/406: suit stone without suit 406"}},
     {"CastingAPassive",
-     [](Tables& t) { At(t, "Equip.json", "1/64/skill") = Json::parse(R"({"309": {"type": 3, "num": 5, "lv": 1}})"); },
+     [](Tables& t) {
+       At(t, "Equip.json", "1/64/skill") =
+           Json::parse(R"({"309": {"type": 3, "num": 5, "lv": 1}})");
+     },
      {"Equip.json: 1/64/skill/309: skill 309 is passive and cannot be cast"}},
     {"RunewordWithNonRune",
      [](Tables& t) { At(t, "Equip.json", "3/16_301") = At(t, "Equip.json", "3/16_17"); },

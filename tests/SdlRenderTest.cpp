@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,8 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/Component.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
+#include "platform/Store.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/Sdl.h"
 #include "platform/sdl/Textures.h"
@@ -57,11 +63,14 @@ class Shot {
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
   };
   Box Ink(SDL_Rect area, int threshold = 80) const {
+    return Find(area, [threshold](Color c) { return std::max({c.r, c.g, c.b}) >= threshold; });
+  }
+  Box Find(SDL_Rect area, const std::function<bool(Color)>& match) const {
     Box b;
     for (int y = std::max(0, area.y); y < std::min(surface_->h, area.y + area.h); ++y)
       for (int x = std::max(0, area.x); x < std::min(surface_->w, area.x + area.w); ++x) {
         const Color c = At(x, y);
-        if (std::max({c.r, c.g, c.b}) < threshold) continue;
+        if (!match(c)) continue;
         b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
         b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
         ++b.count;
@@ -364,6 +373,186 @@ TEST(TextureLruTest, EvictsLeastRecentlyUsedBeyondTheBound) {
   EXPECT_EQ(lru.Find("b"), nullptr);
   EXPECT_NE(lru.Find("c"), nullptr);
   EXPECT_EQ(lru.size(), 2u);
+}
+
+TEST_F(SdlRenderTest, InputFieldsShowPlaceholderBulletsAndCaret) {
+  // Fields sit on white panels; their text is dark.
+  auto field = [&](platform::Rect r) {
+    Node* n = Child(root_.get(), r);
+    n->Add<Image>();
+    return n->Add<platform::InputField>();
+  };
+  platform::InputField* account = field({60, 100, 600, 80});
+  account->placeholder = "请输入账号";
+  platform::InputField* password = field({60, 300, 600, 80});
+  password->password = true;
+  password->SetText("ab码");
+  const auto grey = [](Color c) { return c.r < 200 && c.r > 100 && Near(c, {c.r, c.r, c.r, 255}); };
+  const auto dark = [](Color c) { return c.r < 100 && c.g < 100 && c.b < 100; };
+  auto renderer = platform::sdl::MakeOffscreenRenderer(*files_);
+
+  auto shot = Render(renderer.get());
+  ASSERT_TRUE(shot->ok());
+  EXPECT_GT(shot->Find({60, 100, 600, 80}, grey).count, 100);
+  EXPECT_EQ(shot->Find({60, 100, 600, 80}, dark).count, 0);
+  // One bullet per character, not per byte: three separate blobs along the middle row.
+  int blobs = 0;
+  for (int x = 60, inside = 0; x < 660; ++x) {
+    const bool ink = dark(shot->At(x, 340));
+    blobs += ink && !inside;
+    inside = ink;
+  }
+  EXPECT_EQ(blobs, 3);
+  const auto bullets = shot->Find({60, 300, 600, 80}, dark);
+
+  auto store = platform::MakeMemoryStore();
+  platform::SilentAudio audio;
+  platform::FixedClock clock;
+  platform::Engine engine({store.get(), files_.get(), &audio, &clock});
+  struct Detach {  // the tree goes before the engine it is attached to
+    std::unique_ptr<Node>& root;
+    ~Detach() { root.reset(); }
+  } detach{root_};
+  root_->AttachTo(&engine);
+  engine.Focus(password);
+  auto focused = Render(renderer.get());
+  ASSERT_TRUE(focused->ok());
+  const auto caret = focused->Find({bullets.x1 + 1, 300, 20, 80}, dark);
+  EXPECT_GT(caret.y1 - caret.y0, 25);
+  EXPECT_LE(caret.x1 - caret.x0, 3);
+}
+
+TEST_F(SdlRenderTest, MixerAudioPlaysClipsFromTheDataFolderAndReportsMissingOnesOnce) {
+  // A short silent clip: 16-bit mono PCM.
+  fs::create_directories(dir_ / "Sound");
+  {
+    const int samples = 2205, bytes = samples * 2;
+    SDL_RWops* out = SDL_RWFromFile((dir_ / "Sound/click.wav").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    SDL_RWwrite(out, "RIFF", 4, 1);
+    SDL_WriteLE32(out, 36 + bytes);
+    SDL_RWwrite(out, "WAVEfmt ", 8, 1);
+    SDL_WriteLE32(out, 16);
+    SDL_WriteLE16(out, 1);
+    SDL_WriteLE16(out, 1);
+    SDL_WriteLE32(out, 22050);
+    SDL_WriteLE32(out, 44100);
+    SDL_WriteLE16(out, 2);
+    SDL_WriteLE16(out, 16);
+    SDL_RWwrite(out, "data", 4, 1);
+    SDL_WriteLE32(out, bytes);
+    for (int i = 0; i < samples; ++i) SDL_WriteLE16(out, 0);
+    SDL_RWclose(out);
+  }
+  const std::string missing = "Sound/" + dir_.filename().string();
+  {
+    auto audio = platform::sdl::MakeMixerAudio(*files_);
+    for (int i = 0; i < 3; ++i) {
+      audio->Play("Sound/click", 0.5f);
+      audio->Play(missing, 1);
+    }
+    audio->PlayMusic("Sound/click", 0.3f);
+    audio->PlayMusic(missing, 1);
+    audio->PlayMusic(missing, 1);
+    audio->PlayMusic("", 0);
+  }
+  int about_click = 0, about_missing = 0;
+  for (auto& line : g_errors) {
+    about_click += line.find("click") != std::string::npos;
+    about_missing += line.find(missing) != std::string::npos;
+  }
+  EXPECT_EQ(about_click, 0) << g_errors.front();
+  EXPECT_EQ(about_missing, 2);  // once as a sound, once as music
+}
+
+// Drives the window loop from inside: one scripted input event per frame, as a player would.
+class WindowScript : public platform::Component {
+ public:
+  void Start() override { SetUpdating(true); }
+  void Update(float) override {
+    SDL_Event e{};
+    switch (step_++) {
+      case 0:
+        engine().Focus(node()->Parent()->Find("Field")->Get<platform::InputField>());
+        return;
+      case 1:
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "ab普");
+        break;
+      case 2:
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_BACKSPACE;
+        break;
+      case 3:
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_RETURN;
+        break;
+      case 4:
+        e.type = SDL_TEXTINPUT;  // no field has the keyboard now: dropped
+        std::snprintf(e.text.text, sizeof e.text.text, "zz");
+        break;
+      case 5:
+        // Window pixels of the logical point (600, 1100) in a 540x960 window.
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.windowID = WindowId();
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = 450;
+        e.button.y = 825;
+        break;
+      default:
+        e.type = SDL_QUIT;
+        quit_sent = true;
+        break;
+    }
+    SDL_PushEvent(&e);
+  }
+
+ private:
+  static Uint32 WindowId() {
+    for (Uint32 id = 1; id < 64; ++id)
+      if (SDL_GetWindowFromID(id)) return id;
+    return 0;
+  }
+  int step_ = 0;
+
+ public:
+  bool quit_sent = false;
+};
+
+class TapCount : public platform::Component {
+ public:
+  void OnTap() override { ++taps; }
+  int taps = 0;
+};
+
+TEST_F(SdlRenderTest, WindowLoopTypesIntoTheFocusedFieldAndTapsInLogicalCoordinates) {
+  platform::Engine::RegisterComponent("WindowScript",
+                                      [] { return std::make_unique<WindowScript>(); });
+  platform::Engine::RegisterComponent("TapCount", [] { return std::make_unique<TapCount>(); });
+  fs::create_directories(dir_ / "Scenes");
+  // A tap taken in window pixels would land on "Upper"; in logical pixels it is "Lower".
+  std::ofstream(dir_ / "Scenes/Input.json") << R"({"root": {"name": "Input", "children": [
+      {"name": "Script", "components": [{"component": "WindowScript"}]},
+      {"name": "Field", "rect": [60, 200, 600, 80], "components": [{"component": "InputField"}]},
+      {"name": "Upper", "rect": [0, 700, 720, 200],
+       "components": [{"component": "Button"}, {"component": "TapCount"}]},
+      {"name": "Lower", "rect": [0, 1000, 720, 200],
+       "components": [{"component": "Button"}, {"component": "TapCount"}]}]}})";
+  auto store = platform::MakeMemoryStore();
+  platform::SilentAudio audio;
+  platform::FixedClock clock;
+  platform::EngineConfig config{store.get(), files_.get(), &audio, &clock};
+  platform::Engine engine(config);
+  engine.LoadScene("Input");
+  platform::sdl::WindowOptions options;
+  options.quit_after_seconds = 60;  // a safety net: the script quits long before
+  ASSERT_EQ(platform::sdl::RunWindow(engine, *files_, options), 0);
+  ASSERT_NE(engine.Scene(), nullptr);
+  EXPECT_TRUE(engine.Scene()->Find("Script")->Get<WindowScript>()->quit_sent);
+  EXPECT_EQ(engine.Scene()->Find("Field")->Get<platform::InputField>()->text(), "ab");
+  EXPECT_EQ(engine.Focused(), nullptr);
+  EXPECT_EQ(engine.Scene()->Find("Upper")->Get<TapCount>()->taps, 0);
+  EXPECT_EQ(engine.Scene()->Find("Lower")->Get<TapCount>()->taps, 1);
 }
 
 }  // namespace

@@ -100,9 +100,10 @@ int64_t CheckConsistent(const std::string& path) {
 }
 
 TEST(StoreKillTest, KilledWriterNeverLeavesAMixedOrBrokenStore) {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("store-kill-" + std::to_string(getpid()) + "-" +
-                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("store-kill-" + std::to_string(getpid()) + "-" +
+       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   fs::create_directories(dir);
   const std::string path = (dir / "save.db").string();
   const unsigned seed = std::random_device()();

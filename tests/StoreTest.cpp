@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Json.h"
@@ -231,19 +233,22 @@ TEST_F(SqliteStoreTest, OnlyCommittedWritesSurviveACrash) {
   store->SetInt("lvnum", 2);
   store->SetString("user_system", "{\"money\":2}");
   store->DeleteKey("isrun");
-  ExpectKeys(*OpenCrashImage(),
-             {{"lvnum", true, 1, ""}, {"user_system", true, 0, "{\"money\":1}"}, {"isrun", true, 1, ""}});
+  ExpectKeys(
+      *OpenCrashImage(),
+      {{"lvnum", true, 1, ""}, {"user_system", true, 0, "{\"money\":1}"}, {"isrun", true, 1, ""}});
   // A second connection reads the file too, not the writer's cache.
   ExpectKeys(*platform::OpenSqliteStore(path_), {{"lvnum", true, 1, ""}});
 
   store->Commit();
-  ExpectKeys(*OpenCrashImage(),
-             {{"lvnum", true, 2, ""}, {"user_system", true, 0, "{\"money\":2}"}, {"isrun", false, 0, ""}});
+  ExpectKeys(
+      *OpenCrashImage(),
+      {{"lvnum", true, 2, ""}, {"user_system", true, 0, "{\"money\":2}"}, {"isrun", false, 0, ""}});
 
   // A wipe is journalled like any write: nothing of it reaches the file before the commit.
   store->DeleteAll();
   store->SetString("user_system", "{}");
-  ExpectKeys(*OpenCrashImage(), {{"lvnum", true, 2, ""}, {"user_system", true, 0, "{\"money\":2}"}});
+  ExpectKeys(*OpenCrashImage(),
+             {{"lvnum", true, 2, ""}, {"user_system", true, 0, "{\"money\":2}"}});
   store->Commit();
   ExpectKeys(*OpenCrashImage(), {{"lvnum", false, 0, ""}, {"user_system", true, 0, "{}"}});
 
@@ -275,6 +280,39 @@ TEST_F(SqliteStoreTest, FailedCommitKeepsItsWritesForTheNextOne) {
   ExpectKeys(*OpenCrashImage(), {{"lvnum", false, 0, ""}, {"user_system", true, 0, "{}"}});
 }
 
+TEST_F(SqliteStoreTest, LogIsFoldedBackWhileTheStoreStaysOpen) {
+  auto store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  int written = 0;
+  auto write = [&](int commits) {
+    for (int i = 0; i < commits; ++i, ++written) {
+      store->SetString("user_system", std::string(12'000 + written % 7, 'a' + written % 26));
+      store->Commit();
+    }
+  };
+  // Some 1500 log pages: past the point where the background pass starts, short of the point
+  // where the commit would do it itself.
+  const auto initial_size = fs::file_size(path_);
+  write(300);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (fs::file_size(path_) <= initial_size + 12'000 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_GT(fs::file_size(path_), initial_size + 12'000) << "the main file never got the data";
+
+  // A burst of commits back to back leaves 30 MB of log unless something folds it; at the pace of
+  // play it then starts over and is cut back.
+  write(1500);
+  const auto wal = path_.string() + "-wal";
+  const auto pace_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (fs::file_size(wal) > (5u << 20) && std::chrono::steady_clock::now() < pace_deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    write(1);
+  }
+  EXPECT_LE(fs::file_size(wal), 5u << 20);
+}
+
 std::string ValueKey(size_t index) {
   std::string key = "v";  // not "v" + ...: trips a false -Wrestrict in GCC 12
   key += std::to_string(index);
@@ -288,11 +326,7 @@ TEST_F(SqliteStoreTest, ValuesRoundTripByteForByte) {
   }
   ASSERT_GT(big.dump().size(), 200'000u);
   const std::vector<std::string> values = {
-      "",
-      "普通 困难 噩梦",
-      big.dump(),
-      std::string("nul\0inside", 10),
-      "\xff\xfe not utf-8",
+      "", "普通 困难 噩梦", big.dump(), std::string("nul\0inside", 10), "\xff\xfe not utf-8",
   };
   {
     auto store = platform::OpenSqliteStore(path_);
@@ -317,7 +351,9 @@ struct BadFile {
   bool with_log = false;  // a write-ahead log lies beside it and must go with it
 };
 
-void PrintTo(const BadFile& file, std::ostream* out) { *out << file.name; }
+void PrintTo(const BadFile& file, std::ostream* out) {
+  *out << file.name;
+}
 
 class SqliteBadFileTest : public SqliteStoreTest, public testing::WithParamInterface<BadFile> {};
 
@@ -367,29 +403,28 @@ std::string ForeignDatabase(const fs::path& path) {
 }
 
 std::string WrongLayout(const fs::path& path) {
-  Sql(path, "CREATE TABLE kv(key TEXT PRIMARY KEY, value); INSERT INTO kv VALUES('user_system', 1)");
+  Sql(path,
+      "CREATE TABLE kv(key TEXT PRIMARY KEY, value); INSERT INTO kv VALUES('user_system', 1)");
   return ReadFile(path);
 }
 
 std::string TruncatedStore(const fs::path& path) {
   {
     auto store = platform::OpenSqliteStore(path);
-    for (int i = 0; i < 50; ++i) store->SetString("key" + std::to_string(i), std::string(8000, 'x'));
+    for (int i = 0; i < 50; ++i)
+      store->SetString("key" + std::to_string(i), std::string(8000, 'x'));
     store->SetString("user_system", "{}");
   }
   fs::resize_file(path, fs::file_size(path) / 2);
   return ReadFile(path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SqliteBadFileTest,
-                         testing::Values(BadFile{"Garbage", Garbage},
-                                         BadFile{"GarbageWithLog", Garbage, true},
-                                         BadFile{"ForeignDatabase", ForeignDatabase},
-                                         BadFile{"WrongLayout", WrongLayout},
-                                         BadFile{"Truncated", TruncatedStore}),
-                         [](const testing::TestParamInfo<BadFile>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SqliteBadFileTest,
+    testing::Values(BadFile{"Garbage", Garbage}, BadFile{"GarbageWithLog", Garbage, true},
+                    BadFile{"ForeignDatabase", ForeignDatabase},
+                    BadFile{"WrongLayout", WrongLayout}, BadFile{"Truncated", TruncatedStore}),
+    [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 TEST_F(SqliteStoreTest, NullOnlyWhenNoFileCanBeMade) {
   EXPECT_EQ(platform::OpenSqliteStore((dir_ / "no-such-dir" / "save.db").string()), nullptr);

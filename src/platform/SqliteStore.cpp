@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -62,12 +63,16 @@ struct KeyHash {
   size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
 };
 
-// Copies the write-ahead log back into the main file on a thread of its own, so that the sync
-// to storage this needs never stalls a frame.
+// The log is folded back into the main file every kBackgroundFrames pages (4 MB) by a thread of
+// its own, so the sync to storage this needs never stalls a frame. The log only starts over once
+// a pass has caught up with the writer; commits in quick succession can keep that from
+// happening, so from kInlineFrames on the commit folds it itself, with no writer racing it.
+constexpr int kBackgroundFrames = 1000;
+constexpr int kInlineFrames = 3000;
+
 class Checkpointer {
  public:
-  explicit Checkpointer(std::string path)
-      : path_(std::move(path)), thread_([this] { Run(); }) {}
+  explicit Checkpointer(std::string path) : path_(std::move(path)), thread_([this] { Run(); }) {}
 
   ~Checkpointer() {
     {
@@ -99,12 +104,23 @@ class Checkpointer {
         if (stopping_) return;
         requested_ = false;
       }
-      // Passive: never waits for the writer, so it cannot delay a commit either.
-      int rc = sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                         nullptr);
-      if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
-        LogDebug("store: background checkpoint of " + path_ + " failed: " +
-                 sqlite3_errmsg(db.get()));
+      // Passive: never waits for the writer, so it cannot delay a commit either. Commits that
+      // land during a pass leave it short of the end, so it goes again while that is cheap.
+      int last = -1;
+      for (int pass = 0; pass < 4 && !stopping_; ++pass) {
+        int frames = 0;
+        int done = 0;
+        int rc =
+            sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &done);
+        if (rc != SQLITE_OK) {
+          if (rc != SQLITE_BUSY) {
+            LogDebug("store: background checkpoint of " + path_ +
+                     " failed: " + sqlite3_errmsg(db.get()));
+          }
+          break;
+        }
+        if ((frames == done && frames == last) || frames >= kInlineFrames) break;
+        last = frames;
       }
     }
   }
@@ -113,7 +129,7 @@ class Checkpointer {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool requested_ = false;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_ = false;
   std::thread thread_;  // last: starts once everything above exists
 };
 
@@ -217,6 +233,7 @@ class SqliteStore final : public Store {
   std::vector<Entry*> dirty_;  // keys changed since the last commit, each once
   bool wipe_ = false;          // DeleteAll since the last commit: clear the table first
   bool failing_ = false;       // the last commit failed (logged once until one succeeds)
+  int checkpoint_batch_ = 0;   // thousands of log pages when the last commit ended
 };
 
 bool SqliteStore::Exec(const char* sql, std::string& reason) {
@@ -308,8 +325,10 @@ OpenError SqliteStore::Open(std::string& reason) {
   check.reset();
 
   // Only now that the file is known to be ours may it be changed.
-  // Some builds zero every freed page; a rewritten document would then be written twice.
-  if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA secure_delete=OFF",
+  // Some builds zero every freed page; a rewritten document would then be written twice. After a
+  // burst the log file is cut back when it starts over.
+  if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA secure_delete=OFF;"
+            " PRAGMA journal_size_limit=4194304",
             reason)) {
     return fail();
   }
@@ -359,14 +378,16 @@ OpenError SqliteStore::Open(std::string& reason) {
   return OpenError::kNone;
 }
 
-// The log is folded back once it holds about 4 MB. Should the background thread be missing or fall
-// far behind, the commit does it itself rather than let the log grow without bound.
 int SqliteStore::OnCommit(void* self, sqlite3* db, const char* name, int frames) {
-  constexpr int kBackgroundFrames = 1000;
-  constexpr int kInlineFrames = 8000;
   auto* store = static_cast<SqliteStore*>(self);
-  if (frames >= kBackgroundFrames && store->checkpointer_) store->checkpointer_->Request();
-  if (frames >= (store->checkpointer_ ? kInlineFrames : kBackgroundFrames)) {
+  const int batch = frames / kBackgroundFrames;
+  const bool inline_fold = frames >= (store->checkpointer_ ? kInlineFrames : kBackgroundFrames);
+  // One pass per batch, and none once the commit folds: a busy thread holds the lock it needs.
+  if (batch > store->checkpoint_batch_ && !inline_fold && store->checkpointer_) {
+    store->checkpointer_->Request();
+  }
+  store->checkpoint_batch_ = batch;
+  if (inline_fold) {
     sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   }
   return SQLITE_OK;

@@ -66,7 +66,7 @@ class MixerAudio : public Audio {
       break;
     }
     if (!music_) {
-      if (missing_.insert(std::string(clip)).second)
+      if (missing_.insert("music:" + std::string(clip)).second)
         LogError("music missing: " + std::string(clip));
       return;
     }

@@ -54,6 +54,7 @@ constexpr FontFile kRegular[] = {{"/usr/share/fonts/opentype/noto/NotoSansCJK-Re
 constexpr FontFile kBold[] = {{"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc", 2}};
 
 constexpr uint32_t kShadowAlpha = 150;
+constexpr size_t kMaxFonts = 48;
 
 enum class Kind { kSpace, kWide, kWord };
 
@@ -225,15 +226,22 @@ TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer), cache_(64u <
 
 TextCache::~TextCache() {
   cache_.Clear();
+  CloseFonts();
+  if (ttf_ok_) TTF_Quit();
+}
+
+void TextCache::CloseFonts() {
   for (auto& [key, font] : fonts_)
     if (font) TTF_CloseFont(font);
-  if (ttf_ok_) TTF_Quit();
+  fonts_.clear();
 }
 
 TTF_Font* TextCache::Font(int px, bool bold) {
   px = std::clamp(px, 4, 400);
   const auto key = std::make_pair(px, bold);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  // Window resizes change the pixel sizes; rendered textures stay valid without their fonts.
+  if (fonts_.size() >= kMaxFonts) CloseFonts();
   TTF_Font* font = nullptr;
   if (ttf_ok_ && bold)
     for (const auto& f : kBold)

@@ -49,6 +49,7 @@ class TextCache {
 
  private:
   TTF_Font* Font(int px, bool bold);
+  void CloseFonts();
   SDL_Surface* Render(std::string_view text, Color base, const TextStyle& style, TTF_Font* font,
                       int wrap_px);
   SDL_Renderer* renderer_;
