@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Components.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
@@ -154,19 +155,23 @@ void BM_HomeFrameOneLabelChanging(benchmark::State& state) {
   }
 }
 
-// The real home scene as the scene file lays it out (only the engine's own widgets: the game's
-// controllers, which fill in texts, are not registered here).
+// The real home scene with the game's controllers, after its first second.
 void BM_AttHomeScene(benchmark::State& state) {
   auto files = Files();
   if (!files->Read("Scenes/AttHome.json")) return state.SkipWithError("no Scenes/AttHome.json");
   auto store = platform::MakeMemoryStore();
   platform::SilentAudio audio;
   platform::FixedClock clock;
-  platform::EngineConfig config{store.get(), files.get(), &audio, &clock, 1, true};
+  platform::EngineConfig config{.store = store.get(),
+                                .files = files.get(),
+                                .audio = &audio,
+                                .clock = &clock,
+                                .seed = 1,
+                                .deterministic_io = true};
+  core::RegisterGameComponents();
   platform::Engine engine(config);
   engine.LoadScene("AttHome");
-  for (int i = 0; i < 120 && (engine.SceneSwitchPending() || !engine.Scene()); ++i)
-    engine.Frame(1.0 / 60);
+  for (int i = 0; i < 60; ++i) engine.Frame(1.0 / 60);
   if (!engine.Scene()) return state.SkipWithError("AttHome did not load");
   auto renderer = platform::sdl::MakeOffscreenRenderer(*files);
   renderer->Draw(*engine.Scene());

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -408,7 +408,8 @@ TEST_F(SdlRenderTest, InputFieldsShowPlaceholderBulletsAndCaret) {
   auto store = platform::MakeMemoryStore();
   platform::SilentAudio audio;
   platform::FixedClock clock;
-  platform::Engine engine({store.get(), files_.get(), &audio, &clock});
+  platform::Engine engine(
+      {.store = store.get(), .files = files_.get(), .audio = &audio, .clock = &clock});
   struct Detach {  // the tree goes before the engine it is attached to
     std::unique_ptr<Node>& root;
     ~Detach() { root.reset(); }
@@ -541,7 +542,8 @@ TEST_F(SdlRenderTest, WindowLoopTypesIntoTheFocusedFieldAndTapsInLogicalCoordina
   auto store = platform::MakeMemoryStore();
   platform::SilentAudio audio;
   platform::FixedClock clock;
-  platform::EngineConfig config{store.get(), files_.get(), &audio, &clock};
+  platform::EngineConfig config{
+      .store = store.get(), .files = files_.get(), .audio = &audio, .clock = &clock};
   platform::Engine engine(config);
   engine.LoadScene("Input");
   platform::sdl::WindowOptions options;

@@ -95,6 +95,10 @@ struct Backend {
   bool on_disk;
 };
 
+void PrintTo(const Backend& backend, std::ostream* out) {
+  *out << backend.name;
+}
+
 class StoreContract : public testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
@@ -148,6 +152,12 @@ TEST_P(StoreContract, KindsAreKeptApart) {
       {"min", true, std::numeric_limits<int64_t>::min(), ""},
       {"missing", false, 0, ""},
   });
+
+  // The same keys change kind once they are on disk.
+  store_->SetString("masonry", "42");
+  store_->SetInt("username", 1);
+  store_->SetInt("empty", 0);
+  Check({{"masonry", true, 0, "42"}, {"username", true, 1, ""}, {"empty", true, 0, ""}});
 }
 
 TEST_P(StoreContract, DeleteKeyRemovesOnlyThatKey) {
@@ -427,8 +437,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 TEST_F(SqliteStoreTest, NullOnlyWhenNoFileCanBeMade) {
-  EXPECT_EQ(platform::OpenSqliteStore((dir_ / "no-such-dir" / "save.db").string()), nullptr);
-  EXPECT_EQ(g_errors.size(), 1u);
+  fs::create_directory(dir_ / "folder.db");
+  for (const fs::path& path : {dir_ / "no-such-dir" / "save.db", dir_ / "folder.db"}) {
+    SCOPED_TRACE(path.string());
+    g_errors.clear();
+    EXPECT_EQ(platform::OpenSqliteStore(path.string()), nullptr);
+    EXPECT_EQ(g_errors.size(), 1u);
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder.db")) << "a folder in the way is left alone";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeHttp.h"
 #include "core/Components.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
@@ -68,6 +69,7 @@ struct TestWorld {
     config.files = files.get();
     config.audio = &audio;
     config.clock = &clock;
+    config.http = &http;
     config.seed = 7;
     config.deterministic_io = true;
     engine = std::make_unique<platform::Engine>(config);
@@ -87,5 +89,6 @@ struct TestWorld {
   std::unique_ptr<platform::DataFolder> files;
   platform::SilentAudio audio;
   platform::FixedClock clock;
+  FakeHttp http;
   std::unique_ptr<platform::Engine> engine;
 };

@@ -96,11 +96,16 @@ TEST_F(ToolTest, AddExpLevelsUpAndStopsAtFifty) {
     const char* section = c.type == 1 ? "user" : "mer";
     save[section]["1"]["lv"] = c.lv;
     save[section]["1"]["exp"] = c.exp;
-    tool->pending_credits.clear();
+    const int before = world->http.Count("savetalent");
     tool->AddExp(save, c.add, "1", c.type);
     EXPECT_EQ(save[section]["1"]["lv"], c.want_lv) << c.lv << "+" << c.add;
     EXPECT_EQ(save[section]["1"]["exp"], c.want_exp) << c.lv << "+" << c.add;
-    EXPECT_EQ(static_cast<int>(tool->pending_credits.size()), c.credits) << c.lv << "+" << c.add;
+    EXPECT_EQ(world->http.Count("savetalent") - before, c.credits) << c.lv << "+" << c.add;
+    if (c.credits) {
+      const auto& credit = world->http.requests[world->http.Last("savetalent")];
+      EXPECT_EQ(credit.Field("type"), "4");
+      EXPECT_EQ(credit.Field("num"), "1");
+    }
   }
 }
 

@@ -6,7 +6,9 @@
 #include "core/Presentation.h"
 #include "core/Tool.h"
 #include "items/Equip.h"
+#include "meta/SetUp.h"
 #include "platform/Engine.h"
+#include "server/Login.h"
 
 namespace core {
 
@@ -18,6 +20,8 @@ void RegisterGameComponents() {
   Engine::RegisterComponent("HomeLogin", [] { return std::make_unique<HomeLogin>(); });
   Engine::RegisterComponent("HomeMenu", [] { return std::make_unique<HomeMenu>(); });
   Engine::RegisterComponent("Equip", [] { return std::make_unique<items::Equip>(); });
+  Engine::RegisterComponent("Login", [] { return std::make_unique<server::Login>(); });
+  Engine::RegisterComponent("SetUp", [] { return std::make_unique<meta::SetUp>(); });
 }
 
 }  // namespace core

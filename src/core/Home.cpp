@@ -20,9 +20,12 @@ Home::~Home() {
 void Home::Start() {
   Instance = this;
   platform::Store& store = engine().store();
-  if (store.GetInt("isrun") == 1) engine().LoadScene("Att");
+  const bool resuming = store.GetInt("isrun") == 1;
+  if (resuming) engine().LoadScene("Att");
   if (!store.HasKey("task")) store.SetString("task", "{}");
   boolhome = false;
+  // A scene handing over to the battle would drop the reply and its new-day flag.
+  if (!resuming) UserLogin();
   StartRoutine(LoadTalent());
   isref = false;
   if (std::optional<Json> save = StaticSave::Read(store)) StaticSave::Write(store, *save);

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 
 #include "platform/Component.h"
 
@@ -24,12 +25,17 @@ class Home : public platform::Component {
   void SetIsRef(bool on);
   void SetBoolHome(bool on);
 
+  // The account check with the server (started at every home start).
+  void UserLogin();
   void RefTop();
   void EquipList();
   void BackList(int page);
 
  private:
   platform::Routine LoadTalent();
+  platform::Routine UserLoginRun();
+  // Shows the message box "YC" and hides the home panel.
+  void Block(const std::string& message);
   void HomeRewardCheck();
 };
 

@@ -1,5 +1,7 @@
 #include "core/HomeLogin.h"
 
+#include <utility>
+
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
@@ -7,6 +9,7 @@
 namespace core {
 
 HomeLogin* HomeLogin::Instance = nullptr;
+bool HomeLogin::open_login = false;
 
 HomeLogin::~HomeLogin() {
   if (Instance != this) return;
@@ -25,6 +28,10 @@ void HomeLogin::Start() {
     engine().SetTapHook([click] { click->Play(); });
   if (platform::Node* box = node()->FindOrNull(prompt_path_)) def_prompt_ = box->Handle();
   if (!engine().store().HasKey("user_system")) UserInitialization(engine().store());
+  if (std::exchange(open_login, false)) {
+    Login();
+    return;
+  }
   engine().LoadScene("AttHome");
 }
 

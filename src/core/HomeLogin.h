@@ -13,6 +13,8 @@ using platform::Json;
 class HomeLogin : public platform::Component {
  public:
   static HomeLogin* Instance;
+  // Set by the home screen's account button: the first scene then stays with its login panel.
+  static bool open_login;
   ~HomeLogin() override;
   void Load(const Json& f) override;
   void Start() override;

@@ -1,6 +1,7 @@
 #include "core/HomeMenu.h"
 
 #include "core/Home.h"
+#include "core/HomeLogin.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 
@@ -12,6 +13,15 @@ void HomeMenu::Load(const Json& f) {
 }
 
 void HomeMenu::OnTap() {
+  if (type == 11) {  // the account panel lives in the first scene
+    HomeLogin::open_login = true;
+    engine().LoadScene("HomeLogin");
+    return;
+  }
+  if (type == 12) {
+    engine().LoadScene("AttHome");
+    return;
+  }
   Tool* tool = Tool::Instance;
   Home* home = Home::Instance;
   if (!tool || !home) return;

@@ -243,7 +243,7 @@ int Tool::AddExp(Json& systemUser, int64_t exp, const std::string& user_id, int 
     // The loop ends at level 50: experience beyond the cap buys nothing.
     do {
       t -= UpExp(lv);
-      if (exptype == 1) UpTalentRun("", 1, 4, 0);
+      if (exptype == 1) UpTalent(nullptr, 1, 4, false);
       ++lv;
       ++gained;
     } while (lv < 50 && UpExp(lv) < t);
@@ -397,10 +397,6 @@ void Tool::RefDay() {
     if (!task.contains(std::to_string(id))) task[std::to_string(id)] = 1;
   }
   store.SetString("task", task.dump());
-}
-
-void Tool::UpTalentRun(const std::string& json, int num, int type, int money) {
-  pending_credits.push_back({json, num, type, money});
 }
 
 }  // namespace core

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,17 +63,29 @@ class Tool : public platform::Component {
   void RefShopSkill();
   void RefDay();
 
-  // Stone credit through the server (reason code, amount, kind, price). The server client
-  // sends these; until it exists the requests wait here.
-  void UpTalentRun(const std::string& json, int num, int type, int money);
-  struct CreditRequest {
-    std::string json;
-    int num, type, money;
-  };
-  std::vector<CreditRequest> pending_credits;
+  // Jobs with the game server (cloud save, the server-held balances). Each is owned by this
+  // object and ends unhandled with its scene.
+  void DownUser(int type);
+  void DelCache(int type);
+  void Adsave();
+  void UpTalent(Node* tr, int talent_num, int type, bool isref);
+  void UpMasonry(Node* tr, const std::string& json, int masonry, int type, int untype);
+  // What runs once the server accepted a change; the panels register theirs at start-up.
+  using Continuation = std::function<void(Node* tr)>;
+  static void RegisterMasonryContinuation(int untype, Continuation fn);
+  static void RegisterTalentContinuation(int type, Continuation fn);
+  // Achievements for reward videos watched and premium currency spent in total.
+  static void VideoAchievements(Json& save, int64_t ad_count);
+  static void SpendingAchievements(Json& save, int64_t masonry_count);
 
  private:
   platform::Routine LoadTable(std::string path, std::optional<Json> Tool::*field);
+  platform::Routine Refunsh(int type);
+  platform::Routine DelCacheRun(int type);
+  platform::Routine SaveUserNum(int64_t type);
+  platform::Routine UpTalentRun(platform::NodeHandle tr, int talent_num, int type, bool isref);
+  platform::Routine UpMasonryRun(platform::NodeHandle tr, std::string json, int masonry, int type,
+                                 int untype);
   platform::Routine HideLater(platform::NodeHandle node, float seconds);
   platform::Routine Fade(platform::NodeHandle node, bool fading_in);
   Node* SceneNode(const std::string& path) const;

@@ -316,6 +316,11 @@ void Engine::Enqueue(std::function<void()> job) {
   work_cv_.notify_one();
 }
 
+void Engine::ExternalJobStarted() {
+  std::lock_guard lock(mutex_);
+  ++outstanding_;
+}
+
 void Engine::FinishJob() {
   {
     std::lock_guard lock(mutex_);

@@ -31,6 +31,7 @@ struct EngineConfig {
   DataFolder* files = nullptr;
   Audio* audio = nullptr;
   Clock* clock = nullptr;
+  class Http* http = nullptr;
   uint64_t seed = 0;
   // Background results are delivered at the first frame after they were asked for, whatever
   // the machine's speed: scripted runs and tests replay identically.
@@ -51,6 +52,9 @@ class Engine {
   DataFolder& files() const { return *config_.files; }
   Audio& audio() const { return *config_.audio; }
   Clock& clock() const { return *config_.clock; }
+  // The network port; null when the game runs without one.
+  class Http* http() const { return config_.http; }
+  void SetHttp(class Http* http) { config_.http = http; }
   Random& random() { return random_; }
   Scheduler& scheduler() { return scheduler_; }
 
@@ -102,6 +106,10 @@ class Engine {
   }
   // Reads and parses a JSON object file of the data folder on a worker thread.
   Pending<std::optional<Json>> LoadJsonInBackground(std::string path);
+  // Work done outside the engine's workers (network requests) counts as background work too:
+  // Started() before it begins, Done() after its result was Posted.
+  void ExternalJobStarted();
+  void ExternalJobDone() { FinishJob(); }
   // Thread-safe: `fn` runs on the main thread at the start of the next frame.
   void Post(std::function<void()> fn);
 

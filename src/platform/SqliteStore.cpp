@@ -451,8 +451,11 @@ void SqliteStore::Commit() {
   wipe_ = false;
 }
 
-// Moves the file and its journals to "<path>.bad-<unix time>" so the evidence is kept.
+// Moves the file and its journals to "<path>.bad-<unix time>" so the evidence is kept. Only a
+// file: a folder in the way is a setup mistake, not a broken save.
 std::optional<std::string> MoveAside(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
   std::string base = path + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr)));
   std::string target = base;
   for (int n = 1; Exists(target) || Exists(target + "-wal"); ++n) {

@@ -1,0 +1,83 @@
+// The account check at every start of the home scene: balances, the client version, the
+// single-device token, and the new-day flag.
+#include "core/Home.h"
+#include "core/StaticSave.h"
+#include "core/Tool.h"
+#include "platform/Engine.h"
+#include "server/ServerConfig.h"
+#include "server/StaticServer.h"
+
+namespace core {
+
+using server::StaticServer;
+
+void Home::UserLogin() {
+  StartRoutine(UserLoginRun());
+}
+
+void Home::Block(const std::string& message) {
+  Node* scene = engine().Scene();
+  if (Node* yc = scene->Find("YC")) {
+    yc->SetShown(true);
+    if (auto* label = yc->GetInChildren<platform::Label>()) label->SetText(message);
+  }
+  if (Node* home = scene->Find("Home")) home->SetShown(false);
+}
+
+platform::Routine Home::UserLoginRun() {
+  platform::Store& store = engine().store();
+  const std::string name = store.GetString("username");
+  platform::FormFields form = {{"username", name},
+                               {"usersave", store.GetString("user_system")},
+                               {"masonry", std::to_string(store.GetInt("masonry"))}};
+  platform::HttpReply reply =
+      co_await StaticServer::Send(engine(), "savemembercode", std::move(form));
+  if (reply.network_error || reply.body == "2") co_return;
+  const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
+  Tool* tool = Tool::Instance;
+  if (f[0] == "1") {
+    Block("账号" + name + "数据异常，请联系管理员QQ" + server::ServerConfig::Current().support);
+    if (tool) tool->DelCache(3);
+    co_return;
+  }
+  if (f.size() != 13) co_return;
+  if (f[11] != server::kClientVersion) {
+    Block("请更新到最新版本");
+    co_return;
+  }
+  // Every number is checked before anything is stored.
+  std::optional<int64_t> n[13];
+  for (int i : {1, 2, 4, 5, 6, 9, 10, 12}) {
+    n[i] = StaticServer::ToInt(f[i]);
+    if (!n[i]) co_return;
+  }
+  if (store.GetString("logintime").empty() && !f[8].empty()) store.SetString("logintime", f[8]);
+  if (f[8] != store.GetString("logintime")) {
+    Block("您已在其他设备登陆，如需登陆请退出游戏从新进入");
+    if (tool) tool->DelCache(2);
+    co_return;
+  }
+  Node* scene = engine().Scene();
+  if (Node* sz = scene->Find("Top/Sz")) sz->SetShown(true);
+  SetBoolHome(true);
+  if (Node* yc = scene->Find("YC")) yc->SetShown(false);
+  if (f[0] == "2") {
+    store.SetInt("masonry", *n[1]);
+    store.SetInt("talent", *n[12]);
+  }
+  if (store.GetString("username").empty() && !f[3].empty()) store.SetString("username", f[3]);
+  auto set_label = [scene](const char* path, const std::string& text) {
+    Node* node = scene->FindOrNull(path);
+    if (auto* label = node ? node->GetInChildren<platform::Label>() : nullptr) label->SetText(text);
+  };
+  const std::string sign = tool ? std::to_string(tool->GetSignMasonry()) : "50";
+  set_label("SetUp/HomeSetUp/Arr4/Yx", "观看广告获得1强化石  " + f[6] + "/5");
+  set_label("SetUp/HomeSetUp/Arr5/Yx", "观看广告获得" + sign + "砖石  " + f[4] + "/5");
+  set_label("SetUp/HomeSetUp/Arr6/Yx", "观看广告获得1500金币  " + f[5] + "/5");
+  store.SetInt("masonry_count", *n[10]);
+  store.SetInt("ad_count", *n[9]);
+  if (f[7] == "1") SetIsRef(true);
+  RefTop();
+}
+
+}  // namespace core

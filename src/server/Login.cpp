@@ -1,0 +1,113 @@
+#include "server/Login.h"
+
+#include "core/HomeLogin.h"
+#include "core/StaticSave.h"
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+#include "server/StaticServer.h"
+
+namespace server {
+
+using platform::HttpReply;
+using platform::Node;
+
+void Login::Load(const Json& f) {
+  type = f.value("type", 0);
+  username = f.value("username", std::string());
+  pwd = f.value("pwd", std::string());
+  defPrompt = f.value("defPrompt", std::string());
+}
+
+void Login::Start() {
+  if (Node* box = engine().Scene()->Find(defPrompt)) prompt_ = box->Handle();
+}
+
+void Login::noText(const std::string& text, Node* prompt) {
+  Node* box = prompt ? prompt : prompt_.Get();
+  if (!box) return;
+  box->SetShown(true);
+  if (auto* label = box->GetInChildren<platform::Label>()) label->SetText(text);
+  StartRoutine(HideLater(box->Handle()));
+}
+
+platform::Routine Login::HideLater(platform::NodeHandle box) {
+  co_await platform::Wait{3};
+  if (Node* n = box.Get()) n->SetShown(false);
+}
+
+void Login::OnTap() {
+  auto text_of = [this](const std::string& path) {
+    Node* n = engine().Scene()->Find(path);
+    auto* field = n ? n->Get<platform::InputField>() : nullptr;
+    return field ? field->text() : std::string();
+  };
+  const std::string name = text_of(username), password = text_of(pwd);
+  if (StaticServer::Utf16Length(name) < 5 || StaticServer::Utf16Length(password) < 5) {
+    noText("账号或密码长度太短");
+    return;
+  }
+  if (type == 2 || type == 1) UserLogin(name, password, type);
+}
+
+void Login::UserLogin(const std::string& user_name, const std::string& password, int login_type) {
+  if (login_type == 1) {
+    // "_" and "|" separate the fields of the server's replies; a name holding one would break them.
+    if (user_name.find_first_of("_|") != std::string::npos) {
+      noText("账号不能包含“_”或“|”");
+      return;
+    }
+    StartRoutine(Register(user_name, password));
+  } else {
+    StartRoutine(SignIn(user_name, password));
+  }
+}
+
+platform::Routine Login::Register(std::string name, std::string password) {
+  platform::Store& store = engine().store();
+  if (!store.HasKey("user_system")) core::HomeLogin::UserInitialization(store);
+  platform::FormFields form = {
+      {"username", name}, {"password", password}, {"usersave", store.GetString("user_system")}};
+  HttpReply reply = co_await StaticServer::Send(engine(), "formalzc", std::move(form));
+  if (reply.network_error) {
+    noText("服务器连接失败");
+    co_return;
+  }
+  const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
+  if (f[0] == "1" && f.size() >= 2 && !f[1].empty()) {
+    store.SetString("username", name);
+    store.SetString("logintime", f[1]);
+    engine().LoadScene("AttHome");
+  } else if (f[0] == "2") {
+    noText("账号已存在");
+  } else {
+    noText("系统错误，请联系开发者");
+  }
+}
+
+platform::Routine Login::SignIn(std::string name, std::string password) {
+  platform::FormFields form = {{"username", name}, {"password", password}};
+  HttpReply reply = co_await StaticServer::Send(engine(), "formallogin", std::move(form));
+  if (reply.network_error) {
+    noText("服务器连接失败");
+    co_return;
+  }
+  const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
+  if (f[0] == "1") {
+    noText("登录失败账号或密码错误");
+    co_return;
+  }
+  // The whole reply is checked before the local save is replaced by the server's copy.
+  std::optional<int64_t> masonry = f.size() == 4 ? StaticServer::ToInt(f[1]) : std::nullopt;
+  if (f[0] != "2" || !masonry || !StaticServer::IsSaveDocument(f[2]) || f[3].empty()) {
+    noText("系统错误请联系开发者");
+    co_return;
+  }
+  platform::Store& store = engine().store();
+  store.SetString("username", name);
+  store.SetInt("masonry", *masonry);
+  store.SetString("user_system", f[2]);
+  store.SetString("logintime", f[3]);
+  engine().LoadScene("AttHome");
+}
+
+}  // namespace server

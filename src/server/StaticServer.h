@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Http.h"
+
+namespace server {
+
+constexpr const char* kClientVersion = "1.02";
+
+// The wire side of every exchange: the form, the login token, the reply grammar.
+class StaticServer {
+ public:
+  // Posts base URL + "/api/index/" + endpoint. Every endpoint but login and registration also
+  // carries the stored login token as the last field `logintime`.
+  static platform::Pending<platform::HttpReply> Send(platform::Engine& engine,
+                                                     const std::string& endpoint,
+                                                     platform::FormFields fields);
+  static std::vector<std::string> Split(std::string_view text, char separator);
+  // A whole decimal integer (optional leading "-"), nothing else.
+  static std::optional<int64_t> ToInt(std::string_view text);
+  static bool IsSaveDocument(std::string_view text);
+  // Text length as the login panel counts it: 16-bit units.
+  static size_t Utf16Length(std::string_view text);
+};
+
+}  // namespace server

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include "TestWorld.h"
+#include "core/Home.h"
+#include "core/HomeLogin.h"
+#include "core/StaticSave.h"
+#include "core/Tool.h"
+#include "platform/Widgets.h"
+#include "server/StaticServer.h"
+
+using core::Tool;
+using platform::Json;
+using server::StaticServer;
+
+namespace {
+
+// The home scene with a bound account, talking to a server the test plays.
+class ServerClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::HomeLogin::UserInitialization(*world->store);
+    world->store->SetString("username", "player1");
+    world->store->SetString("logintime", "tok");
+    world->store->SetInt("masonry", 10);
+  }
+  void EnterHome() {
+    world->Enter("AttHome");
+    world->Frames(1);
+  }
+  // The account check's 13 fields with a few replaced.
+  static std::string Check(std::map<int, std::string> changes = {}) {
+    std::vector<std::string> f = {"2", "120", "0",  "player1", "1",    "2", "3",
+                                  "0", "tok", "40", "700",     "1.02", "9"};
+    for (auto& [i, v] : changes) f[i] = v;
+    std::string out;
+    for (size_t i = 0; i < f.size(); ++i) out += (i ? "_" : "") + f[i];
+    return out;
+  }
+  void AnswerCheck(const std::string& body) {
+    const int i = world->http.Last("savemembercode");
+    ASSERT_GE(i, 0);
+    world->http.Reply(i, body);
+    world->Frames(2);
+  }
+  bool Shown(const char* path) { return world->Find(path)->Shown(); }
+  std::string YcText() { return world->Find("YC")->GetInChildren<platform::Label>()->text(); }
+
+  std::unique_ptr<TestWorld> world = std::make_unique<TestWorld>();
+};
+
+TEST_F(ServerClient, EveryRequestButLoginCarriesTheToken) {
+  EnterHome();
+  const auto& check = world->http.requests.at(world->http.Last("savemembercode"));
+  EXPECT_EQ(check.fields.back().first, "logintime");
+  EXPECT_EQ(check.Field("logintime"), "tok");
+  EXPECT_EQ(check.Field("masonry"), "10");
+  EXPECT_EQ(check.Field("usersave"), world->store->GetString("user_system"));
+  EXPECT_NE(check.url.find("/api/index/savemembercode"), std::string::npos);
+}
+
+TEST_F(ServerClient, AcceptedCheckStoresBalancesAndOpensTheHome) {
+  EnterHome();
+  EXPECT_FALSE(Shown("Top/Sz"));
+  AnswerCheck(Check({{7, "1"}}));
+  EXPECT_TRUE(Shown("Top/Sz"));
+  EXPECT_EQ(world->store->GetInt("masonry"), 120);
+  EXPECT_EQ(world->store->GetInt("talent"), 9);
+  EXPECT_EQ(world->store->GetInt("ad_count"), 40);
+  EXPECT_EQ(world->store->GetInt("masonry_count"), 700);
+  EXPECT_EQ(world->Find("Top/Masonry")->GetInChildren<platform::Label>()->text(), "120");
+  world->Frames(3);  // the new day runs once the User table is there
+  EXPECT_TRUE(world->store->HasKey("shop_skill"));
+  EXPECT_EQ(Json::parse(world->store->GetString("task")).size(), 3u);
+}
+
+TEST_F(ServerClient, CheckOutcomesThatStoreNothing) {
+  struct Case {
+    std::string reply;
+    bool yc;
+    const char* text;
+    int wipe_type;  // 0 = no upload-and-wipe
+  };
+  const Case cases[] = {
+      {"2", false, "", 0},
+      {"", false, "", 0},
+      {"<html>500</html>", false, "", 0},
+      {Check({{1, "12x"}}), false, "", 0},  // a number that is not one
+      {Check({{11, "1.01"}}), true, "请更新到最新版本", 0},
+      {Check({{8, "other"}}), true, "您已在其他设备登陆，如需登陆请退出游戏从新进入", 2},
+      {"1", true, "账号player1数据异常，请联系管理员QQ10086", 3},
+  };
+  for (const Case& c : cases) {
+    world = std::make_unique<TestWorld>();
+    SetUp();
+    EnterHome();
+    AnswerCheck(c.reply);
+    EXPECT_EQ(world->store->GetInt("masonry"), 10) << c.reply;
+    EXPECT_FALSE(Shown("Top/Sz")) << c.reply;
+    EXPECT_EQ(Shown("YC"), c.yc) << c.reply;
+    EXPECT_EQ(Shown("Home"), !c.yc) << c.reply;
+    if (c.yc) {
+      EXPECT_EQ(YcText(), c.text);
+    }
+    const int wipe = world->http.Last("savememberlog");
+    if (c.wipe_type == 0) {
+      EXPECT_EQ(wipe, -1) << c.reply;
+    } else {
+      ASSERT_GE(wipe, 0) << c.reply;
+      EXPECT_EQ(world->http.requests[wipe].Field("type"), std::to_string(c.wipe_type));
+    }
+  }
+}
+
+TEST_F(ServerClient, WipeOnlyAfterTheServerConfirmsTheUpload) {
+  struct Case {
+    std::string body;
+    long status;
+    bool wiped;
+  };
+  const Case cases[] = {{"1", 200, true}, {"1", 500, false}, {"0", 200, false}, {"", 200, false}};
+  for (const Case& c : cases) {
+    world = std::make_unique<TestWorld>();
+    SetUp();
+    EnterHome();
+    AnswerCheck(Check({{8, "other"}}));
+    world->http.Reply(world->http.Last("savememberlog"), c.body, c.status);
+    world->Frames(2);
+    EXPECT_EQ(world->store->HasKey("user_system"), !c.wiped) << c.status << " " << c.body;
+  }
+}
+
+TEST_F(ServerClient, GuestAdoptsTheNameAndTokenTheServerMade) {
+  world->store->SetString("username", "");
+  world->store->SetString("logintime", "");
+  EnterHome();
+  EXPECT_EQ(world->http.requests.at(world->http.Last("savemembercode")).Field("username"), "");
+  AnswerCheck(Check({{3, "guest777"}, {8, "newtok"}, {7, "1"}}));
+  EXPECT_EQ(world->store->GetString("username"), "guest777");
+  EXPECT_EQ(world->store->GetString("logintime"), "newtok");
+  EXPECT_TRUE(Shown("Top/Sz"));
+}
+
+TEST_F(ServerClient, NoCheckWhileHandingOverToTheBattle) {
+  world->store->SetInt("isrun", 1);
+  EnterHome();
+  EXPECT_EQ(world->http.Count("savemembercode"), 0);
+}
+
+TEST_F(ServerClient, StoneChangeContinuesOnlyOnAnExplicitAcceptance) {
+  EnterHome();
+  int continued = 0;
+  Tool::RegisterTalentContinuation(2, [&continued](platform::Node*) { ++continued; });
+  struct Case {
+    std::string reply;
+    int64_t talent;
+    int continued;
+  };
+  const Case cases[] = {{"1_7", 7, 1}, {"0_0", 7, 1}, {"<p>x_y</p>", 7, 1},
+                        {"2_7", 7, 1}, {"1_x", 7, 1}, {"1_3", 3, 2}};
+  for (const Case& c : cases) {
+    Tool::Instance->UpTalent(world->Find("Home"), 5, 2, false);
+    world->http.Reply(world->http.Last("savetalent"), c.reply);
+    world->Frames(2);
+    EXPECT_EQ(world->store->GetInt("talent"), c.talent) << c.reply;
+    EXPECT_EQ(continued, c.continued) << c.reply;
+  }
+  Tool::RegisterTalentContinuation(2, nullptr);
+}
+
+TEST_F(ServerClient, PremiumChangeAndSpendingAchievements) {
+  EnterHome();
+  struct Case {
+    std::string reply;
+    int64_t masonry;
+    bool achieved13;
+  };
+  const Case cases[] = {{"3_0_0", 10, false},
+                        {"1_90_4999", 90, false},
+                        {"1_x_5000", 90, false},
+                        {"1_80_5000", 80, true}};
+  for (const Case& c : cases) {
+    Tool::Instance->UpMasonry(nullptr, "3", 10, 2, 0);
+    world->http.Reply(world->http.Last("upmasonry"), c.reply);
+    world->Frames(2);
+    EXPECT_EQ(world->store->GetInt("masonry"), c.masonry) << c.reply;
+    Json save = *core::StaticSave::Read(*world->store);
+    EXPECT_EQ(save["achieve"].contains("13"), c.achieved13) << c.reply;
+  }
+  const auto& last = world->http.requests.at(world->http.Last("upmasonry"));
+  EXPECT_EQ(last.Field("json"), "3");
+  EXPECT_EQ(last.Field("type"), "2");
+}
+
+TEST_F(ServerClient, VideoCreditNeedsThreeFields) {
+  EnterHome();
+  world->store->SetInt("adtype", 2);
+  Tool::Instance->Adsave();
+  world->http.Reply(world->http.Last("savenum"), "1_2");
+  world->Frames(2);
+  EXPECT_EQ(world->http.Count("upmasonry"), 0);
+  EXPECT_FALSE(world->store->HasKey("ad_count"));
+  Tool::Instance->Adsave();
+  world->http.Reply(world->http.Last("savenum"), "1_3_50");
+  world->Frames(2);
+  EXPECT_EQ(world->http.Count("upmasonry"), 1) << "the premium comes with a second exchange";
+  EXPECT_EQ(world->store->GetInt("ad_count"), 50);
+  EXPECT_EQ(world->store->GetInt("masonry"), 10) << "unchanged until upmasonry answers";
+  EXPECT_TRUE((*core::StaticSave::Read(*world->store))["achieve"].contains("9"));
+}
+
+TEST_F(ServerClient, AJobDiesWithItsSceneUnhandled) {
+  EnterHome();
+  Tool::Instance->UpTalent(nullptr, 1, 4, false);
+  const int i = world->http.Last("savetalent");
+  world->Enter("Att");
+  world->http.Reply(i, "1_99");
+  world->Frames(3);
+  EXPECT_EQ(world->store->GetInt("talent"), 0);
+}
+
+// The login panel of the first scene.
+class LoginPanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::HomeLogin::open_login = true;
+    world->Enter("HomeLogin");
+    world->Frames(1);
+  }
+  void Type(const char* name, const char* password) {
+    world->Find("Login/Name")->Get<platform::InputField>()->SetText(name);
+    world->Find("Login/Password")->Get<platform::InputField>()->SetText(password);
+  }
+  std::string Prompt() {
+    return world->Find("Login/Prompt")->GetInChildren<platform::Label>()->text();
+  }
+  std::unique_ptr<TestWorld> world = std::make_unique<TestWorld>();
+};
+
+TEST_F(LoginPanel, ShortOrBadNamesNeverLeaveTheDevice) {
+  ASSERT_TRUE(world->Find("Login")->Shown());
+  Type("abcd", "12345");
+  world->engine->Tap(world->Find("Login/SignIn"));
+  EXPECT_EQ(Prompt(), "账号或密码长度太短");
+  Type("ab_cd", "12345");
+  world->engine->Tap(world->Find("Login/Register"));
+  EXPECT_EQ(world->http.requests.size(), 0u);
+  Type("勇者之心啊", "12345");
+  world->engine->Tap(world->Find("Login/Register"));
+  ASSERT_EQ(world->http.Count("formalzc"), 1) << "five characters are enough";
+  const auto& req = world->http.requests[0];
+  EXPECT_EQ(req.Field("usersave"), world->store->GetString("user_system"));
+  EXPECT_EQ(req.Field("logintime"), "<absent>");
+  world->http.Reply(0, "1|tok9");
+  world->Frames(3);
+  EXPECT_EQ(world->store->GetString("username"), "勇者之心啊");
+  EXPECT_EQ(world->store->GetString("logintime"), "tok9");
+  EXPECT_EQ(world->engine->SceneName(), "AttHome");
+}
+
+TEST_F(LoginPanel, LoginReplyIsCheckedBeforeTheSaveIsReplaced) {
+  const std::string before = world->store->GetString("user_system");
+  const char* broken[] = {"2|120|", "2|120|{\"money\":5}", "2|x|{}|tok", "2|120|[1]|tok", "9"};
+  for (const char* reply : broken) {
+    Type("player1", "secret1");
+    world->engine->Tap(world->Find("Login/SignIn"));
+    world->http.Reply(world->http.Last("formallogin"), reply);
+    world->Frames(2);
+    EXPECT_EQ(world->store->GetString("user_system"), before) << reply;
+    EXPECT_EQ(Prompt(), "系统错误请联系开发者") << reply;
+  }
+  world->engine->Tap(world->Find("Login/SignIn"));
+  world->http.Reply(world->http.Last("formallogin"), "2|120|{\"money\":5}|tok2");
+  world->Frames(3);
+  EXPECT_EQ(world->store->GetString("user_system"), "{\"money\":5}");
+  EXPECT_EQ(world->store->GetInt("masonry"), 120);
+  EXPECT_EQ(world->engine->SceneName(), "AttHome");
+}
+
+TEST(ServerWire, SplitAndNumbers) {
+  EXPECT_EQ(StaticServer::Split("a_b__", '_'), (std::vector<std::string>{"a", "b", "", ""}));
+  EXPECT_EQ(StaticServer::Split("", '_'), (std::vector<std::string>{""}));
+  EXPECT_EQ(StaticServer::ToInt("-12"), -12);
+  for (const char* bad : {"", "+1", "1.5", "12x", " 1", "99999999999999999999"})
+    EXPECT_FALSE(StaticServer::ToInt(bad)) << bad;
+  EXPECT_EQ(StaticServer::Utf16Length("abcd"), 4u);
+  EXPECT_EQ(StaticServer::Utf16Length("勇者"), 2u);
+  EXPECT_EQ(StaticServer::Utf16Length("\xF0\x9F\x98\x80"), 2u);
+  EXPECT_TRUE(platform::AllowedServerUrl("https://game.example/api"));
+  EXPECT_TRUE(platform::AllowedServerUrl("http://127.0.0.1:8080"));
+  EXPECT_FALSE(platform::AllowedServerUrl("http://127.0.0.1.evil.example/"));
+  EXPECT_FALSE(platform::AllowedServerUrl("http://game.example/"));
+  EXPECT_FALSE(platform::AllowedServerUrl("ftp://127.0.0.1/"));
+}
+
+}  // namespace
