@@ -7,10 +7,12 @@
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
 #include "platform/Engine.h"
+#include "platform/Http.h"
 #include "platform/Log.h"
 #include "platform/ScriptDriver.h"
 #include "platform/Store.h"
 #include "platform/sdl/Sdl.h"
+#include "server/ServerConfig.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ struct Options {
   std::string script = "-";
   std::string server;
   std::string ca;
+  std::string settings;
   uint64_t seed = 0;
   bool seeded = false;
   double quit_after = 0;
@@ -28,7 +31,27 @@ struct Options {
 
 const char* kUsage =
     "usage: game [--headless] [--data DIR] [--store FILE] [--seed N] [--script FILE|-]\n"
-    "            [--server URL] [--ca FILE] [--quit-after SECONDS]\n";
+    "            [--server URL] [--ca FILE] [--settings FILE] [--quit-after SECONDS]\n";
+
+// The server's address and contact: the settings file (default: the data folder's), then the
+// command line.
+void ApplyServerSettings(const platform::DataFolder& files, Options& o) {
+  std::optional<platform::Json> doc;
+  if (!o.settings.empty()) {
+    auto folder = platform::MakeDiskFolder(".");
+    doc = platform::ReadJsonObject(*folder, o.settings);
+  } else {
+    doc = platform::ReadJsonObject(files, "Settings/server.json");
+  }
+  server::ServerConfig& config = server::ServerConfig::Current();
+  if (doc) {
+    config.base_url = doc->value("base_url", config.base_url);
+    config.support = doc->value("support", config.support);
+    if (o.ca.empty()) o.ca = doc->value("ca_file", std::string());
+  }
+  if (!o.server.empty()) config.base_url = o.server;
+  while (!config.base_url.empty() && config.base_url.back() == '/') config.base_url.pop_back();
+}
 
 bool ParseArgs(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -51,6 +74,8 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       if (!value(o.server)) return false;
     } else if (arg == "--ca") {
       if (!value(o.ca)) return false;
+    } else if (arg == "--settings") {
+      if (!value(o.settings)) return false;
     } else if (arg == "--seed") {
       if (!value(number)) return false;
       o.seed = std::stoull(number);
@@ -109,9 +134,16 @@ int main(int argc, char** argv) {
   config.deterministic_io = options.headless;
 
   core::RegisterGameComponents();
+  ApplyServerSettings(*files, options);
   int code = 0;
   {
     platform::Engine engine(config);
+    // Scripted runs talk to a server only when told which one.
+    std::unique_ptr<platform::Http> http;
+    if (!options.headless || !options.server.empty()) {
+      http = platform::MakeCurlHttp(engine, {options.ca});
+      engine.SetHttp(http.get());
+    }
     engine.LoadScene("HomeLogin");
     if (options.headless) {
       auto renderer = platform::sdl::MakeOffscreenRenderer(*files);

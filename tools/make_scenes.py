@@ -136,7 +136,8 @@ def field(name, y, placeholder, password=False):
     return node(name, [60, y, 440, 80], [deco(tint="#0B0908E0", radius=12, border="#8A6A3AFF",
                                              border_width=2), {"component": "Button"},
                                         {"component": "InputField", "placeholder": placeholder,
-                                         "password": password, "max_length": 20}])
+                                         "password": password, "max_length": 20},
+                                        label("", 28, CREAM, 0)])
 
 
 def login_panel():

@@ -107,10 +107,10 @@ bool ScriptDriver::Execute(const std::string& line, std::ostream& out) {
   } else if (cmd == "text") {
     const std::string path = Rest(in);
     if (Node* node = Resolve(path, out, cmd)) {
-      if (auto* label = node->GetInChildren<Label>()) {
-        out << label->text() << std::endl;
-      } else if (auto* field = node->GetInChildren<InputField>()) {
+      if (auto* field = node->Get<InputField>()) {
         out << field->text() << std::endl;
+      } else if (auto* label = node->GetInChildren<Label>()) {
+        out << label->text() << std::endl;
       } else {
         Error(out, "text " + path + ": no label");
       }

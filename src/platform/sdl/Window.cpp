@@ -54,7 +54,7 @@ class Window {
   }
 
   bool Open(const WindowOptions& options) {
-    window_ = SDL_CreateWindow("RPG", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+    window_ = SDL_CreateWindow("暗影征途", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       LogError(std::string("cannot open a window: ") + SDL_GetError());
