@@ -1,0 +1,38 @@
+#include "gameserver/Database.h"
+
+#include "gameserver/Form.h"
+
+namespace gs {
+
+int64_t DbCell::Int() const {
+  if (null) return 0;
+  auto v = ParseInt(text);
+  if (!v) throw DbError("not an integer: " + text);
+  return *v;
+}
+
+std::unique_ptr<Database> Database::Open(const std::string& spec) {
+  if (spec.starts_with("postgresql://") || spec.starts_with("postgres://")) return OpenPostgres(spec);
+  if (spec.starts_with("sqlite:")) return OpenSqlite(spec.substr(7));
+  return OpenSqlite(spec);
+}
+
+ConnPool::Lease ConnPool::Acquire() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      auto conn = std::move(idle_.back());
+      idle_.pop_back();
+      return Lease(*this, std::move(conn));
+    }
+  }
+  return Lease(*this, db_.Connect());
+}
+
+void ConnPool::Release(std::unique_ptr<DbConn> conn) {
+  if (!conn->healthy()) return;
+  std::lock_guard lock(mutex_);
+  idle_.push_back(std::move(conn));
+}
+
+}  // namespace gs

@@ -1,0 +1,124 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace gs {
+
+struct DbError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using DbValue = std::variant<std::nullptr_t, int64_t, std::string>;
+
+struct DbCell {
+  bool null = true;
+  std::string text;
+  int64_t Int() const;  // 0 for NULL; throws DbError for a non-integer
+};
+using DbRow = std::vector<DbCell>;
+
+struct DbResult {
+  std::vector<DbRow> rows;
+  int64_t changes = 0;  // rows touched by INSERT/UPDATE/DELETE
+  bool empty() const { return rows.empty(); }
+};
+
+enum class Dialect { kSqlite, kPostgres };
+
+// One connection, used by one thread at a time. SQL is written once for both backends with "?"
+// placeholders; each backend rewrites what it must.
+class DbConn {
+ public:
+  virtual ~DbConn() = default;
+  virtual Dialect dialect() const = 0;
+  virtual DbResult Exec(std::string_view sql, const std::vector<DbValue>& params = {}) = 0;
+  // Several statements without parameters (schema work).
+  virtual void ExecScript(std::string_view sql) = 0;
+  // A write transaction is serialised against every other writer of the same account: SQLite
+  // takes the database write lock at BEGIN, PostgreSQL relies on LockClause() row locks.
+  virtual void Begin(bool write) = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  // Called before Begin: the next transaction's commit survives power loss, not only a crash.
+  virtual void RequireDurableCommit() {}
+  // False once the connection is unusable; the pool then drops it.
+  virtual bool healthy() const { return true; }
+
+  // Appended to a SELECT of the account row inside a write transaction.
+  const char* LockClause() const { return dialect() == Dialect::kPostgres ? " FOR UPDATE" : ""; }
+};
+
+class Database {
+ public:
+  virtual ~Database() = default;
+  virtual std::unique_ptr<DbConn> Connect() = 0;
+  virtual Dialect dialect() const = 0;
+  // "sqlite:PATH", "postgresql://..." / "postgres://...", or a plain path (SQLite).
+  static std::unique_ptr<Database> Open(const std::string& spec);
+};
+
+std::unique_ptr<Database> OpenSqlite(const std::string& path);
+std::unique_ptr<Database> OpenPostgres(const std::string& conninfo);
+
+// Rolls back unless committed.
+class Transaction {
+ public:
+  Transaction(DbConn& db, bool write) : db_(db) { db_.Begin(write); }
+  ~Transaction() {
+    if (!done_) {
+      try {
+        db_.Rollback();
+      } catch (const DbError&) {
+      }
+    }
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit() {
+    done_ = true;
+    db_.Commit();
+  }
+
+ private:
+  DbConn& db_;
+  bool done_ = false;
+};
+
+// Connections are made on demand and kept for reuse; no request state lives in them.
+class ConnPool {
+ public:
+  explicit ConnPool(Database& db) : db_(db) {}
+
+  class Lease {
+   public:
+    Lease(ConnPool& pool, std::unique_ptr<DbConn> conn) : pool_(&pool), conn_(std::move(conn)) {}
+    Lease(Lease&& o) noexcept : pool_(o.pool_), conn_(std::move(o.conn_)) {}
+    Lease& operator=(Lease&&) = delete;
+    ~Lease() {
+      if (conn_) pool_->Release(std::move(conn_));
+    }
+    DbConn& operator*() const { return *conn_; }
+    DbConn* operator->() const { return conn_.get(); }
+
+   private:
+    ConnPool* pool_;
+    std::unique_ptr<DbConn> conn_;
+  };
+
+  Lease Acquire();
+  Database& database() { return db_; }
+
+ private:
+  void Release(std::unique_ptr<DbConn> conn);
+  Database& db_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<DbConn>> idle_;
+};
+
+}  // namespace gs

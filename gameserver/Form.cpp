@@ -1,0 +1,82 @@
+#include "gameserver/Form.h"
+
+namespace gs {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> UrlDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '+') {
+      out.push_back(' ');
+    } else if (c == '%') {
+      if (i + 2 >= text.size()) return std::nullopt;
+      int hi = HexValue(text[i + 1]);
+      int lo = HexValue(text[i + 2]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      out.push_back(static_cast<char>(hi * 16 + lo));
+      i += 2;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::optional<Form> Form::Parse(std::string_view body) {
+  Form form;
+  size_t pos = 0;
+  while (pos <= body.size()) {
+    size_t end = body.find('&', pos);
+    if (end == std::string_view::npos) end = body.size();
+    std::string_view piece = body.substr(pos, end - pos);
+    pos = end + 1;
+    if (piece.empty()) continue;
+    size_t eq = piece.find('=');
+    std::string_view raw_key = piece.substr(0, eq);
+    std::string_view raw_value = eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1);
+    auto key = UrlDecode(raw_key);
+    auto value = UrlDecode(raw_value);
+    if (!key || !value || key->empty()) return std::nullopt;
+    if (form.Find(*key)) return std::nullopt;
+    if (form.fields_.size() >= kMaxFields) return std::nullopt;
+    form.fields_.emplace_back(std::move(*key), std::move(*value));
+  }
+  return form;
+}
+
+const std::string* Form::Find(std::string_view key) const {
+  for (const auto& [k, v] : fields_) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
+
+std::string_view Form::Get(std::string_view key) const {
+  const std::string* v = Find(key);
+  return v ? std::string_view(*v) : std::string_view{};
+}
+
+std::optional<int64_t> ParseInt(std::string_view text) {
+  bool negative = !text.empty() && text[0] == '-';
+  std::string_view digits = negative ? text.substr(1) : text;
+  if (digits.empty() || digits.size() > 18) return std::nullopt;
+  int64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace gs

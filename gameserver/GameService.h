@@ -1,0 +1,34 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "gameserver/Database.h"
+#include "gameserver/Options.h"
+
+namespace gs {
+
+struct Reply {
+  int status = 200;
+  std::string body;
+};
+
+// The 14 endpoints. Holds no state between requests besides idle database connections, so any
+// number of servers may share one database.
+class GameService {
+ public:
+  GameService(Database& db, const Clock& clock, GameOptions options);
+  ~GameService();
+
+  // One form post to "/api/index/" + endpoint; `remote` is the caller's address.
+  Reply Handle(std::string_view endpoint, std::string_view body, std::string_view remote);
+
+  ConnPool& pool();
+  const GameOptions& options() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace gs

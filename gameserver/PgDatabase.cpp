@@ -1,0 +1,130 @@
+#include <libpq-fe.h>
+
+#include <unordered_map>
+
+#include "gameserver/Database.h"
+
+namespace gs {
+namespace {
+
+// "?" placeholders become $1..$n; quoted text is left alone.
+std::string RewritePlaceholders(std::string_view sql) {
+  std::string out;
+  out.reserve(sql.size() + 8);
+  int n = 0;
+  bool quoted = false;
+  for (char c : sql) {
+    if (c == '\'') quoted = !quoted;
+    if (c == '?' && !quoted) {
+      out += '$';
+      out += std::to_string(++n);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+class PgConn : public DbConn {
+ public:
+  explicit PgConn(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+      std::string msg = conn_ ? PQerrorMessage(conn_) : "out of memory";
+      PQfinish(conn_);
+      throw DbError("postgresql connect: " + msg);
+    }
+    ExecScript("SET client_min_messages = warning");
+  }
+  ~PgConn() override { PQfinish(conn_); }
+
+  Dialect dialect() const override { return Dialect::kPostgres; }
+  bool healthy() const override { return PQstatus(conn_) == CONNECTION_OK; }
+
+  DbResult Exec(std::string_view sql, const std::vector<DbValue>& params) override {
+    const std::string& name = Prepare(sql, static_cast<int>(params.size()));
+    std::vector<std::string> texts(params.size());
+    std::vector<const char*> values(params.size(), nullptr);
+    for (size_t i = 0; i < params.size(); ++i) {
+      const DbValue& v = params[i];
+      if (const int64_t* n = std::get_if<int64_t>(&v)) {
+        texts[i] = std::to_string(*n);
+        values[i] = texts[i].c_str();
+      } else if (const std::string* s = std::get_if<std::string>(&v)) {
+        values[i] = s->c_str();
+      }
+    }
+    PGresult* res = PQexecPrepared(conn_, name.c_str(), static_cast<int>(params.size()),
+                                   values.data(), nullptr, nullptr, 0);
+    return Collect(res, sql);
+  }
+
+  void ExecScript(std::string_view sql) override {
+    std::string text(sql);
+    Collect(PQexec(conn_, text.c_str()), sql);
+  }
+
+  void Begin(bool) override { ExecScript("BEGIN"); }
+  void Commit() override { ExecScript("COMMIT"); }
+  void Rollback() override {
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) ExecScript("ROLLBACK");
+  }
+
+ private:
+  DbResult Collect(PGresult* res, std::string_view sql) {
+    ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+      std::string msg = res ? PQresultErrorMessage(res) : PQerrorMessage(conn_);
+      PQclear(res);
+      throw DbError("postgresql: " + msg + " in: " + std::string(sql.substr(0, 200)));
+    }
+    DbResult result;
+    int rows = PQntuples(res);
+    int cols = PQnfields(res);
+    result.rows.resize(rows);
+    for (int r = 0; r < rows; ++r) {
+      DbRow& row = result.rows[r];
+      row.resize(cols);
+      for (int c = 0; c < cols; ++c) {
+        if (PQgetisnull(res, r, c)) continue;
+        row[c].null = false;
+        row[c].text.assign(PQgetvalue(res, r, c), PQgetlength(res, r, c));
+      }
+    }
+    const char* tuples = PQcmdTuples(res);
+    if (tuples && *tuples) result.changes = std::stoll(tuples);
+    PQclear(res);
+    return result;
+  }
+
+  const std::string& Prepare(std::string_view sql, int nparams) {
+    std::string key(sql);
+    auto it = prepared_.find(key);
+    if (it != prepared_.end()) return it->second;
+    std::string name = "s" + std::to_string(prepared_.size());
+    std::string text = RewritePlaceholders(sql);
+    PGresult* res = PQprepare(conn_, name.c_str(), text.c_str(), nparams, nullptr);
+    Collect(res, sql);
+    return prepared_.emplace(std::move(key), std::move(name)).first->second;
+  }
+
+  PGconn* conn_;
+  std::unordered_map<std::string, std::string> prepared_;
+};
+
+class PgDatabase : public Database {
+ public:
+  explicit PgDatabase(std::string conninfo) : conninfo_(std::move(conninfo)) {}
+  std::unique_ptr<DbConn> Connect() override { return std::make_unique<PgConn>(conninfo_); }
+  Dialect dialect() const override { return Dialect::kPostgres; }
+
+ private:
+  std::string conninfo_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> OpenPostgres(const std::string& conninfo) {
+  return std::make_unique<PgDatabase>(conninfo);
+}
+
+}  // namespace gs
