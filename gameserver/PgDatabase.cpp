@@ -1,5 +1,6 @@
 #include <libpq-fe.h>
 
+#include <cstdio>
 #include <unordered_map>
 
 #include "gameserver/Database.h"
@@ -16,8 +17,9 @@ std::string RewritePlaceholders(std::string_view sql) {
   for (char c : sql) {
     if (c == '\'') quoted = !quoted;
     if (c == '?' && !quoted) {
-      out += '$';
-      out += std::to_string(++n);
+      char buf[16];
+      int len = std::snprintf(buf, sizeof buf, "$%d", ++n);
+      out.append(buf, static_cast<size_t>(len));
     } else {
       out += c;
     }
@@ -100,11 +102,12 @@ class PgConn : public DbConn {
     std::string key(sql);
     auto it = prepared_.find(key);
     if (it != prepared_.end()) return it->second;
-    std::string name = "s" + std::to_string(prepared_.size());
+    char name[24];
+    std::snprintf(name, sizeof name, "s%zu", prepared_.size());
     std::string text = RewritePlaceholders(sql);
-    PGresult* res = PQprepare(conn_, name.c_str(), text.c_str(), nparams, nullptr);
+    PGresult* res = PQprepare(conn_, name, text.c_str(), nparams, nullptr);
     Collect(res, sql);
-    return prepared_.emplace(std::move(key), std::move(name)).first->second;
+    return prepared_.emplace(std::move(key), std::string(name)).first->second;
   }
 
   PGconn* conn_;

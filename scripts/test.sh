@@ -14,4 +14,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# A short fuzz run of every reply-handler family (clang's libFuzzer), from the seed replies.
+CXX=clang++ ./scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRPG_TESTS=OFF -DRPG_FUZZ=ON
+for family in account balance cloud video; do
+  mkdir -p "build-fuzz/corpus/$family"
+  ASAN_OPTIONS=detect_leaks=0 ./build-fuzz/bin/fuzz_$family -max_total_time=15 -max_len=4096 \
+    "build-fuzz/corpus/$family" "tests/fuzz/corpus/$family"
+done
 echo "all tests passed"

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -107,11 +108,18 @@ class Checkpointer {
       // Passive: never waits for the writer, so it cannot delay a commit either. Commits that
       // land during a pass leave it short of the end, so it goes again while that is cheap.
       int last = -1;
+      int busy = 0;
       for (int pass = 0; pass < 4 && !stopping_; ++pass) {
         int frames = 0;
         int done = 0;
         int rc =
             sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &done);
+        if (rc == SQLITE_BUSY && ++busy < 50) {
+          // A commit holds the lock right now; a loaded machine must not skip the whole batch.
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          --pass;
+          continue;
+        }
         if (rc != SQLITE_OK) {
           if (rc != SQLITE_BUSY) {
             LogDebug("store: background checkpoint of " + path_ +

@@ -1,0 +1,374 @@
+// load_tool: N keep-alive HTTPS connections on a few epoll threads, each sending one POST after
+// the other; prints requests/s and latency percentiles. Loopback targets only.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchAccounts.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  std::string host = "127.0.0.1";
+  int port = 8443;
+  std::string ca;
+  std::string path = "/api/index/savemembercode";
+  std::string body = "";
+  int connections = 64;
+  int threads = 4;
+  double duration = 5;
+  double warmup = 1;
+  long accounts = 1;
+  long account_offset = 1;
+  bool random_accounts = false;
+  std::string expect;
+};
+
+// Latency histogram: 64 linear steps inside each power of two of microseconds.
+struct Histogram {
+  static constexpr int kSub = 64;
+  std::vector<uint64_t> counts = std::vector<uint64_t>(64 * kSub, 0);
+  static int Index(uint64_t us) {
+    if (us < kSub) return static_cast<int>(us);
+    int msb = 63 - __builtin_clzll(us);
+    int shift = msb - 6;
+    return (shift + 1) * kSub + static_cast<int>((us >> shift) & (kSub - 1));
+  }
+  static double Lower(int idx) {
+    if (idx < kSub) return idx;
+    int shift = idx / kSub - 1;
+    return static_cast<double>((uint64_t{kSub} + idx % kSub) << shift);
+  }
+  void Add(uint64_t us) { ++counts[Index(us)]; }
+  void Merge(const Histogram& o) {
+    for (size_t i = 0; i < counts.size(); ++i) counts[i] += o.counts[i];
+  }
+  double Percentile(double p) const {
+    uint64_t total = 0;
+    for (auto c : counts) total += c;
+    if (total == 0) return 0;
+    uint64_t want = static_cast<uint64_t>(std::ceil(p * total));
+    uint64_t seen = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+      seen += counts[i];
+      if (seen >= want) return Lower(static_cast<int>(i));
+    }
+    return 0;
+  }
+};
+
+std::string Fill(const std::string& tmpl, long i) {
+  std::string out;
+  for (size_t k = 0; k < tmpl.size();) {
+    if (tmpl.compare(k, 6, "{name}") == 0) {
+      out += bench::AccountName(i);
+      k += 6;
+    } else if (tmpl.compare(k, 7, "{token}") == 0) {
+      out += bench::AccountToken(i);
+      k += 7;
+    } else {
+      out += tmpl[k++];
+    }
+  }
+  return out;
+}
+
+enum class State { kConnecting, kHandshake, kWriting, kReading };
+
+struct Conn {
+  int fd = -1;
+  SSL* ssl = nullptr;
+  State state = State::kConnecting;
+  std::string out;
+  size_t written = 0;
+  std::string in;
+  Clock::time_point started;
+  long account = 0;
+};
+
+struct Worker {
+  const Options* opt;
+  SSL_CTX* ctx;
+  Clock::time_point measure_from, measure_to;
+  std::vector<Conn> conns;
+  Histogram hist;
+  uint64_t done = 0, errors = 0, unexpected = 0, conn_errors = 0;
+  std::mt19937_64 rng{std::random_device{}()};
+  int ep = -1;
+
+  std::string Request(Conn& c) {
+    long i = c.account;
+    if (opt->random_accounts) {
+      i = opt->account_offset + static_cast<long>(rng() % static_cast<uint64_t>(opt->accounts));
+    }
+    std::string body = Fill(opt->body, i);
+    std::string req = "POST " + opt->path + " HTTP/1.1\r\nHost: " + opt->host +
+                      "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                      std::to_string(body.size()) + "\r\n\r\n" + body;
+    return req;
+  }
+
+  void Watch(Conn& c, uint32_t events, int op) {
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.ptr = &c;
+    epoll_ctl(ep, op, c.fd, &ev);
+  }
+
+  void Open(Conn& c) {
+    c.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    int one = 1;
+    setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(opt->port));
+    inet_pton(AF_INET, opt->host.c_str(), &addr.sin_addr);
+    connect(c.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    c.ssl = SSL_new(ctx);
+    SSL_set_fd(c.ssl, c.fd);
+    SSL_set_tlsext_host_name(c.ssl, "localhost");
+    SSL_set_connect_state(c.ssl);
+    c.state = State::kConnecting;
+    Watch(c, EPOLLOUT, EPOLL_CTL_ADD);
+  }
+
+  void Reset(Conn& c) {
+    ++conn_errors;
+    epoll_ctl(ep, EPOLL_CTL_DEL, c.fd, nullptr);
+    SSL_free(c.ssl);
+    close(c.fd);
+    long account = c.account;
+    c = Conn();
+    c.account = account;
+    Open(c);
+  }
+
+  void Start(Conn& c) {
+    c.out = Request(c);
+    c.written = 0;
+    c.in.clear();
+    c.state = State::kWriting;
+    c.started = Clock::now();
+    Drive(c);
+  }
+
+  // Advances one connection as far as it goes without blocking.
+  void Drive(Conn& c) {
+    for (;;) {
+      if (c.state == State::kConnecting) {
+        c.state = State::kHandshake;
+      }
+      if (c.state == State::kHandshake) {
+        int r = SSL_do_handshake(c.ssl);
+        if (r == 1) {
+          Start(c);
+          return;
+        }
+        int e = SSL_get_error(c.ssl, r);
+        if (e == SSL_ERROR_WANT_READ) return Watch(c, EPOLLIN, EPOLL_CTL_MOD);
+        if (e == SSL_ERROR_WANT_WRITE) return Watch(c, EPOLLOUT, EPOLL_CTL_MOD);
+        return Reset(c);
+      }
+      if (c.state == State::kWriting) {
+        while (c.written < c.out.size()) {
+          int r = SSL_write(c.ssl, c.out.data() + c.written,
+                            static_cast<int>(c.out.size() - c.written));
+          if (r > 0) {
+            c.written += static_cast<size_t>(r);
+            continue;
+          }
+          int e = SSL_get_error(c.ssl, r);
+          if (e == SSL_ERROR_WANT_WRITE) return Watch(c, EPOLLOUT, EPOLL_CTL_MOD);
+          if (e == SSL_ERROR_WANT_READ) return Watch(c, EPOLLIN, EPOLL_CTL_MOD);
+          return Reset(c);
+        }
+        c.state = State::kReading;
+      }
+      if (c.state == State::kReading) {
+        char buf[16384];
+        for (;;) {
+          int r = SSL_read(c.ssl, buf, sizeof buf);
+          if (r > 0) {
+            c.in.append(buf, static_cast<size_t>(r));
+            if (Complete(c)) break;
+            continue;
+          }
+          int e = SSL_get_error(c.ssl, r);
+          if (e == SSL_ERROR_WANT_READ) return Watch(c, EPOLLIN, EPOLL_CTL_MOD);
+          if (e == SSL_ERROR_WANT_WRITE) return Watch(c, EPOLLOUT, EPOLL_CTL_MOD);
+          return Reset(c);
+        }
+        // One response read: account it, then the next request on the same connection.
+        auto now = Clock::now();
+        if (c.started >= measure_from && now <= measure_to) {
+          hist.Add(static_cast<uint64_t>(
+              std::chrono::duration_cast<std::chrono::microseconds>(now - c.started).count()));
+          ++done;
+          int status = std::atoi(c.in.c_str() + 9);
+          size_t body_at = c.in.find("\r\n\r\n") + 4;
+          if (status != 200) {
+            ++errors;
+          } else if (!opt->expect.empty() && c.in.compare(body_at, opt->expect.size(), opt->expect) != 0) {
+            ++unexpected;
+          }
+        }
+        bool closing = c.in.find("Connection: close") != std::string::npos ||
+                       c.in.find("connection: close") != std::string::npos;
+        if (closing) return Reset(c);
+        c.out = Request(c);
+        c.written = 0;
+        c.in.clear();
+        c.state = State::kWriting;
+        c.started = Clock::now();
+      }
+    }
+  }
+
+  static bool Complete(const Conn& c) {
+    size_t end = c.in.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    size_t len = 0;
+    for (const char* key : {"Content-Length: ", "content-length: "}) {
+      size_t at = c.in.find(key);
+      if (at != std::string::npos && at < end) len = std::strtoul(c.in.c_str() + at + 16, nullptr, 10);
+    }
+    return c.in.size() >= end + 4 + len;
+  }
+
+  void Run(int count, long first_index, Clock::time_point stop_at) {
+    ep = epoll_create1(0);
+    conns.resize(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+      conns[k].account = opt->account_offset + (first_index + k) % opt->accounts;
+      Open(conns[k]);
+    }
+    std::vector<epoll_event> events(256);
+    while (Clock::now() < stop_at) {
+      int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), 50);
+      for (int k = 0; k < n; ++k) Drive(*static_cast<Conn*>(events[k].data.ptr));
+    }
+    for (auto& c : conns) {
+      SSL_free(c.ssl);
+      close(c.fd);
+    }
+    close(ep);
+  }
+};
+
+[[noreturn]] void Usage() {
+  std::fprintf(stderr,
+               "usage: load_tool --port P --ca FILE [--host 127.0.0.1] [--path /api/index/X]\n"
+               "  [--body TEMPLATE ({name} {token})] [--connections N] [--threads T]\n"
+               "  [--duration S] [--warmup S] [--accounts K] [--account-offset O]\n"
+               "  [--random-accounts] [--expect PREFIX] [--label TEXT]\n");
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  std::string label;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) Usage();
+      return argv[++i];
+    };
+    if (a == "--host") opt.host = next();
+    else if (a == "--port") opt.port = std::atoi(next().c_str());
+    else if (a == "--ca") opt.ca = next();
+    else if (a == "--path") opt.path = next();
+    else if (a == "--body") opt.body = next();
+    else if (a == "--connections") opt.connections = std::atoi(next().c_str());
+    else if (a == "--threads") opt.threads = std::atoi(next().c_str());
+    else if (a == "--duration") opt.duration = std::atof(next().c_str());
+    else if (a == "--warmup") opt.warmup = std::atof(next().c_str());
+    else if (a == "--accounts") opt.accounts = std::atol(next().c_str());
+    else if (a == "--account-offset") opt.account_offset = std::atol(next().c_str());
+    else if (a == "--random-accounts") opt.random_accounts = true;
+    else if (a == "--expect") opt.expect = next();
+    else if (a == "--label") label = next();
+    else Usage();
+  }
+  // Only this machine is ever a target.
+  in_addr probe{};
+  if (inet_pton(AF_INET, opt.host.c_str(), &probe) != 1 || (ntohl(probe.s_addr) >> 24) != 127) {
+    std::fprintf(stderr, "load_tool: only loopback addresses (127.0.0.0/8)\n");
+    return 2;
+  }
+  if (opt.ca.empty() || opt.connections < 1 || opt.threads < 1 || opt.accounts < 1 ||
+      opt.duration <= 0 || opt.duration > 600) {
+    Usage();
+  }
+  rlimit lim{};
+  getrlimit(RLIMIT_NOFILE, &lim);
+  lim.rlim_cur = lim.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &lim);
+
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  if (SSL_CTX_load_verify_locations(ctx, opt.ca.c_str(), nullptr) != 1) {
+    std::fprintf(stderr, "load_tool: cannot load %s\n", opt.ca.c_str());
+    return 2;
+  }
+  SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+
+  int threads = std::min(opt.threads, opt.connections);
+  auto t0 = Clock::now();
+  auto from = t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(opt.warmup));
+  auto to = from + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(opt.duration));
+  std::vector<Worker> workers(static_cast<size_t>(threads));
+  std::vector<std::thread> pool;
+  int given = 0;
+  for (int t = 0; t < threads; ++t) {
+    int count = opt.connections / threads + (t < opt.connections % threads ? 1 : 0);
+    workers[t].opt = &opt;
+    workers[t].ctx = ctx;
+    workers[t].measure_from = from;
+    workers[t].measure_to = to;
+    pool.emplace_back([&, t, count, given] { workers[t].Run(count, given, to); });
+    given += count;
+  }
+  for (auto& th : pool) th.join();
+
+  Histogram all;
+  uint64_t done = 0, errors = 0, unexpected = 0, conn_errors = 0;
+  for (auto& w : workers) {
+    all.Merge(w.hist);
+    done += w.done;
+    errors += w.errors;
+    unexpected += w.unexpected;
+    conn_errors += w.conn_errors;
+  }
+  std::printf(
+      "%-28s conns=%-5d rps=%-8.0f p50=%.2fms p99=%.2fms errors=%lu unexpected=%lu "
+      "reconnects=%lu\n",
+      label.c_str(), opt.connections, static_cast<double>(done) / opt.duration,
+      all.Percentile(0.50) / 1000.0, all.Percentile(0.99) / 1000.0,
+      static_cast<unsigned long>(errors), static_cast<unsigned long>(unexpected),
+      static_cast<unsigned long>(conn_errors));
+  SSL_CTX_free(ctx);
+  return 0;
+}

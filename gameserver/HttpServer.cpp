@@ -1,0 +1,225 @@
+// The only file that includes Asio and Beast: they are slow to compile.
+#include "gameserver/HttpServer.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace gs {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+}  // namespace
+
+struct HttpServer::Impl {
+  Impl(HttpOptions o, HttpHandler h)
+      : opt(std::move(o)),
+        handler(std::move(h)),
+        tls(ssl::context::tls_server),
+        ioc(opt.io_threads > 0 ? opt.io_threads : Cores()),
+        acceptor(ioc),
+        workers(static_cast<size_t>(opt.workers > 0 ? opt.workers : 4 * Cores())) {}
+
+  HttpOptions opt;
+  HttpHandler handler;
+  ssl::context tls;  // outlives the sessions that the io_context destroys
+  asio::io_context ioc;
+  tcp::acceptor acceptor;
+  asio::thread_pool workers;
+  std::vector<std::thread> threads;
+  uint16_t bound_port = 0;
+  bool stopped = false;
+
+  void Accept();
+};
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, HttpServer::Impl& srv)
+      : stream_(std::move(socket), srv.tls), srv_(srv) {
+    beast::error_code ec;
+    auto ep = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec);
+    if (!ec) remote_ = ep.address().to_string();
+    beast::get_lowest_layer(stream_).socket().set_option(tcp::no_delay(true), ec);
+  }
+
+  void Run() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      beast::get_lowest_layer(self->stream_).expires_after(std::chrono::seconds(10));
+      self->stream_.async_handshake(
+          ssl::stream_base::server,
+          [self](beast::error_code ec) {
+            if (!ec) self->Read();
+          });
+    });
+  }
+
+ private:
+  void Read() {
+    parser_.emplace();
+    parser_->body_limit(srv_.opt.body_limit);
+    parser_->header_limit(16 * 1024);
+    beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(srv_.opt.idle_seconds));
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, size_t) {
+                       self->OnRead(ec);
+                     });
+  }
+
+  void OnRead(beast::error_code ec) {
+    if (ec == http::error::body_limit) return Reply(413, "", false);
+    if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
+        ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
+        ec == asio::error::eof || ec == ssl::error::stream_truncated) {
+      return Close();
+    }
+    if (ec) {
+      // Anything the parser refused: answer once, then drop the connection.
+      if (&ec.category() == &http::make_error_code(http::error::bad_target).category() &&
+          ec != http::error::partial_message) {
+        return Reply(400, "", false);
+      }
+      return Close();
+    }
+    request_ = parser_->release();
+    bool keep = request_.keep_alive();
+    // The read timer must not fire while the handler runs.
+    beast::get_lowest_layer(stream_).expires_never();
+    asio::post(srv_.workers, [self = shared_from_this(), keep] {
+      HttpRequest req{self->request_.method_string(), self->request_.target(),
+                      self->request_.body(), self->remote_};
+      HttpResponse res;
+      try {
+        res = self->srv_.handler(req);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "gameserver: handler failed: %s\n", e.what());
+        res = {500, ""};
+      }
+      asio::post(self->stream_.get_executor(),
+                 [self, keep, res = std::move(res)]() mutable {
+                   self->Reply(res.status, std::move(res.body), keep);
+                 });
+    });
+  }
+
+  void Reply(int status, std::string body, bool keep) {
+    response_ = {};
+    response_.version(11);
+    response_.result(static_cast<http::status>(status));
+    response_.set(http::field::content_type, "text/plain; charset=utf-8");
+    response_.body() = std::move(body);
+    response_.keep_alive(keep);
+    response_.prepare_payload();
+    beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(30));
+    http::async_write(stream_, response_,
+                      [self = shared_from_this(), keep](beast::error_code ec, size_t) {
+                        if (ec) return;
+                        if (keep) {
+                          self->request_ = {};
+                          self->Read();
+                        } else {
+                          self->Close();
+                        }
+                      });
+  }
+
+  void Close() {
+    beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(3));
+    stream_.async_shutdown([self = shared_from_this()](beast::error_code) {
+      beast::error_code ignored;
+      beast::get_lowest_layer(self->stream_).socket().shutdown(tcp::socket::shutdown_both,
+                                                               ignored);
+    });
+  }
+
+  beast::ssl_stream<beast::tcp_stream> stream_;
+  HttpServer::Impl& srv_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  http::request<http::string_body> request_;
+  http::response<http::string_body> response_;
+  std::string remote_;
+};
+
+}  // namespace
+
+void HttpServer::Impl::Accept() {
+  acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+    if (ec) {
+      // Out of descriptors, most likely: wait a moment rather than spin.
+      std::fprintf(stderr, "gameserver: accept: %s\n", ec.message().c_str());
+      auto timer = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(50));
+      timer->async_wait([this, timer](beast::error_code) { Accept(); });
+      return;
+    }
+    std::make_shared<Session>(std::move(socket), *this)->Run();
+    Accept();
+  });
+}
+
+HttpServer::HttpServer(HttpOptions options, HttpHandler handler)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler))) {}
+
+HttpServer::~HttpServer() { Stop(); }
+
+void HttpServer::Start() {
+  Impl& s = *impl_;
+  s.tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                    ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 |
+                    ssl::context::single_dh_use);
+  s.tls.use_certificate_chain_file(s.opt.cert_file);
+  s.tls.use_private_key_file(s.opt.key_file, ssl::context::pem);
+
+  tcp::endpoint ep(asio::ip::make_address(s.opt.address), s.opt.port);
+  s.acceptor.open(ep.protocol());
+  s.acceptor.set_option(asio::socket_base::reuse_address(true));
+  s.acceptor.bind(ep);
+  s.acceptor.listen(asio::socket_base::max_listen_connections);
+  s.bound_port = s.acceptor.local_endpoint().port();
+  s.Accept();
+  int n = s.opt.io_threads > 0 ? s.opt.io_threads : Cores();
+  for (int i = 0; i < n; ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
+}
+
+uint16_t HttpServer::port() const { return impl_->bound_port; }
+
+void HttpServer::Stop() {
+  Impl& s = *impl_;
+  if (s.stopped) return;
+  s.stopped = true;
+  asio::post(s.ioc, [&s] {
+    beast::error_code ignored;
+    s.acceptor.close(ignored);
+  });
+  s.ioc.stop();
+  for (auto& t : s.threads) t.join();
+  s.threads.clear();
+  s.workers.join();
+}
+
+}  // namespace gs

@@ -1,0 +1,183 @@
+// gameserver: the game's HTTPS server. See docs/gameserver.md.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "gameserver/Admin.h"
+#include "gameserver/Form.h"
+#include "gameserver/GameService.h"
+#include "gameserver/HttpServer.h"
+#include "gameserver/Tls.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: gameserver [--listen ADDR:PORT] [--db sqlite:PATH|PATH|postgresql://...]\n"
+    "                  (--cert FILE --key FILE | --self-signed DIR)\n"
+    "                  [--utc-offset HOURS] [--io-threads N] [--workers N] [--fast-hash]\n"
+    "                  [--port-file FILE]\n"
+    "       gameserver [--db ...] --set-vip NAME LEVEL | --ban NAME | --unban NAME\n"
+    "                  | --credit NAME masonry|talent AMOUNT\n";
+
+[[noreturn]] void Usage(const std::string& problem) {
+  std::fprintf(stderr, "gameserver: %s\n%s", problem.c_str(), kUsage);
+  std::exit(2);
+}
+
+int IntArg(const std::string& text, const char* what) {
+  auto v = gs::ParseInt(text);
+  if (!v || *v < -1'000'000'000 || *v > 1'000'000'000) Usage(std::string("bad ") + what);
+  return static_cast<int>(*v);
+}
+
+// "127.0.0.1:8443", "[::1]:8443".
+void SplitListen(const std::string& text, gs::HttpOptions& opt) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string::npos) Usage("--listen wants ADDR:PORT");
+  std::string host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  int port = IntArg(text.substr(colon + 1), "port");
+  if (port < 0 || port > 65535) Usage("bad port");
+  opt.address = host;
+  opt.port = static_cast<uint16_t>(port);
+}
+
+void RaiseFileLimit() {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+    lim.rlim_cur = lim.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &lim);
+  }
+}
+
+int RunAdmin(gs::Database& db, const std::vector<std::string>& cmd, const gs::Clock& clock) {
+  auto conn = db.Connect();
+  bool ok = false;
+  if (cmd[0] == "--set-vip") {
+    int vip = IntArg(cmd[2], "vip level");
+    if (vip < 0 || vip > 3) Usage("vip is 0..3");
+    ok = gs::AdminSetVip(*conn, cmd[1], vip);
+  } else if (cmd[0] == "--ban" || cmd[0] == "--unban") {
+    ok = gs::AdminBan(*conn, cmd[1], cmd[0] == "--ban");
+  } else {
+    auto amount = gs::ParseInt(cmd[3]);
+    if (!amount) Usage("bad amount");
+    ok = gs::AdminCredit(*conn, cmd[1], cmd[2], *amount, clock.Now());
+  }
+  if (!ok) std::fprintf(stderr, "gameserver: no such account, or the change is refused\n");
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gs::HttpOptions http;
+  gs::GameOptions game;
+  std::string db_spec = "sqlite:gameserver.db";
+  std::string self_signed;
+  std::string port_file;
+  std::vector<std::string> admin;
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto next = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) Usage(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--listen") {
+      SplitListen(next(), http);
+    } else if (a == "--db") {
+      db_spec = next();
+    } else if (a == "--cert") {
+      http.cert_file = next();
+    } else if (a == "--key") {
+      http.key_file = next();
+    } else if (a == "--self-signed") {
+      self_signed = next();
+    } else if (a == "--utc-offset") {
+      game.utc_offset_hours = IntArg(next(), "--utc-offset");
+      if (game.utc_offset_hours < -12 || game.utc_offset_hours > 14) Usage("bad --utc-offset");
+    } else if (a == "--io-threads") {
+      http.io_threads = IntArg(next(), "--io-threads");
+    } else if (a == "--workers") {
+      http.workers = IntArg(next(), "--workers");
+    } else if (a == "--fast-hash") {
+      game.fast_hash = true;
+    } else if (a == "--port-file") {
+      port_file = next();
+    } else if (a == "--set-vip" && i + 2 < args.size()) {
+      admin = {a, args[i + 1], args[i + 2]};
+      i += 2;
+    } else if ((a == "--ban" || a == "--unban") && i + 1 < args.size()) {
+      admin = {a, args[i + 1]};
+      i += 1;
+    } else if (a == "--credit" && i + 3 < args.size()) {
+      admin = {a, args[i + 1], args[i + 2], args[i + 3]};
+      i += 3;
+    } else if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else {
+      Usage("unknown argument " + a);
+    }
+  }
+
+  try {
+    auto db = gs::Database::Open(db_spec);
+    gs::SystemClock clock;
+    // Migrates the schema before anything else touches the database.
+    gs::GameService service(*db, clock, game);
+    if (!admin.empty()) return RunAdmin(*db, admin, clock);
+
+    if (!self_signed.empty()) {
+      auto pair = gs::EnsureSelfSigned(self_signed);
+      http.cert_file = pair.cert_file;
+      http.key_file = pair.key_file;
+    }
+    if (http.cert_file.empty() || http.key_file.empty()) {
+      Usage("give --cert and --key, or --self-signed DIR");
+    }
+    RaiseFileLimit();
+
+    // Signals go to the waiting main thread only.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    gs::HttpServer server(http, [&service](const gs::HttpRequest& req) -> gs::HttpResponse {
+      constexpr std::string_view kPrefix = "/api/index/";
+      std::string_view target = req.target.substr(0, req.target.find('?'));
+      if (!target.starts_with(kPrefix)) return {404, ""};
+      if (req.method != "POST") return {405, ""};
+      gs::Reply r = service.Handle(target.substr(kPrefix.size()), req.body, req.remote);
+      return {r.status, std::move(r.body)};
+    });
+    server.Start();
+    if (!port_file.empty()) {
+      std::ofstream(port_file) << server.port() << "\n";
+    }
+    std::printf("gameserver: listening on https://%s:%u (%s)\n", http.address.c_str(),
+                server.port(), db->dialect() == gs::Dialect::kSqlite ? "sqlite" : "postgresql");
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    std::printf("gameserver: stopping\n");
+    server.Stop();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gameserver: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

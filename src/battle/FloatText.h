@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+
+#include "platform/Component.h"
+
+namespace battle {
+
+// One floating combat text: drifts by its velocity, fades out and removes its node 0.8 s after
+// it appeared. Velocities and offsets are in battle units; `unit_px` converts them to pixels.
+class FloatText : public platform::Component {
+ public:
+  void Load(const platform::Json& fields) override;
+  void Start() override;
+
+  // Places the text at (x, y) battle units from the anchor, with its markup and font size.
+  void Show(const std::string& text, float size, float x, float y);
+
+  float velocity_x = 0, velocity_y = 0.2f;
+  float lifetime = 0.8f;
+  float unit_px = 250;
+  float font_px = 180;  // pixels of font per unit of text size (0.15 → 27 px)
+
+  float Age() const { return age_; }
+
+ private:
+  platform::Routine Drift();
+  float age_ = 0;
+  float x_ = 0, y_ = 0;
+};
+
+// Makes "FloatText" known to scene and template files.
+void RegisterFloatText();
+
+}  // namespace battle
