@@ -1,0 +1,71 @@
+"""Layout pieces shared by every scene file."""
+import os
+
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
+GOLD, CREAM, DARK = "#F2C46B", "#F4E6C8", "#14100CE6"
+
+def label(text, size=26, color=CREAM, align=1, **kw):
+    c = {"component": "Label", "text": text, "size": size, "align": align, "color": color}
+    c.update(kw)
+    return c
+
+
+def img(sprite=None, tint=None, **kw):
+    c = {"component": "Image"}
+    if sprite:
+        c["sprite"] = sprite
+    if tint:
+        c["tint"] = tint
+    c.update(kw)
+    return c
+
+
+def deco(sprite=None, tint=None, **kw):
+    return img(sprite, tint, blocks_taps=False, **kw)
+
+
+def node(name, rect, comps=(), children=(), shown=True):
+    n = {"name": name, "rect": rect}
+    if not shown:
+        n["shown"] = False
+    if comps:
+        n["components"] = list(comps)
+    if children:
+        n["children"] = list(children)
+    return n
+
+
+def text(name, rect, value, size=26, color=CREAM, align=1, **kw):
+    return node(name, rect, [label(value, size, color, align, **kw), {"component": "PublicText"}])
+
+
+def button(name, rect, caption, comps, sprite="Img/Ui/button_gold", size=28, shown=True):
+    return node(name, rect, [img(sprite), {"component": "Button"}] + comps,
+                [text("Text", [0, 0, rect[2], rect[3]], caption, size, "#FFF6DC", bold=True)], shown)
+
+
+def currency(name, x, icon):
+    return node(name, [x, 34, 200, 56], [deco("Img/Ui/currency")], [
+        node("Icon", [2, 2, 52, 52], [deco(icon)]),
+        text("Text", [58, 0, 134, 56], "0", 26, "#FFE9A8", 0)])
+
+
+def tab(name, x, caption, icon, kind, panel=""):
+    return node(name, [x, 0, 144, 130],
+                [img("Img/Ui/tab"), {"component": "Button"},
+                 {"component": "HomeMenu", "type": kind, "panel": panel}],
+                [node("Icon", [32, 10, 80, 80], [deco(icon)]),
+                 text("Text", [0, 88, 144, 36], caption, 24, CREAM, bold=True)])
+
+
+def round_button(name, x, y, caption, icon, kind):
+    return node(name, [x, y, 120, 140], [img("Img/Ui/slot"), {"component": "Button"},
+                                         {"component": "HomeMenu", "type": kind}],
+                [node("Icon", [20, 14, 80, 80], [deco(icon)]),
+                 text("Text", [0, 96, 120, 36], caption, 22, CREAM, bold=True)])
+
+
+def shared_services(children=()):
+    return node("Tool", [0, 0, 720, 0],
+                [{"component": "Tool", "prompt": "Prompt", "load": "Load"},
+                 {"component": "SoundSource", "clip": "Sound/click"}], children)

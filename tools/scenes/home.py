@@ -1,0 +1,57 @@
+"""The home scene "AttHome" and its panels."""
+from scenes import levels
+from scenes.common import *  # noqa: F401,F403
+
+def home_scene():
+    top = node("Top", [0, 0, 720, 120], [deco("Img/Ui/topbar")], [
+        currency("Masonry", 14, "Img/Ui/masonry"),
+        currency("Money", 260, "Img/Ui/money"),
+        currency("Stone", 506, "Img/Ui/stone"),
+        node("Sz", [640, 132, 64, 64], [img("Img/Ui/ico_setup"), {"component": "Button"}],
+             shown=False)])
+    home = node("Home", [0, 120, 720, 1160], [], [
+        text("Title", [60, 30, 600, 80], "暗 影 征 途", 52, GOLD, bold=True),
+        text("Sub", [60, 104, 600, 40], "— 英雄与佣兵的远征 —", 24, "#C9B48A"),
+        node("HeroFrame", [190, 170, 340, 340], [deco("Img/Ui/slot")], [
+            node("Hero", [20, 20, 300, 300], [deco("Img/Bg/User/1")])]),
+        button("Start", [170, 590, 380, 120], "开始冒险", [{"component": "HomeMenu", "type": 2}],
+               size=38),
+        round_button("TaskBtn", 40, 760, "任务", "Img/Ui/ico_task", 7),
+        round_button("ArtifactBtn", 210, 760, "神器", "Img/Ui/ico_artifact", 8),
+        round_button("FeatureBtn", 390, 760, "特性", "Img/Ui/ico_feature", 9),
+        round_button("SetUpBtn", 560, 760, "设置", "Img/Ui/ico_setup", 10),
+        round_button("AccountBtn", 560, 30, "账号", "Img/Ui/ico_upload", 11),
+        node("Tabs", [0, 1030, 720, 130], [deco("Img/Ui/tabbar")], [
+            tab("HeroBtn", 0, "英雄", "Img/Ui/ico_hero", 3),
+            tab("MerBtn", 144, "佣兵", "Img/Ui/ico_mercenary", 4),
+            tab("EquipBtn", 288, "装备", "Img/Ui/ico_equip", 1, "Equips"),
+            tab("TalentBtn", 432, "天赋", "Img/Ui/ico_talent", 5),
+            tab("ShopBtn", 576, "商店", "Img/Ui/ico_shop", 6)])])
+    equips = node("Equips", [20, 130, 680, 1120], [img("Img/Ui/panel")], [
+        text("Title", [0, 24, 680, 60], "装 备", 36, GOLD, bold=True),
+        node("Top", [40, 96, 600, 400],
+             [{"component": "Grid", "cell_w": 200, "cell_h": 200, "columns": 3}]),
+        node("Bottom", [0, 520, 680, 400], [], [
+            node("Backs", [36, 0, 608, 360],
+                 [{"component": "Grid", "cell_w": 112, "cell_h": 112, "spacing_x": 12,
+                   "spacing_y": 12, "columns": 5}])]),
+        node("Nums", [140, 900, 400, 72], [], [
+            button("Prev", [0, 4, 120, 64], "上一页", [{"component": "Equip", "type": 3}],
+                   "Img/Ui/button_blue", 24),
+            text("Num", [120, 0, 160, 72], "1/5", 30),
+            button("Next", [280, 4, 120, 64], "下一页", [{"component": "Equip", "type": 4}],
+                   "Img/Ui/button_blue", 24)]),
+        button("Close", [520, 1010, 140, 70], "关闭", [{"component": "Close"}],
+               "Img/Ui/button_red", 26)], shown=False)
+    return {"root": node("AttHome", [0, 0, 720, 1280], [{"component": "Home"}], [
+        node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_home")]),
+        shared_services(), top, home, equips, levels.level_panels(), message_box(),
+        {"prefab": "Prompt"},
+        {"prefab": "Load"}])}
+
+
+def message_box():
+    # Account problems: the home panel stays hidden behind this box.
+    return node("YC", [60, 440, 600, 320],
+                [img("Img/Ui/panel_small")],
+                [text("Text", [40, 40, 520, 240], "", 30, CREAM, wrap=True)], shown=False)
