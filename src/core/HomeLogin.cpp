@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/Prompt.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
@@ -40,16 +41,7 @@ void HomeLogin::Login() {
 }
 
 void HomeLogin::NoText(const std::string& text, platform::Node* prompt) {
-  platform::Node* box = prompt ? prompt : def_prompt_.Get();
-  if (!box) return;
-  box->SetShown(true);
-  if (auto* label = box->GetInChildren<platform::Label>()) label->SetText(text);
-  StartRoutine(HideLater(box->Handle()));
-}
-
-platform::Routine HomeLogin::HideLater(platform::NodeHandle box) {
-  co_await platform::Wait{3};
-  if (platform::Node* n = box.Get()) n->SetShown(false);
+  ShowPrompt(*this, prompt ? prompt : def_prompt_.Get(), text, 3);
 }
 
 // The field order is the order of the stored text, which the server receives unchanged.

@@ -25,7 +25,6 @@ class HomeLogin : public platform::Component {
   static Json InitialDocument();
 
  private:
-  platform::Routine HideLater(platform::NodeHandle box);
   std::string prompt_path_ = "Prompt";
   platform::NodeHandle def_prompt_;
 };

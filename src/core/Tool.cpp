@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Presentation.h"
+#include "core/Prompt.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -89,20 +90,11 @@ void Tool::Update(float dt) {
 }
 
 void Tool::NoText(const std::string& text, Node* prompt, float timenum) {
-  Node* box = prompt ? prompt : def_prompt_.Get();
-  if (!box) return;
-  box->SetShown(true);
-  if (Label* label = box->GetInChildren<Label>()) label->SetText(text);
-  StartRoutine(HideLater(box->Handle(), timenum));
+  ShowPrompt(*this, prompt ? prompt : def_prompt_.Get(), text, timenum);
 }
 
 void Tool::ProActiveFalse(Node* node, float timenum) {
-  if (node) StartRoutine(HideLater(node->Handle(), timenum));
-}
-
-Routine Tool::HideLater(NodeHandle node, float seconds) {
-  co_await Wait{seconds};
-  if (Node* n = node.Get()) n->SetShown(false);
+  HideLater(*this, node, timenum);
 }
 
 void Tool::OpenLoad() {

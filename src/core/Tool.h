@@ -86,7 +86,6 @@ class Tool : public platform::Component {
   platform::Routine UpTalentRun(platform::NodeHandle tr, int talent_num, int type, bool isref);
   platform::Routine UpMasonryRun(platform::NodeHandle tr, std::string json, int masonry, int type,
                                  int untype);
-  platform::Routine HideLater(platform::NodeHandle node, float seconds);
   platform::Routine Fade(platform::NodeHandle node, bool fading_in);
   Node* SceneNode(const std::string& path) const;
 

@@ -1,6 +1,7 @@
 #include "server/Login.h"
 
 #include "core/HomeLogin.h"
+#include "core/Prompt.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
@@ -23,16 +24,7 @@ void Login::Start() {
 }
 
 void Login::noText(const std::string& text, Node* prompt) {
-  Node* box = prompt ? prompt : prompt_.Get();
-  if (!box) return;
-  box->SetShown(true);
-  if (auto* label = box->GetInChildren<platform::Label>()) label->SetText(text);
-  StartRoutine(HideLater(box->Handle()));
-}
-
-platform::Routine Login::HideLater(platform::NodeHandle box) {
-  co_await platform::Wait{3};
-  if (Node* n = box.Get()) n->SetShown(false);
+  core::ShowPrompt(*this, prompt ? prompt : prompt_.Get(), text, 3);
 }
 
 void Login::OnTap() {

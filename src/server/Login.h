@@ -26,7 +26,6 @@ class Login : public platform::Component {
  private:
   platform::Routine Register(std::string name, std::string password);
   platform::Routine SignIn(std::string name, std::string password);
-  platform::Routine HideLater(platform::NodeHandle box);
   platform::NodeHandle prompt_;
 };
 
