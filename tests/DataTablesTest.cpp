@@ -577,7 +577,24 @@ void CheckTemplates(const Tables& t, Problems& out) {
       if (!v.is_number_integer() || v.get<int>() < 1 || v.get<int>() > 6)
         out.push_back(where + "/spe/100: socket count must be a whole 1 to 6");
     }
+    // Fixed entries must be codes an item can carry; "1" would be replaced by the rolled
+    // base-value bonus.
+    for (const auto& s : Walk(*m.value, "spe/~")) {
+      const int code = std::atoi(s.key.c_str());
+      const bool stat = code >= 4 && code <= 41 && code != 8 && code != 26;
+      if (std::to_string(code) != s.key || !(stat || code == 50 || code == 100 || code == 101))
+        out.push_back(where + "/spe/" + s.key + ": not an entry code an item can carry");
+    }
+    // The entry count is quality minus quality_num: below 0 would add entries, and from
+    // max_quality - 1 on every quality already gets none.
+    const int cut = IntOr(m.value, "quality_num", 0);
+    if (cut < 0 || cut >= hi) out.push_back(where + ": quality_num must be 0 to max_quality - 1");
   }
+  std::set<int> slots;
+  for (const auto& m : Walk(t.at("Equip.json"), "1/*")) slots.insert(IntOr(m.value, "type", 0));
+  for (int slot = 1; slot <= 6; ++slot)
+    if (!slots.count(slot))
+      out.push_back("Equip.json: 1: no template for slot " + std::to_string(slot));
 }
 
 // Skill grants of items, suits and runewords: kinds 2-5 name a skill (2 and 3 cast it, so not a
@@ -936,6 +953,18 @@ const Planted kPlanted[] = {
       "every turn",
       "Enemy.json: enemy/40/skill/3/535: skill 535 has no enemy_cooling_time and would be used "
       "every turn"}},
+    {"EntryCodeItemsCannotCarry",
+     [](Tables& t) { At(t, "Equip.json", "1/63/spe/26") = 4; },
+     {"Equip.json: 1/63/spe/26: not an entry code an item can carry"}},
+    {"QualityCutAddsEntries",
+     [](Tables& t) { At(t, "Equip.json", "1/61/quality_num") = -1; },
+     {"Equip.json: 1/61: quality_num must be 0 to max_quality - 1"}},
+    {"SlotWithoutTemplates",
+     [](Tables& t) {
+       for (auto& [id, row] : At(t, "Equip.json", "1").items())
+         if (row["type"] == 6) row["type"] = 5;
+     },
+     {"Equip.json: 1: no template for slot 6"}},
     {"QualityBoundsCrossed",
      [](Tables& t) { At(t, "Equip.json", "1/11/max_quality") = 7; },
      {"Equip.json: 1/11: needs 1 <= quality <= max <= 6"}},

@@ -418,6 +418,7 @@ void Attribute::ShieldHandle(int shield_num, int shield_type) {
 }
 
 std::pair<float, float> Attribute::ShieldFills(int shield_num, int max_life_num) {
+  if (max_life_num <= 0) return {0.0f, 0.0f};
   if (shield_num > max_life_num)
     return {1.0f, Fill(int64_t{shield_num} - max_life_num, max_life_num)};
   return {Fill(shield_num, max_life_num), 0.0f};
@@ -581,7 +582,8 @@ float Attribute::TalValue(const std::string& key) const {
 
 int Attribute::Random(int min, int max) const {
   if (core::Tool::Instance) return core::Tool::Instance->GetRandom(min, max);
-  return const_cast<Attribute*>(this)->engine().random().Range(min, max);
+  // Without the shared services the engine's source is the same one they draw from.
+  return engine().random().Range(min, max);
 }
 
 int Attribute::DamageEntry(int att_num, int att_type, int is_fatal) {

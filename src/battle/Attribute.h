@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,6 +78,9 @@ class Attribute : public platform::Component {
   void RestoreStats();
   // Writes one persisted key from its field (hero only); false for an unknown key.
   bool Persist(std::string_view key);
+
+  // A companion's or enemy's own labels (attack, defence, life and its fill, stack count).
+  virtual void RefUser() {}
 
   bool IsHero() const { return wtype == 1 && call_type == 0; }
   // The value of `tal` key K: the skill row K's num + num_lv × level, in single precision.
@@ -167,8 +171,6 @@ class Attribute : public platform::Component {
   virtual int DamageEntry(int att_num, int att_type, int is_fatal);
   // The run's hero: this unit when it is the hero, else the scene's "Bottom" unit.
   virtual Attribute* Hero();
-  // A companion's or enemy's own labels.
-  virtual void RefUser() {}
   // The hero's top bar (attack, defence, life, energy), after HeroRef stored life and energy.
   virtual void ShowHeroBar() {}
 

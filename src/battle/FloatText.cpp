@@ -18,6 +18,7 @@ void FloatText::Load(const platform::Json& f) {
 }
 
 void FloatText::Start() {
+  born_ = engine().Time();
   StartRoutine(Drift());
 }
 
@@ -37,14 +38,13 @@ void FloatText::Show(const std::string& text, float size, float x, float y) {
 platform::Routine FloatText::Drift() {
   auto* group = node()->Get<platform::Group>();
   if (!group) group = node()->Add<platform::Group>();
-  const double born = engine().Time();
-  double last = born;
+  double last = born_;
   while (true) {
     co_await platform::NextFrame{};
     const double now = engine().Time();
     const float dt = static_cast<float>(now - last);
     last = now;
-    age_ = static_cast<float>(now - born);
+    age_ = static_cast<float>(now - born_);
     if (age_ >= lifetime) {
       node()->Destroy();
       co_return;

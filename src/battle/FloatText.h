@@ -24,6 +24,7 @@ class FloatText : public platform::Component {
 
  private:
   platform::Routine Drift();
+  double born_ = 0;
   float age_ = 0;
   float x_ = 0, y_ = 0;
 };

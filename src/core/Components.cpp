@@ -1,5 +1,7 @@
 #include "core/Components.h"
 
+#include "battle/FloatText.h"
+
 #include "core/Home.h"
 #include "core/HomeLogin.h"
 #include "core/HomeMenu.h"
@@ -15,6 +17,7 @@ namespace core {
 void RegisterGameComponents() {
   using platform::Engine;
   RegisterPresentation();
+  battle::RegisterFloatText();
   Engine::RegisterComponent("Tool", [] { return std::make_unique<Tool>(); });
   Engine::RegisterComponent("Home", [] { return std::make_unique<Home>(); });
   Engine::RegisterComponent("HomeLogin", [] { return std::make_unique<HomeLogin>(); });

@@ -26,19 +26,26 @@ bool DungeonRun() {
   return tool && tool->engine().store().GetString("runlv_type") == "2";
 }
 
+// Whole part of a table number; nothing for text or a value beyond int.
+std::optional<int> Whole(const Json& v) {
+  if (!v.is_number()) return std::nullopt;
+  const double d = v.is_number_integer() ? static_cast<double>(v.get<int64_t>()) : v.get<double>();
+  if (!(d > INT_MIN && d < INT_MAX)) return std::nullopt;
+  return static_cast<int>(d);
+}
+
 std::optional<int> IntField(const Json& t, const char* key) {
   if (!t.is_object()) return std::nullopt;
   auto it = t.find(key);
-  if (it == t.end() || !it->is_number()) return std::nullopt;
-  if (it->is_number_integer()) return static_cast<int>(it->get<int64_t>());
-  const double v = it->get<double>();
-  if (!(v > INT_MIN && v < INT_MAX)) return std::nullopt;
-  return static_cast<int>(v);
+  return it == t.end() ? std::nullopt : Whole(*it);
 }
 
-Json Sockets(int count) {
+// Socket counts are 1 to 6 (the table checker holds templates to it); a larger value is a data
+// error and is cut rather than making thousands of sockets.
+Json Sockets(double count) {
+  const int n = !(count >= 0) ? 0 : count > 6 ? 6 : static_cast<int>(count);
   Json hole = Json::object();
-  for (int i = 1; i <= count; ++i) hole[std::to_string(i)] = "";
+  for (int i = 1; i <= n; ++i) hole[std::to_string(i)] = "";
   return hole;
 }
 
@@ -221,7 +228,7 @@ std::optional<Json> StaticEquip::AddEquip(int id, const Json& equipjob, int type
       if (k == "19") {
         record["extra"][k] = amount;
       } else if (k == "100") {
-        record["hole"] = Sockets(static_cast<int>(amount));
+        record["hole"] = Sockets(amount);
       } else if (k == "101") {
         record["suit"] = "";
       } else {
@@ -240,7 +247,7 @@ std::optional<Json> StaticEquip::AddEquip(int id, const Json& equipjob, int type
     const Entry e = GetEntry(runlv_diff, runlv);
     if (Taken(record, e.code)) continue;
     if (e.code == 100) {
-      record["hole"] = Sockets(static_cast<int>(e.value));
+      record["hole"] = Sockets(e.value);
     } else if (e.code == 101) {
       record["suit"] = "";
     } else {
@@ -268,10 +275,10 @@ std::optional<Json> StaticEquip::ShopPayEquip(const Json& equipjob, int id) {
     for (const auto& [k, s] : spe->items()) {
       if (!s.is_number()) continue;
       if (k == "100") {
-        record["hole"] = Sockets(static_cast<int>(s.get<double>()));
+        record["hole"] = Sockets(s.get<double>());
       } else if (k == "101") {
         // Shop items come already fused with their suit.
-        record["suit"] = static_cast<int>(s.get<double>());
+        record["suit"] = Whole(s).value_or(0);
       } else {
         record["extra"][k] = s.get<double>();
       }
