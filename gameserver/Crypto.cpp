@@ -7,6 +7,9 @@
 namespace gs::crypto {
 namespace {
 
+// libsodium wants a real pointer even for zero bytes.
+const char* Bytes(std::string_view s) { return s.empty() ? "" : s.data(); }
+
 std::string Hex(const unsigned char* data, size_t size) {
   std::string out(size * 2 + 1, '\0');
   sodium_bin2hex(out.data(), out.size(), data, size);
@@ -24,7 +27,7 @@ std::string HashPassword(std::string_view password, bool fast) {
   char out[crypto_pwhash_STRBYTES];
   unsigned long long ops = fast ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
   size_t mem = fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
-  if (crypto_pwhash_str_alg(out, password.data(), password.size(), ops, mem,
+  if (crypto_pwhash_str_alg(out, Bytes(password), password.size(), ops, mem,
                             crypto_pwhash_ALG_ARGON2ID13) != 0) {
     throw std::runtime_error("password hashing ran out of memory");
   }
@@ -32,7 +35,7 @@ std::string HashPassword(std::string_view password, bool fast) {
 }
 
 bool VerifyPassword(const std::string& hash, std::string_view password) {
-  return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  return crypto_pwhash_str_verify(hash.c_str(), Bytes(password), password.size()) == 0;
 }
 
 std::string NewToken() {
@@ -43,7 +46,7 @@ std::string NewToken() {
 
 std::string TokenHash(std::string_view token) {
   unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(token.data()), token.size());
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(Bytes(token)), token.size());
   return Hex(digest, sizeof digest);
 }
 

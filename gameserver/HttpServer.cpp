@@ -40,7 +40,7 @@ struct HttpServer::Impl {
         tls(ssl::context::tls_server),
         ioc(opt.io_threads > 0 ? opt.io_threads : Cores()),
         acceptor(ioc),
-        workers(static_cast<size_t>(opt.workers > 0 ? opt.workers : 4 * Cores())) {}
+        workers(static_cast<size_t>(opt.workers > 0 ? opt.workers : opt.workers < 0 ? 1 : 4 * Cores())) {}
 
   HttpOptions opt;
   HttpHandler handler;
@@ -91,7 +91,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnRead(beast::error_code ec) {
-    if (ec == http::error::body_limit) return Reply(413, "", false);
+    if (ec == http::error::body_limit) {
+      draining_ = true;
+      return Reply(413, "", false);
+    }
     if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
         ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
         ec == asio::error::eof || ec == ssl::error::stream_truncated) {
@@ -107,23 +110,29 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     request_ = parser_->release();
     bool keep = request_.keep_alive();
+    if (srv_.opt.workers < 0) {
+      HttpResponse res = Handle();
+      return Reply(res.status, std::move(res.body), keep);
+    }
     // The read timer must not fire while the handler runs.
     beast::get_lowest_layer(stream_).expires_never();
     asio::post(srv_.workers, [self = shared_from_this(), keep] {
-      HttpRequest req{self->request_.method_string(), self->request_.target(),
-                      self->request_.body(), self->remote_};
-      HttpResponse res;
-      try {
-        res = self->srv_.handler(req);
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "gameserver: handler failed: %s\n", e.what());
-        res = {500, ""};
-      }
+      HttpResponse res = self->Handle();
       asio::post(self->stream_.get_executor(),
                  [self, keep, res = std::move(res)]() mutable {
                    self->Reply(res.status, std::move(res.body), keep);
                  });
     });
+  }
+
+  HttpResponse Handle() {
+    HttpRequest req{request_.method_string(), request_.target(), request_.body(), remote_};
+    try {
+      return srv_.handler(req);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "gameserver: handler failed: %s\n", e.what());
+      return {500, ""};
+    }
   }
 
   void Reply(int status, std::string body, bool keep) {
@@ -141,10 +150,25 @@ class Session : public std::enable_shared_from_this<Session> {
                         if (keep) {
                           self->request_ = {};
                           self->Read();
+                        } else if (self->draining_) {
+                          self->Drain(0);
                         } else {
                           self->Close();
                         }
                       });
+  }
+
+  // A client still sending the refused body would see its connection reset, not the 413: read
+  // and drop a bounded amount first.
+  void Drain(size_t total) {
+    if (total > 4 * srv_.opt.body_limit) return Close();
+    beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(2));
+    scratch_.resize(16384);
+    stream_.async_read_some(asio::buffer(scratch_),
+                            [self = shared_from_this(), total](beast::error_code ec, size_t n) {
+                              if (ec) return self->Close();
+                              self->Drain(total + n);
+                            });
   }
 
   void Close() {
@@ -163,6 +187,8 @@ class Session : public std::enable_shared_from_this<Session> {
   http::request<http::string_body> request_;
   http::response<http::string_body> response_;
   std::string remote_;
+  std::vector<char> scratch_;
+  bool draining_ = false;
 };
 
 }  // namespace

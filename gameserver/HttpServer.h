@@ -13,7 +13,9 @@ struct HttpOptions {
   std::string cert_file;
   std::string key_file;
   int io_threads = 0;  // TLS and HTTP parsing; 0 = cores
-  int workers = 0;     // run the handlers, which may block on the database; 0 = 4 × cores
+  // Threads that run the handlers, which may block on the database; 0 = 4 × cores; -1 runs them
+  // on the I/O threads (for handlers that never block).
+  int workers = 0;
   size_t body_limit = 512 * 1024;
   int idle_seconds = 60;  // a keep-alive connection with no request for this long is closed
 };

@@ -1,6 +1,8 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <condition_variable>
+#include <thread>
 #include <unordered_map>
 
 #include "gameserver/Database.h"
@@ -17,7 +19,9 @@ struct SqliteShared {
 
 class SqliteConn : public DbConn {
  public:
-  explicit SqliteConn(std::shared_ptr<SqliteShared> shared) : shared_(std::move(shared)) {
+  // `checkpoints`: whether commits of this connection may copy the log back into the database,
+  // an fsync under the write lock; request connections leave that to the checkpointer.
+  SqliteConn(std::shared_ptr<SqliteShared> shared, bool checkpoints) : shared_(std::move(shared)) {
     int rc = sqlite3_open_v2(shared_->path.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
@@ -29,7 +33,8 @@ class SqliteConn : public DbConn {
     sqlite3_busy_timeout(db_, 10000);
     ExecScript(
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
-        "PRAGMA temp_store=MEMORY;");
+        "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-8000; PRAGMA mmap_size=268435456;");
+    if (!checkpoints) ExecScript("PRAGMA wal_autocheckpoint=0");
   }
   ~SqliteConn() override {
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
@@ -172,16 +177,55 @@ class SqliteConn : public DbConn {
   bool durable_ = false;
 };
 
+// Copies the log back into the database file from its own thread, without blocking writers, so
+// that no request waits for that fsync.
 class SqliteDatabase : public Database {
  public:
   explicit SqliteDatabase(std::string path) : shared_(std::make_shared<SqliteShared>()) {
     shared_->path = std::move(path);
   }
-  std::unique_ptr<DbConn> Connect() override { return std::make_unique<SqliteConn>(shared_); }
+  ~SqliteDatabase() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+  }
+  std::unique_ptr<DbConn> Connect() override {
+    auto conn = std::make_unique<SqliteConn>(shared_, false);
+    std::call_once(started_, [this] { checkpointer_ = std::thread([this] { Checkpoints(); }); });
+    return conn;
+  }
   Dialect dialect() const override { return Dialect::kSqlite; }
 
  private:
+  void Checkpoints() {
+    std::unique_ptr<SqliteConn> conn;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      wake_.wait_for(lock, std::chrono::milliseconds(200));
+      try {
+        if (!conn) conn = std::make_unique<SqliteConn>(shared_, true);
+        conn->ExecScript("PRAGMA wal_checkpoint(PASSIVE)");
+      } catch (const DbError&) {
+        conn.reset();  // tried again at the next tick
+      }
+    }
+    if (conn) {
+      try {
+        conn->ExecScript("PRAGMA wal_checkpoint(TRUNCATE)");
+      } catch (const DbError&) {
+      }
+    }
+  }
+
   std::shared_ptr<SqliteShared> shared_;
+  std::once_flag started_;
+  std::thread checkpointer_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
 };
 
 }  // namespace

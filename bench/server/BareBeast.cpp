@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bare_beast PORT TLS_DIR [IO_THREADS]\n");
+    std::fprintf(stderr, "usage: bare_beast PORT TLS_DIR [IO_THREADS [WORKERS]]\n");
     return 2;
   }
   auto pair = gs::EnsureSelfSigned(argv[2]);
@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   opt.cert_file = pair.cert_file;
   opt.key_file = pair.key_file;
   if (argc > 3) opt.io_threads = std::atoi(argv[3]);
+  if (argc > 4) opt.workers = std::atoi(argv[4]);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);

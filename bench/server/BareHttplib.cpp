@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   // Keep-alive as long as the client wants, as the game's client does.
   server.set_keep_alive_max_count(1000000);
   server.set_keep_alive_timeout(60);
+  server.set_tcp_nodelay(true);
   server.Post("/api/index/bare", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("1", "text/plain");
   });

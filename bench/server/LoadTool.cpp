@@ -105,6 +105,7 @@ struct Conn {
   std::string in;
   Clock::time_point started;
   long account = 0;
+  uint64_t served = 0;  // responses inside the measured window
 };
 
 struct Worker {
@@ -113,7 +114,7 @@ struct Worker {
   Clock::time_point measure_from, measure_to;
   std::vector<Conn> conns;
   Histogram hist;
-  uint64_t done = 0, errors = 0, unexpected = 0, conn_errors = 0;
+  uint64_t done = 0, errors = 0, unexpected = 0, conn_errors = 0, served_conns = 0;
   std::mt19937_64 rng{std::random_device{}()};
   int ep = -1;
 
@@ -159,8 +160,10 @@ struct Worker {
     SSL_free(c.ssl);
     close(c.fd);
     long account = c.account;
+    uint64_t served = c.served;
     c = Conn();
     c.account = account;
+    c.served = served;
     Open(c);
   }
 
@@ -225,6 +228,7 @@ struct Worker {
           hist.Add(static_cast<uint64_t>(
               std::chrono::duration_cast<std::chrono::microseconds>(now - c.started).count()));
           ++done;
+          ++c.served;
           int status = std::atoi(c.in.c_str() + 9);
           size_t body_at = c.in.find("\r\n\r\n") + 4;
           if (status != 200) {
@@ -269,6 +273,7 @@ struct Worker {
       for (int k = 0; k < n; ++k) Drive(*static_cast<Conn*>(events[k].data.ptr));
     }
     for (auto& c : conns) {
+      if (c.served > 0) ++served_conns;
       SSL_free(c.ssl);
       close(c.fd);
     }
@@ -354,8 +359,9 @@ int main(int argc, char** argv) {
   for (auto& th : pool) th.join();
 
   Histogram all;
-  uint64_t done = 0, errors = 0, unexpected = 0, conn_errors = 0;
+  uint64_t done = 0, errors = 0, unexpected = 0, conn_errors = 0, served = 0;
   for (auto& w : workers) {
+    served += w.served_conns;
     all.Merge(w.hist);
     done += w.done;
     errors += w.errors;
@@ -363,9 +369,10 @@ int main(int argc, char** argv) {
     conn_errors += w.conn_errors;
   }
   std::printf(
-      "%-28s conns=%-5d rps=%-8.0f p50=%.2fms p99=%.2fms errors=%lu unexpected=%lu "
+      "%-28s conns=%-5d served=%-5lu rps=%-8.0f p50=%.2fms p99=%.2fms errors=%lu unexpected=%lu "
       "reconnects=%lu\n",
-      label.c_str(), opt.connections, static_cast<double>(done) / opt.duration,
+      label.c_str(), opt.connections, static_cast<unsigned long>(served),
+      static_cast<double>(done) / opt.duration,
       all.Percentile(0.50) / 1000.0, all.Percentile(0.99) / 1000.0,
       static_cast<unsigned long>(errors), static_cast<unsigned long>(unexpected),
       static_cast<unsigned long>(conn_errors));

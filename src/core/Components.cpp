@@ -1,6 +1,11 @@
 #include "core/Components.h"
 
+#include "battle/AttRunLv.h"
+#include "battle/Buff.h"
+#include "battle/Enemy.h"
 #include "battle/FloatText.h"
+#include "battle/Halo.h"
+#include "battle/User.h"
 
 #include "core/Home.h"
 #include "core/HomeLogin.h"
@@ -8,6 +13,7 @@
 #include "core/Presentation.h"
 #include "core/Tool.h"
 #include "items/Equip.h"
+#include "meta/Lv.h"
 #include "meta/SetUp.h"
 #include "platform/Engine.h"
 #include "server/Login.h"
@@ -25,6 +31,12 @@ void RegisterGameComponents() {
   Engine::RegisterComponent("Equip", [] { return std::make_unique<items::Equip>(); });
   Engine::RegisterComponent("Login", [] { return std::make_unique<server::Login>(); });
   Engine::RegisterComponent("SetUp", [] { return std::make_unique<meta::SetUp>(); });
+  Engine::RegisterComponent("Buff", [] { return std::make_unique<battle::Buff>(); });
+  Engine::RegisterComponent("Halo", [] { return std::make_unique<battle::Halo>(); });
+  Engine::RegisterComponent("AttRunLv", [] { return std::make_unique<battle::AttRunLv>(); });
+  Engine::RegisterComponent("User", [] { return std::make_unique<battle::User>(); });
+  Engine::RegisterComponent("Enemy", [] { return std::make_unique<battle::Enemy>(); });
+  Engine::RegisterComponent("Lv", [] { return std::make_unique<meta::Lv>(); });
 }
 
 }  // namespace core

@@ -3,6 +3,7 @@
 #include "core/Home.h"
 #include "core/HomeLogin.h"
 #include "core/Tool.h"
+#include "meta/Lv.h"
 #include "platform/Engine.h"
 
 namespace core {
@@ -31,6 +32,9 @@ void HomeMenu::OnTap() {
       home->EquipList();
       home->BackList(1);
       tool->GameInOrOut(engine().Scene()->Find(panel), true);
+      break;
+    case 2:  // the adventure: mode choice first
+      meta::Lv::LvSelect(engine());
       break;
     default:  // panels that are not built yet
       tool->NoText("该功能即将开放");

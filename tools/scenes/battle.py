@@ -1,12 +1,166 @@
-"""The battle scene "Att"."""
+"""The battle scene "Att": four enemy slots and the boss position above, the hero below."""
 from scenes import result
 from scenes.common import *  # noqa: F401,F403
 
+RED, GREEN_BAR = "#FF5A4A", "#7CD05A"
+
+
+def stat(name, rect, icon, tint):
+    # A small icon with its number beside it (attack, defence).
+    return node(name, rect, [], [
+        node("Icon", [0, 0, rect[3], rect[3]], [deco(icon, tint)]),
+        node("Num", [rect[3] + 4, 0, rect[2] - rect[3] - 4, rect[3]],
+             [label("0", max(18, rect[3] - 8), "#FFFFFF", 0, bold=True)])])
+
+
+def bar(name, rect, fill_sprite, caption_size=20, shown=True):
+    return node(name, rect, [deco("Img/Ui/bar_back")], [
+        node("Fill", [0, 0, rect[2], rect[3]], [deco(fill_sprite)]),
+        node("Num", [0, 0, rect[2], rect[3]], [label("", caption_size, "#FFFFFF", bold=True)])],
+        shown)
+
+
+def enemy_unit(w, h, pic):
+    """One monster: name, portrait, life bar, attack/defence, its skills and its debuffs."""
+    px = (w - pic) // 2
+    return node("Enemy", [0, 0, w, h],
+                [img(tint="#1C1612D9", radius=16, border="#6B5535FF", border_width=2),
+                 {"component": "Button"}, {"component": "Enemy", "textPositon": "Bg"}], [
+        node("Name", [0, 6, w, 32], [label("", 24, "#F4E6C8", bold=True)]),
+        node("Bg", [px, 40, pic, pic], [deco("Img/Bg/EquipBg/1")], [
+            node("Image", [6, 6, pic - 12, pic - 12], [deco("Img/Bg/Enemy/1")])]),
+        node("Buffs", [8, 44, 40, pic], [{"component": "Grid", "cell_w": 40, "cell_h": 42,
+                                          "columns": 1}]),
+        node("DeBuff", [w - 48, 44, 40, pic], [{"component": "Grid", "cell_w": 40, "cell_h": 42,
+                                                "columns": 1}]),
+        node("Xue", [20, 48 + pic, w - 40, 26], [deco("Img/Ui/bar_back")], [
+            node("Xue2", [0, 0, w - 40, 26], [deco("Img/Ui/bar_life")]),
+            node("Num", [0, 0, w - 40, 26], [label("0", 20, "#FFFFFF", bold=True)])]),
+        stat("Att", [24, 82 + pic, (w - 48) // 2, 30], "Img/Bg/ico/0", "#FF8A6A"),
+        stat("Def", [w // 2 + 8, 82 + pic, (w - 48) // 2, 30], "Img/Bg/ico/266", "#9CC8FF"),
+        # Engaged: a red frame and a tag, so the player sees who will answer the next tap.
+        node("AttRun", [0, 0, w, h], [deco(tint="#00000000", radius=16, border="#FF4A3AFF",
+                                           border_width=4)], [
+            node("Tag", [w - 92, 6, 84, 28], [deco(tint="#B0261CE6", radius=8),
+                                              label("交战中", 18, "#FFFFFF", bold=True)])],
+             shown=False)])
+
+
+def choice_button(w, h):
+    return node("Btn", [0, 0, w, h],
+                [img(tint="#2A2118E6", radius=16, border="#C9A45CFF", border_width=2),
+                 {"component": "Button"}], [
+        node("Icon", [(w - 120) // 2, 50, 120, 120], [deco("Img/Bg/Equip/100")]),
+        node("Text", [0, 190, w, 40], [label("", 26, "#FFE9A8", bold=True)])], shown=False)
+
+
+def slot(name, x, y, w=336, h=300):
+    return node(name, [x, y, w, h], [], [enemy_unit(w, h, 150), choice_button(w, h)])
+
+
+def top_bar():
+    return node("Top", [0, 0, 720, 130], [deco("Img/Ui/topbar")], [
+        text("Jd", [20, 30, 260, 60], "分数：0", 30, GOLD, 0, bold=True),
+        node("Image", [290, 34, 200, 56], [deco("Img/Ui/currency")], [
+            node("Icon", [2, 2, 52, 52], [deco("Img/Ui/money")]),
+            node("Gb", [58, 0, 134, 56], [label("0", 26, "#FFE9A8", 0)])]),
+        node("Lv", [506, 34, 90, 56], [img(tint="#7A1010E6", radius=12, border="#FF6A5AFF",
+                                            border_width=2), {"component": "Button"}],
+             [node("Text", [0, 0, 90, 56], [label("噩梦", 26, "#FFD0C8", bold=True)])],
+             shown=False),
+        node("Automatic", [610, 26, 96, 96], [], [
+            node("Image", [8, 0, 80, 80], [deco("Img/Bg/bg/110")]),
+            node("Load", [0, 82, 96, 12], [deco("Img/Ui/bar_auto", fill=0)])]),
+        node("LvDes", [60, 130, 600, 90], [deco(tint=DARK, radius=14)], [
+            node("Text", [16, 8, 568, 74], [label("", 24, CREAM, wrap=True)])], shown=False)])
+
+
+def hero():
+    # The hero's top bar: attack, defence, life, energy, shield and the two potions.
+    top = node("TopAtt", [16, 0, 688, 160],
+               [deco(tint="#16110DE6", radius=16, border="#8C6C3CFF", border_width=2)], [
+        stat("Att", [20, 12, 180, 34], "Img/Bg/ico/0", "#FF8A6A"),
+        stat("Def", [210, 12, 180, 34], "Img/Bg/ico/266", "#9CC8FF"),
+        node("M1", [430, 8, 120, 44], [img(tint="#3A1A1AE6", radius=10), {"component": "Button"}],
+             [node("Icon", [4, 2, 40, 40], [deco("Img/Ui/ico_potion_life", "#FF7070")]),
+              node("Num", [46, 0, 70, 44], [label("0/0", 22, "#FFD0D0", 0, bold=True)])]),
+        node("M2", [556, 8, 120, 44], [img(tint="#1A1F3AE6", radius=10), {"component": "Button"}],
+             [node("Icon", [4, 2, 40, 40], [deco("Img/Ui/ico_potion_mana", "#8090FF")]),
+              node("Num", [46, 0, 70, 44], [label("0/0", 22, "#D0D8FF", 0, bold=True)])]),
+        bar("Life", [20, 60, 648, 34], "Img/Ui/bar_life", 22),
+        bar("Neng", [20, 100, 648, 26], "Img/Ui/bar_mana", 18),
+        node("Shield", [20, 130, 648, 22], [deco("Img/Ui/bar_back")], [
+            node("Fill", [0, 0, 648, 22], [deco(tint="#D8D8D8")]),
+            node("Fill2", [0, 0, 648, 22], [deco(tint="#E04848")]),
+            node("Num", [0, 0, 648, 22], [label("", 18, "#202020", bold=True)])], shown=False),
+        node("Ts", [600, 60, 60, 34], [label("", 22, "#C8A8FF", bold=True)], shown=False),
+        node("Ts2", [540, 60, 60, 34], [label("", 22, "#FFC8A8", bold=True)], shown=False)])
+    return node("Bottom", [0, 790, 720, 490],
+                [{"component": "User", "buffs": "UserBuff", "portrait": "User/Image",
+                  "bar": "TopAtt", "shield_bar": "TopAtt/Shield", "textPositon": "User"}], [
+        top,
+        node("User", [240, 176, 240, 240], [deco("Img/Bg/EquipBg/6")], [
+            node("Image", [8, 8, 224, 224], [deco("Img/Bg/User/1")])]),
+        node("UserBuff", [16, 428, 688, 56], [{"component": "Grid", "cell_w": 56, "cell_h": 56,
+                                               "spacing_x": 4, "columns": 12}])])
+
+
 def battle_scene():
-    top = node("TopBtn", [0, 0, 720, 120], [deco("Img/Ui/topbar")],
-               [currency("Masonry", 14, "Img/Ui/masonry")])
     return {"root": node("Att", [0, 0, 720, 1280], [], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_battle")]),
-        shared_services([top]),
-        text("Info", [60, 600, 600, 80], "战斗准备中……", 30),
+        shared_services(),
+        node("Run", [0, 0, 0, 0], [{"component": "AttRunLv", "loadImage": "Top/Automatic/Load"},
+                                   {"component": "Halo"}]),
+        top_bar(),
+        slot("Y1", 16, 140), slot("Y2", 368, 140), slot("Y3", 16, 460), slot("Y4", 368, 460),
+        node("Boss", [60, 150, 600, 600], [], [enemy_unit(600, 600, 420)], shown=False),
+        hero(),
+        # Companions stand left of the hero, the skill bar right of it.
+        node("Users", [16, 966, 210, 250], [{"component": "Grid", "cell_w": 210, "cell_h": 250,
+                                             "columns": 1}]),
+        node("Skills", [494, 966, 210, 250], [{"component": "Grid", "cell_w": 100,
+                                               "cell_h": 100, "spacing_x": 10, "spacing_y": 10,
+                                               "columns": 2}]),
         result.result_panel(), {"prefab": "Prompt"}, {"prefab": "Load"}])}
+
+
+def battle_prefabs():
+    # A companion (the mercenary, summons) in the holder "Users".
+    companion = node("User", [0, 0, 210, 250],
+                     [{"component": "User", "buffs": "Call/Buffs", "portrait": "Call/Bg/Image",
+                       "textPositon": "Call/Bg"}, {"component": "Button"}], [
+        node("Call", [0, 0, 210, 250],
+             [deco(tint="#16110DD9", radius=14, border="#5C7A44FF", border_width=2)], [
+            node("Name", [0, 4, 210, 30], [label("", 20, "#D8F0C0", bold=True)]),
+            node("Bg", [45, 34, 120, 120], [deco("Img/Bg/EquipBg/2")], [
+                node("Image", [6, 6, 108, 108], [deco("Img/Bg/Mercenary/1_1")])]),
+            node("Count", [150, 34, 56, 28], [label("", 20, "#FFFFFF", 2, bold=True)]),
+            node("Xue", [12, 160, 186, 22], [deco("Img/Ui/bar_back")], [
+                node("Xue2", [0, 0, 186, 22], [deco("Img/Ui/bar_life")]),
+                node("Num", [0, 0, 186, 22], [label("0", 18, "#FFFFFF", bold=True)])]),
+            stat("Att", [12, 188, 90, 26], "Img/Bg/ico/0", "#FF8A6A"),
+            stat("Def", [108, 188, 90, 26], "Img/Bg/ico/266", "#9CC8FF"),
+            node("Buffs", [4, 218, 202, 30], [{"component": "Grid", "cell_w": 30, "cell_h": 30,
+                                               "columns": 6}]),
+            node("Skills", [0, 0, 0, 0], shown=False)]),
+        node("Die", [0, 0, 210, 250], [deco(tint="#000000B0", radius=14)], [
+            node("Text", [10, 90, 190, 70], [label("", 22, "#FFB0A0", wrap=True, bold=True)])],
+             shown=False)])
+    skill_icon = node("Buffimg", [0, 0, 38, 38],
+                      [deco("Img/Bg/ico/0", border="#E0C070FF", border_width=1, radius=4)])
+    # The mark of a blow landing on a target, removed a moment later.
+    hit = node("Hit", [0, 0, 120, 120], [{"component": "Group", "alpha": 0.85},
+                                         deco("Img/Bg/ico/21", "#FFE0A0")])
+    return {"Att/User": companion, "Att/Buffimg": skill_icon, "Att/Hit": hit}
+
+
+if __name__ == "__main__":
+    import json
+    import os
+    import sys
+    sys.dont_write_bytecode = True
+    for name, doc in battle_prefabs().items():
+        path = os.path.join(DATA, "Prefabs", name + ".json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(doc, f, ensure_ascii=False, indent=1)
+            f.write("\n")

@@ -45,7 +45,7 @@ def home_scene():
                "Img/Ui/button_red", 26)], shown=False)
     return {"root": node("AttHome", [0, 0, 720, 1280], [{"component": "Home"}], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_home")]),
-        shared_services(), top, home, equips, levels.level_panels(), message_box(),
+        shared_services(), top, home, equips, *levels.level_panels(), message_box(),
         {"prefab": "Prompt"},
         {"prefab": "Load"}])}
 

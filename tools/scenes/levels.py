@@ -1,6 +1,81 @@
 """The level, dungeon and secret-realm selection panels of the home scene."""
 from scenes.common import *  # noqa: F401,F403
 
+LOCKED = "#5E5850"  # tiles and buttons are drawn locked; the code whitens the open ones
+
+
+def lv(kind, **fields):
+    c = {"component": "Lv", "type": kind}
+    c.update(fields)
+    return c
+
+
+def mode_button(name, y, caption, sub, icon, kind, shown=True):
+    return node(name, [40, y, 520, 130], [img("Img/Ui/panel_wide"), {"component": "Button"},
+                                         lv(kind)], [
+        node("Icon", [24, 17, 96, 96], [deco(icon)]),
+        text("Text", [140, 16, 360, 56], caption, 36, GOLD, 0, bold=True),
+        text("Sub", [140, 72, 360, 40], sub, 22, "#C9B48A", 0)], shown)
+
+
+def close_button(x, y):
+    return button("Close", [x, y, 140, 70], "关闭", [{"component": "Close"}],
+                  "Img/Ui/button_red", 26)
+
+
+def list_panel(name, title, body):
+    return node(name, [20, 130, 680, 1120], [img("Img/Ui/panel")], [
+        text("Title", [0, 24, 680, 60], title, 36, GOLD, bold=True),
+        node("Diffs", [70, 100, 540, 80],
+             [{"component": "Grid", "cell_w": 180, "cell_h": 80, "columns": 3}]),
+        body, close_button(270, 1020)], shown=False)
+
 
 def level_panels():
-    return node("Lv", [0, 0, 720, 1280], [], shown=False)
+    modes = node("LvFl", [60, 290, 600, 700], [img("Img/Ui/panel")], [
+        text("Title", [0, 24, 600, 60], "选择模式", 36, GOLD, bold=True),
+        node("Btns", [0, 100, 600, 480], [], [
+            mode_button("Image1", 0, "普通关卡", "十五关征途，逐级解锁", "Img/Ui/ico_battle", 2),
+            mode_button("Image3", 150, "地下城", "击败首领，夺取宝藏", "Img/Ui/ico_dungeon", 4),
+            mode_button("Image2", 300, "秘境", "无尽首领，挑战极限", "Img/Ui/ico_realm", 5,
+                        shown=False)]),
+        close_button(230, 610)], shown=False)
+    levels = list_panel("Lv", "普通关卡", node(
+        "Bg", [30, 190, 620, 800], [deco(tint="#0000004D", radius=14)], [node(
+            "LvNum", [25, 25, 570, 750],
+             [{"component": "Grid", "cell_w": 114, "cell_h": 130, "columns": 5}])]))
+    dungeons = list_panel("Dungeons", "地下城", node("LvNums", [40, 200, 600, 780], [
+        {"component": "Grid", "cell_w": 300, "cell_h": 255, "columns": 2}]))
+    pay = node("MansoryPay", [80, 420, 560, 460], [img("Img/Ui/panel_small")], [
+        text("Title", [0, 24, 560, 56], "付费进入", 34, GOLD, bold=True),
+        text("Text", [40, 90, 480, 100], "今日免费次数已用完，请选择付费方式进入", 26, CREAM,
+             wrap=True),
+        node("Btns", [0, 210, 560, 120], [], [
+            pay_button("M1", 50, "Img/Ui/masonry", 8),
+            pay_button("M2", 290, "Img/Ui/money", 9)]),
+        close_button(210, 360)], shown=False)
+    return [modes, levels, dungeons, pay]
+
+
+def pay_button(name, x, icon, kind):
+    return node(name, [x, 0, 220, 100], [img("Img/Ui/button_blue"), {"component": "Button"},
+                                        lv(kind)], [
+        node("Icon", [16, 22, 56, 56], [deco(icon)]),
+        text("Num", [76, 0, 136, 100], "0", 30, "#FFE9A8", 0, bold=True)])
+
+
+def level_prefabs():
+    level = node("Lv", [0, 0, 104, 120],
+                 [{"component": "DelTransform"}, img("Img/Ui/slot"), {"component": "Button"},
+                  lv(0)],
+                 [text("Num", [0, 0, 104, 120], "1", 44, LOCKED, bold=True)])
+    dungeon = node("LvText", [0, 0, 285, 240],
+                   [{"component": "DelTransform"}, img("Img/Ui/panel_small"),
+                    {"component": "Button"}, lv(0)],
+                   [node("Image", [14, 14, 257, 160], [deco("Img/Bg/DunBg/1", LOCKED)]),
+                    text("Num", [0, 180, 285, 50], "", 28, LOCKED, bold=True)])
+    diff = node("Diff", [0, 0, 170, 72],
+                [{"component": "DelTransform"}, img("Img/Bg/Button"), {"component": "Button"},
+                 lv(0)],
+                [text("Text", [0, 0, 170, 72], "", 28, LOCKED, bold=True)])
+    return {"Home/Lv": level, "Home/LvText": dungeon, "Home/Diff": diff}

@@ -1,4 +1,5 @@
 """Templates copied by Tool.LoadByName ("Prefabs/<name>")."""
+from scenes import levels, result
 from scenes.common import *  # noqa: F401,F403
 
 def prefabs():
@@ -20,4 +21,5 @@ def prefabs():
                   [text("Text", [20, 10, 500, 110], "", 28, CREAM, wrap=True)], shown=False)
     load = node("Load", [0, 0, 720, 1280], [img(tint="#00000099")],
                 [text("Text", [160, 600, 400, 80], "加载中……", 30)], shown=False)
-    return {"Home/Equip": equip, "Home/Back": back, "Prompt": prompt, "Load": load}
+    return {"Home/Equip": equip, "Home/Back": back, "Prompt": prompt, "Load": load,
+            **levels.level_prefabs(), **result.result_prefabs()}

@@ -1,0 +1,773 @@
+#include "battle/AttRunLv.h"
+
+#include <ctime>
+
+#include "battle/Buff.h"
+#include "battle/Enemy.h"
+#include "battle/Halo.h"
+#include "battle/RunLater.h"
+#include "battle/StaticRun.h"
+#include "battle/User.h"
+#include "core/Tool.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Widgets.h"
+
+namespace battle {
+
+using platform::Node;
+
+AttRunLv* AttRunLv::Instance = nullptr;
+
+namespace {
+
+const char* const kSlots[] = {"Y1", "Y2", "Y3", "Y4"};
+
+// Ids in the tables are integers or their text.
+std::string IdText(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
+  if (v.is_number()) return std::to_string(static_cast<int64_t>(v.get<double>()));
+  return "";
+}
+
+int ToInt(const Json& v, int fallback = 0) {
+  if (v.is_number()) return StaticRun::TruncSat(v.get<double>());
+  if (v.is_string()) {
+    try {
+      return std::stoi(v.get<std::string>());
+    } catch (...) {
+      return fallback;
+    }
+  }
+  return fallback;
+}
+
+double ToReal(const Json& obj, const char* key) {
+  auto it = obj.find(key);
+  return it != obj.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+void SetText(Node* root, const std::string& path, const std::string& text) {
+  if (!root) return;
+  if (Node* n = root->FindOrNull(path))
+    if (auto* label = n->Get<platform::Label>()) label->SetText(text);
+}
+
+}  // namespace
+
+AttRunLv::~AttRunLv() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void AttRunLv::Load(const Json& f) {
+  load_image_ = f.value("loadImage", load_image_);
+}
+
+void AttRunLv::Start() {
+  Instance = this;
+  SetUpdating(true);
+}
+
+bool AttRunLv::TablesReady() const {
+  const core::Tool* tool = core::Tool::Instance;
+  // Building the hero reads the equipment table too (artifacts, worn items).
+  return tool && tool->levelJob && tool->enemyJob && tool->userJob && tool->equipJob;
+}
+
+bool AttRunLv::RunOn() const {
+  return isrun == 1 && node() && engine().store().GetInt("isrun") == 1;
+}
+
+int AttRunLv::RunType() const {
+  return ToInt(Json(engine().store().GetString("runlv_type")));
+}
+int AttRunLv::RunLv() const {
+  return ToInt(Json(engine().store().GetString("runlv")));
+}
+int AttRunLv::Diff() const {
+  return static_cast<int>(engine().store().GetInt("runlv_diff"));
+}
+int AttRunLv::MaxNum() const {
+  return ToInt(attrunlv.value("max_num", Json(0)));
+}
+
+void AttRunLv::Update(float dt) {
+  runtime += dt;
+  if (isrun != 1) {
+    if (TablesReady()) StartRun();
+    return;
+  }
+  platform::Store& store = engine().store();
+  if (store.GetInt("automatic") != 1 || !RunOn()) return;
+  load_fill_ += dt * 1.5f;
+  if (load_fill_ >= 1) {
+    if (!EnemyAutomatic() && core::Tool::Instance) core::Tool::Instance->CloseAutomatic();
+    load_fill_ = 0;
+  }
+  if (Node* n = engine().Scene()->FindOrNull(load_image_))
+    if (auto* image = n->Get<platform::Image>()) image->SetFill(load_fill_);
+}
+
+void AttRunLv::StartRun() {
+  platform::Store& store = engine().store();
+  core::Tool& tool = *core::Tool::Instance;
+  isrun = 1;
+  Json systemUser = Json::parse(store.GetString("user_system"), nullptr, false);
+  if (!systemUser.is_object()) {
+    platform::LogError("battle start without a save");
+    return;
+  }
+  const std::string h = IdText(systemUser.value("def_user", Json(1)));
+  const Json user = systemUser["user"].value(h, Json::object());
+  store.SetInt("automatic", 0);
+  for (const std::string& s : tool.skill_ico) icos.push_back(s);
+
+  int mer_mode = 1;
+  if (store.GetInt("isrun") == 1) {
+    CacheUser(user, systemUser);
+    mer_mode = 2;
+  } else {
+    store.SetString("start_time", std::to_string(static_cast<int64_t>(engine().clock().UtcSeconds())));
+    store.SetString("skill", "");
+    store.SetInt("special", 0);
+    store.SetInt("isrun", 1);
+    store.SetInt("lvnum", 0);
+    store.SetInt("next_boss", 10);
+    store.SetInt("money", 0);
+    const Json& tal = systemUser.contains("tal") ? systemUser["tal"] : Json::object();
+    store.SetInt("revive", tal.is_object() && tal.contains("17") ? 1 : 0);
+    int max_skill = ToInt(systemUser.value("max_skill", Json(6)));
+    if (tal.is_object() && tal.contains("5")) max_skill += ToInt(tal["5"]);
+    store.SetInt("max_skill", max_skill);
+    store.SetString("buffs", "{}");
+    store.SetString("activeSkill", "{}");
+    store.SetString("passiveSkill", "{}");
+    store.SetString("over_equip", "[]");
+    store.SetInt("infinite1", 0);
+    store.SetInt("infinite2", 0);
+    // A resumed dungeon keeps the mid-bosses already beaten behind it.
+    if (store.GetString("runlv_type") == "2") store.SetInt("thisboss", 50);
+    CreateUser(user, systemUser);
+  }
+  CreateMercenary(systemUser, mer_mode);
+
+  if (Diff() == 3) {
+    if (Halo* halo = Halo::Instance) {
+      halo->user_resistance1 -= 30;
+      halo->user_resistance2 -= 30;
+      halo->user_resistance3 -= 30;
+      halo->user_resistance4 -= 30;
+      halo->user_vulnerability += 10;
+    }
+    if (Node* n = engine().Scene()->FindOrNull("Top/Lv")) n->SetShown(true);
+    if (hreo) hreo->HeroRef();
+  }
+
+  const std::string type = store.GetString("runlv_type");
+  const std::string runlv = store.GetString("runlv");
+  const Json& levels = *tool.levelJob;
+  auto section = [&](const char* key) -> const Json& {
+    static const Json empty = Json::object();
+    auto it = levels.find(key);
+    return it != levels.end() ? *it : empty;
+  };
+  if (type == "1" || type == "2") {
+    const Json& sec = section(type.c_str());
+    if (!sec.contains(runlv)) {
+      platform::LogError("no level " + type + "/" + runlv);
+      return;
+    }
+    attrunlv = sec[runlv];
+    if (type == "1" && Diff() > 1)
+      attrunlv["max_num"] = StaticRun::KillTarget(MaxNum(), Diff());
+    enemys = attrunlv.value("enemy", Json::array());
+    enemys2 = attrunlv.value("enemy2", Json::array());
+    boss = attrunlv.value("enemy_boss", Json::array());
+    ForAddEnemy();
+    RefTop();
+  } else if (type == "3") {
+    boss = section("3");
+    ShowSlots(false);
+    InfiniteBoss();
+    RefTop();
+  } else if (type == "4") {
+    ShowSlots(false);
+    int level = 1;
+    if (systemUser.contains("resource") && systemUser["resource"].contains(runlv))
+      level = ToInt(systemUser["resource"][runlv], 1);
+    ResourceRun(level);
+    RefTop();
+  }
+}
+
+// ---- The player's side ----------------------------------------------------------------------
+
+User* AttRunLv::Hero() const {
+  if (hreo) return hreo;
+  Node* n = engine().Scene() ? engine().Scene()->FindOrNull("Bottom") : nullptr;
+  return n ? n->Get<User>() : nullptr;
+}
+
+std::vector<User*> AttRunLv::Companions() const {
+  std::vector<User*> out;
+  Node* holder = engine().Scene()->FindOrNull("Users");
+  if (!holder) return out;
+  for (const auto& child : holder->Children())
+    if (!child->Dying())
+      if (User* u = child->Get<User>()) out.push_back(u);
+  return out;
+}
+
+User* AttRunLv::GetUser(int att_type) const {
+  for (User* u : Companions()) {
+    if (!u->Active()) continue;
+    if (att_type == 1 && u->call_type == 3) continue;
+    return u;
+  }
+  return Hero();
+}
+
+void AttRunLv::MercenaryTurn() {
+  for (User* u : Companions())
+    if (u->IsMercenary() && u->mer_die_num > 0) u->MerDieTime(2);
+}
+
+Node* AttRunLv::SkillBar() const {
+  return engine().Scene()->FindOrNull("Skills");
+}
+
+void AttRunLv::UserRef() {
+  if (User* hero = Hero()) hero->HeroRef();
+}
+
+void AttRunLv::CreateUser(const Json& user, const Json& systemUser) {
+  platform::Store& store = engine().store();
+  const Json& tables = *core::Tool::Instance->userJob;
+  const std::string h = IdText(systemUser.value("def_user", Json(1)));
+  hreo = Hero();
+  if (!hreo || !tables["user"].contains(h)) {
+    platform::LogError("no hero " + h);
+    return;
+  }
+  const Json& row = tables["user"][h];
+  hreo->SetPortrait("Img/Bg/User/" + h);
+  const int lv = ToInt(user.value("lv", Json(1)), 1);
+  Json record = row;
+  for (const char* stat : {"att", "def", "life", "neng"}) {
+    const double sum = ToReal(row, stat) + StaticRun::Growth(ToReal(row, (std::string("lv_") + stat).c_str()), lv);
+    record[stat] = StaticRun::Sat(static_cast<int64_t>(ToInt(user.value(stat, Json(0)))) +
+                                  StaticRun::TruncSat(sum));
+  }
+  hreo->call_type = 0;
+  hreo->InitializationGo(record);
+
+  if (h == "4") {
+    spe = 0;
+    store.SetInt("spe_num", store.GetString("runlv_type") == "3" ? 8 : 1);
+    if (Node* n = hreo->node()->FindOrNull("TopAtt/Ts")) n->SetShown(true);
+    SetText(hreo->node(), "TopAtt/Ts", std::to_string(store.GetInt("spe_num")));
+  }
+  if (user.contains("sk") && user["sk"].contains("71")) {
+    store.SetInt("spe_num2", 0);
+    if (Node* n = hreo->node()->FindOrNull("TopAtt/Ts2")) n->SetShown(true);
+    SetText(hreo->node(), "TopAtt/Ts2", "0");
+  }
+  later::SaveEquipUser(*hreo, systemUser, 1);
+  SaveHoly(systemUser);
+  later::SaveTal(systemUser.value("tal", Json::object()), nullptr);
+  later::AddFeatures(*hreo, user.value("fea", Json::array()));
+  SaveSkill(*hreo, user.value("sk", Json::object()));
+  const Json sk = systemUser.value("sk", Json::object());
+  const Json def_sk = systemUser.value("def_sk", Json::object());
+  for (const auto& [slot, id] : def_sk.items()) {
+    const std::string key = IdText(id);
+    Json one = Json::object();
+    one[key] = sk.value(key, Json(1));
+    SaveSkill(*hreo, one);
+  }
+  int m = 2;
+  const Json tal = systemUser.value("tal", Json::object());
+  if (tal.is_object() && tal.contains("13")) m += ToInt(tal["13"]);
+  for (const char* key : {"m1", "m2", "m_max1", "m_max2"}) store.SetInt(key, m);
+  hreo->life = hreo->GetMaxAttr(1);
+  hreo->neng = hreo->GetMaxAttr(2);
+  UserRef();
+}
+
+void AttRunLv::SaveHoly(const Json& systemUser) {
+  User* hero = Hero();
+  if (!hero) return;
+  const Json& equip = *core::Tool::Instance->equipJob;
+  const Json holy = systemUser.value("holy", Json::object());
+  const Json artifacts = equip.value("3000", Json::object());
+  for (const auto& [id, rec] : holy.items()) {
+    const int lv = ToInt(rec.value("lv", Json(0)));
+    if (lv <= 0 || !artifacts.contains(id)) continue;
+    const Json spe_codes = artifacts[id].value("spe", Json::object());
+    for (const auto& [code, value] : spe_codes.items()) {
+      const int c = ToInt(Json(code));
+      if (c < 1000 && value.is_number()) hero->AddAttr(c, value.get<float>() * lv);
+    }
+  }
+  const int vip = ToInt(systemUser.value("vip", Json(0)));
+  const int bonus = vip == 1 ? 10 : vip == 2 ? 25 : vip >= 3 ? 50 : 0;
+  if (bonus > 0) {
+    hero->AddAttr(18, static_cast<float>(bonus));
+    hero->AddAttr(20, static_cast<float>(bonus));
+  }
+  const Json achievements = core::Tool::Instance->levelJob->value("4", Json::object());
+  const Json achieved = systemUser.value("achieve", Json::object());
+  for (const auto& [k, v] : achieved.items()) {
+    if (!achievements.contains(k)) continue;
+    const Json lv = achievements[k].value("lv", Json::object());
+    hero->AddAttr(ToInt(lv.value("type", Json(0))), static_cast<float>(ToReal(lv, "num")));
+  }
+}
+
+void AttRunLv::CacheUser(const Json& /*user*/, const Json& systemUser) {
+  platform::Store& store = engine().store();
+  const std::string h = IdText(systemUser.value("def_user", Json(1)));
+  hreo = Hero();
+  if (!hreo) return;
+  hreo->SetPortrait("Img/Bg/User/" + h);
+  hreo->CacheGo();
+  later::CacheSkill(*hreo, store.GetString("skill"));
+  Buff::CacheBuffs(hreo->BuffRow(), hreo);
+  // The stored shield came back with the other stats: show it, add nothing.
+  hreo->ShieldHandle(0, 2);
+  if (h == "4") {
+    spe = 0;
+    if (Node* n = hreo->node()->FindOrNull("TopAtt/Ts")) n->SetShown(true);
+    SetText(hreo->node(), "TopAtt/Ts", std::to_string(store.GetInt("spe_num")));
+  }
+  UserRef();
+}
+
+void AttRunLv::CreateMercenary(const Json& systemUser, int cutype) {
+  Node* holder = engine().Scene()->FindOrNull("Users");
+  if (!holder) return;
+  Node* n = engine().Instantiate("Att/User", holder);
+  if (!n) return;
+  n->SetName("Mer");
+  User* use = n->Get<User>();
+  if (use) CreateMerRun(*use, systemUser, cutype);
+}
+
+void AttRunLv::CreateMerRun(User& use, const Json& systemUser, int cutype) {
+  const Json& tables = *core::Tool::Instance->userJob;
+  const std::string id = IdText(systemUser.value("def_mer", Json(1)));
+  if (!tables["mercenary"].contains(id) || !systemUser["mer"].contains(id)) {
+    platform::LogError("no mercenary " + id);
+    return;
+  }
+  const Json& row = tables["mercenary"][id];
+  Json M = systemUser["mer"][id];
+  const int lv = ToInt(M.value("lv", Json(1)), 1);
+  for (const char* stat : {"att", "def", "life"})
+    M[stat] = StaticRun::TruncSat(ToReal(row, stat) +
+                                  StaticRun::Growth(ToReal(row, (std::string("lv_") + stat).c_str()), lv));
+  use.call_type = ToInt(systemUser.value("mer_loc", Json(2)), 2);
+  use.mer_die_num = 0;
+  use.InitializationGo(M);
+  later::AddFeatures(use, M.value("fea", Json::array()));
+  use.user_num = 1;
+  later::SaveTal(systemUser.value("tal", Json::object()), &use);
+  later::SaveEquipUser(use, systemUser, 2);
+  SaveSkill(use, M.value("sk", Json::object()));
+  use.life = use.GetMaxAttr(1);
+  use.user_ico = "Img/Bg/Mercenary/" + id + "_1";
+  use.user_name = row.value("name", std::string());
+  use.SetPortrait(use.user_ico);
+  if (cutype == 2) {
+    use.life = 0;
+    use.MerDieTime(1);
+  }
+  use.RefUser();
+}
+
+void AttRunLv::SaveSkill(User& user, const Json& skills) {
+  if (!skills.is_object()) return;
+  for (const auto& [id, lv] : skills.items()) later::AddSkill(user, id, ToInt(lv, 1));
+}
+
+int AttRunLv::AddExp(Json& systemUser, int64_t exp, const std::string& user_id, int exptype) {
+  // The shared rule already stops at level 50.
+  return core::Tool::Instance ? core::Tool::Instance->AddExp(systemUser, exp, user_id, exptype) : 0;
+}
+
+// ---- Automatic play -------------------------------------------------------------------------
+
+bool AttRunLv::EnemyAutomatic() {
+  Enemy* target = nullptr;
+  if (BossShown()) {
+    Enemy* e = BossEnemy();
+    if (e && e->node()->Shown()) target = e;
+  } else {
+    for (const char* s : kSlots) {
+      Enemy* e = SlotEnemy(s);
+      if (e && e->node()->Shown() && e->Alive()) {
+        target = e;
+        break;
+      }
+    }
+  }
+  if (!target) return false;
+  EnemyAutomaticRun(*target);
+  return true;
+}
+
+void AttRunLv::EnemyAutomaticRun(Enemy& enemy) {
+  Json skillauto = Json::parse(engine().store().GetString("skillauto"), nullptr, false);
+  if (!skillauto.is_object()) skillauto = Json::object();
+  int armed = 0;
+  // An untargeted skill is the whole turn: the enemies do not answer it.
+  if (later::AutoSkill(SkillBar(), skillauto, armed)) return;
+  if (armed > 0) attSkillid = armed;
+  enemy.ClickRun();
+}
+
+// ---- Slots ----------------------------------------------------------------------------------
+
+Enemy* AttRunLv::SlotEnemy(const std::string& trname) const {
+  Node* n = engine().Scene()->FindOrNull(trname + "/Enemy");
+  return n ? n->Get<Enemy>() : nullptr;
+}
+
+Enemy* AttRunLv::BossEnemy() const {
+  Node* n = engine().Scene()->FindOrNull("Boss/Enemy");
+  return n ? n->Get<Enemy>() : nullptr;
+}
+
+bool AttRunLv::BossShown() const {
+  Node* n = engine().Scene()->FindOrNull("Boss");
+  return n && n->Shown();
+}
+
+void AttRunLv::ShowSlots(bool shown) {
+  for (const char* s : kSlots)
+    if (Node* n = engine().Scene()->FindOrNull(s)) n->SetShown(shown);
+}
+
+void AttRunLv::ForAddEnemy() {
+  for (const char* s : kSlots) {
+    Json e = GetEnemy(enemys);
+    if (!e.empty()) AddEnemy(e, s, 0);
+  }
+}
+
+Json AttRunLv::GetEnemy(const Json& pool) {
+  if (!pool.is_array() || pool.empty()) return Json::object();
+  const int i = core::Tool::Instance->GetRandom(0, static_cast<int>(pool.size()));
+  const std::string id = IdText(pool[i]);
+  const Json& table = (*core::Tool::Instance->enemyJob)["enemy"];
+  if (!table.contains(id)) {
+    platform::LogError("no enemy " + id);
+    return Json::object();
+  }
+  Json rec = table[id];
+  rec["id"] = id;
+  return rec;
+}
+
+void AttRunLv::AddEnemy(const Json& enemy, const std::string& trname, int isboss) {
+  Node* slot = engine().Scene()->FindOrNull(trname);
+  Enemy* e = SlotEnemy(trname);
+  if (!slot || !e) return;
+  if (e->Alive() && e->node()->Shown()) e->Retire();
+  e->node()->SetShown(true);
+  if (Node* btn = slot->FindOrNull("Btn")) btn->SetShown(false);
+  const platform::Store& store = engine().store();
+  const StaticRun::Stats s = StaticRun::EnemyScale(
+      ToInt(enemy.value("life", Json(0))), ToInt(enemy.value("att", Json(0))),
+      ToInt(enemy.value("def", Json(0))), static_cast<int>(store.GetInt("lvnum")),
+      store.GetString("runlv_type") == "2", RunLv(), Diff(), isboss == 1);
+  Json rec = Json::object();
+  rec["life"] = s.life;
+  rec["att"] = s.att;
+  rec["def"] = s.def;
+  rec["gold"] = s.gold;
+  for (const char* key : {"ico", "skill", "name", "id"})
+    if (enemy.contains(key)) rec[key] = enemy[key];
+  e->InitializationGo(rec, isboss);
+}
+
+void AttRunLv::Calculation(Node* tr, int type) {
+  if (!RunOn() || !tr) return;
+  platform::Store& store = engine().store();
+  core::Tool& tool = *core::Tool::Instance;
+  RefTop();
+  const bool automatic = store.GetInt("automatic") == 1;
+  const bool skip_choices = automatic && store.GetInt("automatic1") == 1;
+  const std::string slot = tr->Name();
+  if (type == 1 && !skip_choices) {
+    RefBtnUp(slot, 1);
+    return;
+  }
+  sjnum += 1;
+  if (skip_choices) sjnum = 0;
+  const int t = tool.GetRandom(6, 10);
+  if (sjnum >= t) {
+    sjnum = 0;
+    RefBtnUp(slot, 0);
+    return;
+  }
+  const int lvnum = static_cast<int>(store.GetInt("lvnum"));
+  if (lvnum < MaxNum()) {
+    const int thisboss = static_cast<int>(store.GetInt("thisboss"));
+    const Json over = attrunlv.value("enemy_over_boss", Json());
+    if (store.GetString("runlv_type") == "2" && lvnum >= thisboss && over.is_object() &&
+        over.contains(std::to_string(thisboss))) {
+      OverBoss(3);
+      if (automatic && store.GetInt("automatic2") == 1) tool.CloseAutomatic();
+      return;
+    }
+    const int next_boss = static_cast<int>(store.GetInt("next_boss"));
+    if (StaticRun::WaveBossDue(next_boss, lvnum) && boss.is_array() && !boss.empty()) {
+      AddEnemy(GetEnemy(boss), slot, 1);
+      store.SetInt("next_boss", next_boss + 10);
+      return;
+    }
+    const int specials = static_cast<int>(store.GetInt("special"));
+    if (specials <= 0) {
+      const bool second = tool.GetRandom(1, 11) < 4 && enemys2.is_array() && !enemys2.empty();
+      Json e = GetEnemy(second ? enemys2 : enemys);
+      if (!e.empty()) AddEnemy(e, slot, 0);
+      return;
+    }
+    store.SetInt("special", specials - 1);
+    if (Enemy* e = SlotEnemy(slot)) e->node()->SetShown(false);
+    later::EventDor(tr, special);
+    return;
+  }
+  if (automatic && store.GetInt("automatic2") == 1) {
+    RefBtnUp(slot, 3);
+    tool.CloseAutomatic();
+  } else if (automatic) {
+    OverBoss(2);
+  } else {
+    RefBtnUp(slot, 3);
+  }
+}
+
+void AttRunLv::RefBtnUp(const std::string& trname, int type) {
+  Node* slot = engine().Scene()->FindOrNull(trname);
+  if (!slot) return;
+  if (Enemy* e = SlotEnemy(trname)) {
+    if (e->Alive() && e->node()->Shown()) e->Retire();
+    e->node()->SetShown(false);
+  }
+  Node* btn = slot->FindOrNull("Btn");
+  if (!btn) return;
+  btn->SetShown(true);
+  const int draw = type == 0 ? core::Tool::Instance->GetRandom(1, 10) : 0;
+  const StaticRun::Tile tile = StaticRun::ChoiceTile(type, draw);
+  SetText(btn, "Text", tile.label);
+  if (Node* icon = btn->FindOrNull("Icon"))
+    if (auto* image = icon->Get<platform::Image>()) {
+      image->SetSprite(tile.icon);
+      image->SetTint(platform::Color{static_cast<uint8_t>(tile.r), static_cast<uint8_t>(tile.g),
+                                     static_cast<uint8_t>(tile.b), 255});
+    }
+  later::SetBtnUpKind(btn, tile.kind);
+}
+
+// ---- The enemies' half of a turn ------------------------------------------------------------
+
+void AttRunLv::IsAtt() {
+  if (BossShown()) {
+    if (Enemy* e = BossEnemy()) EnemyAtt(*e);
+    return;
+  }
+  for (const char* s : kSlots) {
+    // The hero's death ends the turn.
+    if (!RunOn()) return;
+    if (Enemy* e = SlotEnemy(s))
+      if (e->node()->Shown()) EnemyAtt(*e);
+  }
+}
+
+void AttRunLv::EnemyAtt(Enemy& enemy) {
+  if (!RunOn() || !enemy.isAtt || !enemy.Alive() || !enemy.dizziness.empty()) return;
+  User* target = GetUser(1);
+  if (!target) return;
+  if (!later::EnemySkillRun(enemy, *target)) enemy.Ordinary();
+  for (const auto& [key, type] : {std::pair<const char*, int>{"525", 6}, {"554", 3}}) {
+    if (!RunOn() || !enemy.HasTal(key)) continue;
+    const int n = std::max(
+        1, StaticRun::TruncSat(static_cast<double>(enemy.TalValue(key)) * enemy.GetMaxAttr(3) / 100));
+    TalAtt(n, type);
+  }
+}
+
+void AttRunLv::TalAtt(int attnum, int atttype) {
+  for (User* u : Companions())
+    if (u->Active()) u->GetInjury(attnum, atttype, 1, nullptr);
+  if (!RunOn()) return;
+  if (User* hero = Hero()) hero->GetInjury(attnum, atttype, 1, nullptr);
+}
+
+namespace {
+// Enemies that take part in a turn: the boss alone while it is shown, else the shown slots.
+std::vector<Enemy*> EngagedEnemies(const AttRunLv& run) {
+  std::vector<Enemy*> out;
+  if (run.BossShown()) {
+    if (Enemy* e = run.BossEnemy(); e && e->isAtt) out.push_back(e);
+    return out;
+  }
+  for (const char* s : kSlots)
+    if (Enemy* e = run.SlotEnemy(s); e && e->isAtt && e->node()->Shown()) out.push_back(e);
+  return out;
+}
+}  // namespace
+
+void AttRunLv::OneBuff() {
+  User* hero = Hero();
+  if (!hero) return;
+  hero->FiveRun();
+  Buff::NegativeBuff(hero->BuffRow(), 2);
+  for (User* u : Companions()) {
+    if (!RunOn()) return;
+    if (!u->Active()) continue;
+    u->FiveRun();
+    Buff::NegativeBuff(u->BuffRow(), 2);
+  }
+  for (Enemy* e : EngagedEnemies(*this)) {
+    if (!RunOn()) return;
+    Buff::NegativeBuff(e->DeBuffRow(), 2);
+  }
+}
+
+void AttRunLv::ThreeBuff() {
+  User* hero = Hero();
+  if (!hero) return;
+  Buff::NegativeBuff(hero->BuffRow(), 3);
+  for (User* u : Companions()) {
+    if (!RunOn()) return;
+    if (u->Active()) Buff::NegativeBuff(u->BuffRow(), 3);
+  }
+  for (Enemy* e : EngagedEnemies(*this)) {
+    if (!RunOn()) return;
+    Buff::NegativeBuff(e->DeBuffRow(), 3);
+  }
+}
+
+// ---- Bosses on the boss position ------------------------------------------------------------
+
+namespace {
+Json BossRecord(const Json& table_row, const std::string& id, const StaticRun::Stats& s) {
+  Json rec = Json::object();
+  rec["life"] = s.life;
+  rec["att"] = s.att;
+  rec["def"] = s.def;
+  rec["gold"] = s.gold;
+  for (const char* key : {"ico", "skill", "name"})
+    if (table_row.contains(key)) rec[key] = table_row[key];
+  rec["id"] = id;
+  return rec;
+}
+}  // namespace
+
+void AttRunLv::OverBoss(int bossnum) {
+  platform::Store& store = engine().store();
+  Enemy* e = BossEnemy();
+  if (!e) return;
+  const int lvnum = static_cast<int>(store.GetInt("lvnum"));
+  const bool dungeon = store.GetString("runlv_type") == "2";
+  std::string id;
+  if (dungeon) {
+    int k = lvnum;
+    if (bossnum == 3) {
+      k = static_cast<int>(store.GetInt("thisboss"));
+      store.SetInt("thisboss", k + 50);
+    }
+    k = std::min(k, MaxNum());
+    const Json over = attrunlv.value("enemy_over_boss", Json::object());
+    over_boss_key = std::to_string(k);
+    if (!over.is_object() || !over.contains(over_boss_key)) {
+      platform::LogError("no dungeon boss at " + over_boss_key);
+      return;
+    }
+    id = IdText(over[over_boss_key].value("id", Json()));
+  } else {
+    over_boss_key.clear();
+    id = IdText(attrunlv.value("enemy_over_boss", Json()));
+  }
+  const Json& table = (*core::Tool::Instance->enemyJob)["enemy"];
+  if (!table.contains(id)) {
+    platform::LogError("no boss " + id);
+    return;
+  }
+  const Json& row = table[id];
+  ShowSlots(false);
+  if (Node* b = engine().Scene()->FindOrNull("Boss")) b->SetShown(true);
+  const StaticRun::Stats s =
+      StaticRun::BossScale(ToInt(row.value("life", Json(0))), ToInt(row.value("att", Json(0))),
+                           ToInt(row.value("def", Json(0))), lvnum, RunLv(), Diff(), dungeon, bossnum);
+  e->InitializationGo(BossRecord(row, id, s), bossnum);
+}
+
+void AttRunLv::InfiniteBoss() {
+  const platform::Store& store = engine().store();
+  if (!boss.is_array() || boss.empty()) return;
+  const int n = static_cast<int>(boss.size());
+  const int i = static_cast<int>(store.GetInt("infinite1"));
+  const int p = static_cast<int>(store.GetInt("infinite2"));
+  const std::string id = IdText(boss[std::clamp(i, 0, n - 1)]);
+  const Json& table = (*core::Tool::Instance->enemyJob)["enemy"];
+  Enemy* e = BossEnemy();
+  if (!e || !table.contains(id)) return;
+  if (Node* b = engine().Scene()->FindOrNull("Boss")) b->SetShown(true);
+  e->InitializationGo(BossRecord(table[id], id, StaticRun::InfiniteStats(i, p, n)), 3);
+}
+
+void AttRunLv::InfiniteRun() {
+  platform::Store& store = engine().store();
+  int i = static_cast<int>(store.GetInt("infinite1")) + 1;
+  if (i >= static_cast<int>(boss.size())) {
+    i = 0;
+    store.SetInt("infinite2", store.GetInt("infinite2") + 1);
+  }
+  store.SetInt("infinite1", i);
+  InfiniteBoss();
+}
+
+void AttRunLv::ResourceRun(int max_num) {
+  const std::string runlv = engine().store().GetString("runlv");
+  const Json res = core::Tool::Instance->levelJob->value("5", Json::object());
+  if (!res.contains(runlv)) {
+    platform::LogError("no resource dungeon " + runlv);
+    return;
+  }
+  const Json& rec = res[runlv];
+  const std::string id = IdText(rec.value("boss_id", Json()));
+  const Json& table = (*core::Tool::Instance->enemyJob)["enemy"];
+  Enemy* e = BossEnemy();
+  if (!e || !table.contains(id)) return;
+  if (Node* b = engine().Scene()->FindOrNull("Boss")) b->SetShown(true);
+  e->InitializationGo(BossRecord(table[id], id, StaticRun::ResourceStats(ToReal(rec, "lv_num"), max_num)),
+                      3);
+}
+
+void AttRunLv::RefTop() {
+  const platform::Store& store = engine().store();
+  SetText(engine().Scene(), "Top/Jd", "分数：" + std::to_string(store.GetInt("lvnum")));
+  SetText(engine().Scene(), "Top/Image/Gb", std::to_string(store.GetInt("money")));
+}
+
+void AttRunLv::PlayAnim(const std::string& /*anim*/, Node* at) {
+  if (!at || !at->ShownInTree()) return;
+  Node* n = engine().Instantiate("Att/Hit", at);
+  if (!n) return;
+  const platform::Rect r = at->rect();
+  const platform::Rect a = n->rect();
+  n->SetPosition((r.w - a.w) / 2, (r.h - a.h) / 2);
+  StartRoutine(AnimRoutine(n->Handle()));
+}
+
+platform::Routine AttRunLv::AnimRoutine(platform::NodeHandle node) {
+  co_await platform::Wait{0.3};
+  if (Node* n = node.Get()) n->Destroy();
+}
+
+}  // namespace battle

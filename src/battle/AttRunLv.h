@@ -1,0 +1,107 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Json.h"
+#include "platform/Node.h"
+
+namespace battle {
+
+using platform::Json;
+class Enemy;
+class User;
+
+// Controller of the battle scene: starts or resumes the run from the store, fills the four
+// slots "Y1".."Y4" and the boss position "Boss", decides what follows each kill, drives
+// automatic play and hands the end of the run to GameOver.
+class AttRunLv : public platform::Component {
+ public:
+  static AttRunLv* Instance;
+  ~AttRunLv() override;
+  void Load(const Json& fields) override;
+  void Start() override;
+  void Update(float dt) override;
+
+  // The run is on: started in this scene and not yet ended.
+  bool RunOn() const;
+
+  bool EnemyAutomatic();
+  void EnemyAutomaticRun(Enemy& enemy);
+  void ForAddEnemy();
+  Json GetEnemy(const Json& pool);
+  void AddEnemy(const Json& enemy, const std::string& trname, int isboss);
+  void Calculation(platform::Node* tr, int type);
+  void RefBtnUp(const std::string& trname, int type);
+  void IsAtt();
+  void EnemyAtt(Enemy& enemy);
+  void TalAtt(int attnum, int atttype);
+  void OneBuff();
+  void ThreeBuff();
+  void OverBoss(int bossnum);
+  void InfiniteRun();
+  void InfiniteBoss();
+  void ResourceRun(int max_num);
+  void RefTop();
+  // The end of the run: 1 defeat, 2 victory (the result panel's controller).
+  void GameOver(int type);
+  void SaveHoly(const Json& systemUser);
+  int AddExp(Json& systemUser, int64_t exp, const std::string& user_id, int exptype);
+
+  void CreateUser(const Json& user, const Json& systemUser);
+  void CacheUser(const Json& user, const Json& systemUser);
+  void CreateMercenary(const Json& systemUser, int cutype);
+  void CreateMerRun(User& use, const Json& systemUser, int cutype);
+  void SaveSkill(User& user, const Json& skills);
+  // The hero's display (top bar, potions) after a stat change.
+  void UserRef();
+
+  // Scene lookups.
+  Enemy* SlotEnemy(const std::string& trname) const;
+  Enemy* BossEnemy() const;
+  bool BossShown() const;
+  User* Hero() const;
+  // The player unit enemies aim at: the first living companion that is not a rear mercenary,
+  // else the hero. `att_type` 2 takes any living companion.
+  User* GetUser(int att_type) const;
+  // One turn passes for the dead mercenary's revival countdown.
+  void MercenaryTurn();
+  // Companions of the holder "Users" in order.
+  std::vector<User*> Companions() const;
+  platform::Node* SkillBar() const;
+  // Shows or hides the four slots.
+  void ShowSlots(bool shown);
+  // Plays an effect animation at a node (a short-lived marker on the node).
+  void PlayAnim(const std::string& anim, platform::Node* at);
+
+  int isrun = 0;
+  User* hreo = nullptr;
+  Json enemys = Json::array();
+  Json enemys2 = Json::array();
+  Json boss = Json::array();
+  Json attrunlv = Json::object();
+  int sjnum = 0;
+  std::vector<std::string> icos;
+  int attSkillid = 0;
+  int special = 0;
+  int spe = 0;
+  float runtime = 0;
+  // Key of the dungeon boss on the boss position (its drops come from there).
+  std::string over_boss_key;
+
+ private:
+  bool TablesReady() const;
+  void StartRun();
+  int RunType() const;
+  int RunLv() const;
+  int Diff() const;
+  int MaxNum() const;
+  void SetBar(const std::string& path, int64_t num, int64_t max);
+  platform::Routine AnimRoutine(platform::NodeHandle node);
+
+  float load_fill_ = 0;
+  std::string load_image_ = "Automatic/Load";
+};
+
+}  // namespace battle

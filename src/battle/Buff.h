@@ -1,0 +1,112 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "battle/Attribute.h"
+#include "platform/Component.h"
+#include "platform/Json.h"
+#include "platform/Node.h"
+
+namespace battle {
+
+// One status effect: an icon in a unit's buff row (the hero's "Bottom/UserBuff", a companion's
+// "Call/Buffs", an enemy's "DeBuff"), named by its id, with a layer count. For timed buffs the
+// layers are the turns left.
+//
+// A row holds at most one live buff per id: creating an id the row already carries refreshes
+// it. A buff ends exactly once; after that it is inert and no longer found in its row, even
+// during the frame in which its icon is still being removed.
+class Buff : public platform::Component {
+ public:
+  // Icon template: the image on the root, the layer count in the label "Num".
+  static constexpr const char* kTemplate = "Att/Buff";
+  // Run-state key of the hero's buffs: id → {ceng, type, ico, att_num, undo}.
+  static constexpr const char* kStoreKey = "buffs";
+
+  // Creates buff `id` in the row `tr`, or refreshes the one already there: stacking kinds
+  // (1, 501, 502, 507) gain trunc(num) layers, every other kind is set to `time_num` turns. The
+  // start effect runs only at creation. Null when the row or the template is missing, or when
+  // the buff ended at once (no layers).
+  static Buff* BuffAdd(int id, int ico, int type, platform::Node* tr, Attribute* enemy,
+                       Attribute* user, int time_num, float num, float num_c, float num_e,
+                       int ispre);
+
+  // Start effect and layers (called by BuffAdd).
+  void RunType(float num, int time_num, Attribute* tuser, float num_c, float num_e);
+  // ctype 1 adds num layers; anything else is a tick or a consumption: the tick effect, then
+  // num layers off. At 0 layers or below the buff is gone.
+  void AddCeng(int num, int ctype);
+  // The per-tick effect.
+  void CengEffect();
+  // Sets the layers; 0 or below ends the buff.
+  void CengFull(int num);
+  // Ends the buff: store entry removed, start effect taken back, icon removed. Once only.
+  void Die();
+  // Shows the layer count and writes the hero's store entry.
+  void Refceng();
+  bool Gone() const { return gone_; }
+
+  // The live buff `id` of a row, or null.
+  static Buff* Find(const platform::Node* holder, int id);
+  // Live buffs of a row in row order.
+  static std::vector<Buff*> List(const platform::Node* holder);
+  // One turn passes for every live buff of kind `ntype` in the row (one layer off each).
+  static void NegativeBuff(const platform::Node* holder, int ntype);
+  // Removes every buff of the row without its end effect (an enemy replaced or dead, a
+  // companion gone). Markers the buffs set on their units are still taken off, so a reused unit
+  // does not keep a stun or an immunity nobody will remove.
+  static void Clear(platform::Node* holder);
+  // Rebuilds the hero's buffs from the store on resume, owned by `use`. The stat changes are in
+  // the hero's persisted stats already; what the stats do not hold (immunity markers, silence)
+  // is set again.
+  static void CacheBuffs(platform::Node* holder, Attribute* use);
+
+  // Entry point for the enemy's enraged state ending (buff 520): its skill icon "520" is
+  // removed and it gains skill 521 at level 5. Set by the enemy units; nothing happens while
+  // unset.
+  static std::function<void(Attribute& enemy)> OnEnrageOver;
+
+  Attribute* enemy() const;
+  Attribute* user() const;
+  void SetEnemy(Attribute* e);
+  void SetUser(Attribute* u);
+
+  int ceng = 0;
+  int id = 0;
+  int type = 0;
+  int ico = 0;
+  int ispre = 0;
+  float att_num = 0, att_num_c = 0, att_num_e = 0;
+
+  // One stat change of the start effect, taken back by the end: an AddAttr code and amount on
+  // the owner or on the carrying enemy. Recorded, so the end takes back what the start gave
+  // even when talents changed in between.
+  struct Change {
+    bool on_enemy = false;
+    int code = 0;
+    float amount = 0;
+  };
+  std::vector<Change> changes;
+
+ private:
+  enum class Layers { kStack, kStackTime, kTimed, kNone };
+  static Layers LayersOf(int id);
+  void StartEffect(float num, float num_c);
+  // Markers and flags that live on the units but not in the hero's persisted stats.
+  void Markers(bool on);
+  void Apply(bool on_enemy, int code, float amount);
+  void Remove();
+  bool Persisted() const;
+  void WriteEntry() const;
+  void EraseEntry() const;
+  void ShowIcon();
+
+  platform::NodeHandle enemy_;
+  platform::NodeHandle user_;
+  // Carried by an enemy, whether or not that enemy is still in the scene.
+  bool carried_ = false;
+  bool gone_ = false;
+};
+
+}  // namespace battle

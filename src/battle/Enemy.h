@@ -1,0 +1,65 @@
+#pragma once
+#include <string>
+#include <utility>
+
+#include "battle/Attribute.h"
+
+namespace battle {
+
+class User;
+
+// One monster, in a slot "Y1".."Y4" or on the boss position. The object is reused for every
+// enemy its slot receives.
+class Enemy : public Attribute {
+ public:
+  void Load(const Json& fields) override;
+  void OnTap() override;
+
+  void InitializationGo(const Json& userjob, int boss);
+  void SaveSkill(const Json& skills, platform::Node* tr);
+  void SaveSkillRun(platform::Node* tr, const std::string& id, int lv);
+  void UserRef();
+  void RefUser() override { UserRef(); }
+  void AttRun(int atype);
+  // One player turn against this enemy.
+  void ClickRun();
+  void Ordinary();
+  void OrdinaryRun();
+  // [damage, died]
+  std::pair<int, int> OrdinaryInjury(int att_num, int type, User* user, int fatal);
+  std::pair<int, int> GetInjury(int att_num, int type, int is_fatal, User* user);
+  void GetEquip();
+  void DieSkill();
+  void DelHalo();
+  void AddAllEnemy(int type, int num);
+  // Takes this enemy out of play without a death: disengaged, auras withdrawn, debuffs
+  // removed without their end effects, hidden. Used when its slot gets something else.
+  void Retire();
+
+  // The slot or boss position this enemy stands in.
+  platform::Node* Slot() const;
+  platform::Node* DeBuffRow() const;
+  bool Alive() const { return life > 0 && isoverdie == 0; }
+
+  bool isAtt = false;
+  int isboss = 0;
+  Json enemyjob = Json::object();
+  int enemyId = 0;
+  int isoverdie = 0;
+
+ protected:
+  AuraModifiers Aura() const override;
+  std::optional<float> BuffAmount(int id) const override;
+  std::optional<int> BuffLayers(int id) const override;
+  void BuffAddCeng(int id, int num, int ctype) override;
+  int DamageEntry(int att_num, int att_type, int is_fatal) override;
+
+ private:
+  platform::Routine RunDie(uint64_t generation);
+  void AfterDeath();
+  // Bumped whenever the object gets a new enemy, so a death routine of the previous one
+  // does nothing.
+  uint64_t generation_ = 0;
+};
+
+}  // namespace battle

@@ -1,0 +1,183 @@
+// The end of a run: the result panel and what the run earned.
+#include <algorithm>
+
+#include "battle/AttRunLv.h"
+#include "battle/StaticReward.h"
+#include "battle/User.h"
+#include "core/StaticSave.h"
+#include "core/Tool.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Widgets.h"
+
+namespace battle {
+
+using core::StaticSave;
+using core::Tool;
+using platform::Node;
+
+namespace {
+
+constexpr size_t kLootTiles = 21;  // three rows of the result panel
+
+int IntOf(const Json& v, int fallback) {
+  return StaticSave::ToInt(v).value_or(fallback);
+}
+
+std::string Key(const Json& v) {
+  return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+void SetText(Node* panel, const char* path, const std::string& text) {
+  Node* n = panel ? panel->FindOrNull(path) : nullptr;
+  if (auto* label = n ? n->GetInChildren<platform::Label>() : nullptr) label->SetText(text);
+}
+
+void SetSprite(Node* n, const std::string& sprite) {
+  if (auto* image = n ? n->Get<platform::Image>() : nullptr) image->SetSprite(sprite);
+}
+
+const Json& Section(const Tool& tool, const char* name) {
+  static const Json empty = Json::object();
+  if (!tool.equipJob || !tool.equipJob->contains(name)) return empty;
+  return (*tool.equipJob)[name];
+}
+
+// One tile per loot entry: its picture, a quality frame, a count for materials and fragments.
+void ShowLoot(Tool& tool, Node* container, const Json& over_equip) {
+  if (!container || !over_equip.is_array()) return;
+  Tool::deleteDelGame(container);
+  const Json& templates = Section(tool, "1");
+  const Json& artifacts = Section(tool, "3000");
+  const Json& materials = Section(tool, "20000");
+  size_t shown = 0;
+  for (const Json& entry : over_equip) {
+    if (!entry.is_object() || shown == kLootTiles) break;
+    const int type = IntOf(entry.value("type", Json(0)), 0);
+    const std::string id =
+        Key(type == 2 ? entry.value("equip", Json::object()).value("id", Json(""))
+                      : entry.value("id", Json("")));
+    std::string picture, frame = "Img/Bg/EquipBg/1", count;
+    if (type == 1 && materials.contains(id)) {
+      picture = "Img/Bg/b1/" + Key(materials[id].value("ico", Json(0)));
+      count = Key(entry.value("num", Json(1)));
+    } else if (type == 2 && templates.contains(id)) {
+      picture = "Img/" + Key(templates[id].value("ico", Json("")));
+      frame = "Img/Bg/EquipBg/" + Key(entry["equip"].value("qu", Json(1)));
+    } else if (type == 3 && artifacts.contains(id)) {
+      picture = "Img/Bg/Artifact/" + Key(artifacts[id].value("ico", Json(1)));
+      frame = "Img/Bg/EquipBg/6";
+      count = Key(entry.value("num", Json(1)));
+    } else {
+      continue;
+    }
+    Node* tile = tool.LoadByName("Att/Loot", container);
+    if (!tile) return;
+    SetSprite(tile, frame);
+    SetSprite(tile->FindOrNull("Image"), picture);
+    SetText(tile, "Num", count);
+    ++shown;
+  }
+}
+
+// A draw in 0..100 above 25 gives nothing; otherwise fragments of one of the 16 artifacts,
+// recorded in the run's loot for the result panel.
+void OverHolys(Tool& tool, platform::Store& store, Json& save) {
+  if (tool.GetRandom(0, 101) > 25) return;
+  const int a = tool.GetRandom(1, 17);
+  std::optional<Json> entry = StaticReward::HolyFragments(save, Section(tool, "3000"), a);
+  if (!entry) return;
+  Json loot = Json::parse(store.GetString("over_equip"), nullptr, false);
+  if (!loot.is_array()) loot = Json::array();
+  loot.push_back(*entry);
+  store.SetString("over_equip", loot.dump());
+}
+
+}  // namespace
+
+void AttRunLv::GameOver(int type) {
+  // Later hits, ticks and death routines may all report the end: only the first one counts.
+  if (!RunOn()) return;
+  platform::Store& store = engine().store();
+  store.SetInt("isrun", 0);
+  store.SetInt("automatic", 0);
+  Node* scene = engine().Scene();
+  Tool* tool = Tool::Instance;
+  if (!scene || !tool) return;
+  if (Node* n = scene->FindOrNull("Automatic")) n->SetShown(false);
+  if (Node* n = scene->FindOrNull("Boss")) n->SetShown(false);
+  Node* panel = scene->Find("GameOver");
+  if (panel) panel->SetShown(true);
+
+  std::optional<Json> parsed = StaticSave::Read(store);
+  if (!parsed) return;
+  Json& save = *parsed;
+  const std::string runlv_type = store.GetString("runlv_type");
+  const std::string runlv_text = store.GetString("runlv");
+  const int runlv = IntOf(Json(runlv_text), 0);
+  const int run_diff = static_cast<int>(store.GetInt("runlv_diff"));
+
+  if (type == 2) {
+    if (runlv_type == "1" || runlv_type == "2") {
+      if (runlv_type == "1" && runlv > 2 && !(save.contains("mer") && save["mer"].contains("2")))
+        tool->AddMer(&save, "2");
+      StaticReward::Advance(save, runlv_type, runlv, run_diff);
+      OverHolys(*tool, store, save);
+      const int hero = IntOf(save.value("def_user", Json(1)), 1);
+      if (auto key = StaticReward::AchieveKey(runlv_type, runlv_text, run_diff, hero))
+        save["achieve"][*key] = 1;
+    }
+    SetText(panel, "Top", "成功");
+  }
+
+  if (runlv_type == "4") {
+    std::string line;
+    if (type == 2) {
+      Json& resource = save["resource"];
+      const int old = resource.contains(runlv_text) ? IntOf(resource[runlv_text], 0) : 0;
+      resource[runlv_text] = old + 1;
+      std::string name;
+      if (tool->levelJob) {
+        const Json dungeon = tool->levelJob->value("5", Json::object()).value(runlv_text, Json());
+        if (dungeon.is_object()) name = Key(dungeon.value("name", Json("")));
+      }
+      line = name + "资源等级Lv" + std::to_string(old) + "->Lv" + std::to_string(old + 1);
+    }
+    SetText(panel, "Text1", line);
+    SetText(panel, "Text2", "");
+    SetText(panel, "Text3", "");
+    if (Node* n = panel ? panel->FindOrNull("Btns/Btn2") : nullptr) n->SetShown(false);
+    if (Node* n = panel ? panel->FindOrNull("Loot") : nullptr) n->SetShown(false);
+    if (Node* n = panel ? panel->FindOrNull("LootTitle") : nullptr) n->SetShown(false);
+  } else {
+    const int64_t lvnum = store.GetInt("lvnum");
+    // The hero's run-end bonuses in percent; the store holds them for a resumed run too.
+    User* hero = Hero();
+    const int exp_per = hero ? hero->exp : static_cast<int>(store.GetInt("exp"));
+    const int money_per = hero ? hero->money : static_cast<int>(store.GetInt("jsmoney"));
+    const StaticReward::Pay pay = StaticReward::RunPay(
+        run_diff, runlv, lvnum, IntOf(Json(runlv_type), 0), exp_per, money_per);
+    std::string gold_line = "获得金币：" + std::to_string(pay.gold);
+    std::string exp_line = "获得经验：" + std::to_string(pay.exp);
+    if (pay.exp_bonus > 0) exp_line += " +(" + std::to_string(pay.exp_bonus) + ")";
+    if (pay.gold_bonus > 0) gold_line += " +(" + std::to_string(pay.gold_bonus) + ")";
+    SetText(panel, "Text1", "分数：" + std::to_string(lvnum));
+    SetText(panel, "Text2", gold_line);
+    SetText(panel, "Text3", exp_line);
+
+    const int64_t exp = pay.exp + pay.exp_bonus;
+    Tool::AddMoney(save, pay.gold + pay.gold_bonus);
+    AddExp(save, exp, Key(save.value("def_user", Json(1))), 1);
+    tool->AddExp(save, exp, Key(save.value("def_mer", Json(1))), 2);
+
+    const Json over_equip = Json::parse(store.GetString("over_equip"), nullptr, false);
+    const Json arrange = StaticSave::Read(store, "arrange").value_or(Json::object());
+    StaticReward::OverEquipAdd(save, over_equip, arrange, Section(*tool, "1"));
+    ShowLoot(*tool, panel ? panel->FindOrNull("Loot") : nullptr, over_equip);
+  }
+
+  StaticSave::Write(store, save);
+  tool->DownUser(2);
+}
+
+}  // namespace battle

@@ -1,0 +1,148 @@
+#include "battle/StaticReward.h"
+
+#include <algorithm>
+
+#include "core/StaticSave.h"
+#include "core/Tool.h"
+
+namespace battle {
+
+using core::StaticSave;
+
+namespace {
+
+int Field(const Json& doc, const char* name, int fallback) {
+  return StaticSave::ToInt(doc.value(name, Json(fallback))).value_or(fallback);
+}
+
+int64_t Field64(const Json& doc, const char* name, int64_t fallback = 0) {
+  const Json v = doc.value(name, Json(fallback));
+  if (v.is_number_integer()) return v.get<int64_t>();
+  return StaticSave::ToInt(v).value_or(fallback);
+}
+
+std::string Key(const Json& v) {
+  return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+}  // namespace
+
+void StaticReward::Advance(Json& save, const std::string& runlv_type, int runlv, int run_diff) {
+  const char* lv_field = nullptr;
+  const char* diff_field = nullptr;
+  int count = 0;
+  if (runlv_type == "1") {
+    lv_field = "lv", diff_field = "diff", count = kLevels;
+  } else if (runlv_type == "2") {
+    lv_field = "lv2", diff_field = "diff2", count = kDungeons;
+  } else {
+    return;
+  }
+  int lv = Field(save, lv_field, 1);
+  int diff = Field(save, diff_field, 1);
+  if (runlv >= lv && run_diff >= diff) ++lv;
+  if (lv > count && run_diff >= diff) {
+    lv = 1;
+    ++diff;
+  }
+  if (diff == 5) {
+    diff = 4;
+    lv = count;
+  }
+  save[lv_field] = lv;
+  save[diff_field] = diff;
+}
+
+StaticReward::Pay StaticReward::RunPay(int run_diff, int runlv, int64_t lvnum, int runlv_type,
+                                       int exp_per, int money_per) {
+  // e = ((diff - 1) * 0.5 + runlv / 20 + 1) * kills * mode, kept exact as a multiple of 1/20
+  // so that truncation gives the true value (66 for 1.65 * 40, not 65).
+  const int64_t twentieths =
+      (static_cast<int64_t>(run_diff - 1) * 10 + runlv + 20) * lvnum * runlv_type;
+  Pay pay;
+  pay.exp = twentieths / 20;
+  pay.gold = 3 * twentieths / 20;
+  if (exp_per > 0) pay.exp_bonus = std::max<int64_t>(twentieths * exp_per / 2000, 1);
+  if (money_per > 0) pay.gold_bonus = std::max<int64_t>(3 * twentieths * money_per / 2000, 1);
+  return pay;
+}
+
+void StaticReward::OverEquipAdd(Json& save, const Json& over_equip, const Json& arrange,
+                                const Json& templates) {
+  if (!over_equip.is_array()) return;
+  const Json arr3 = arrange.is_object() ? arrange.value("arr3", Json::object()) : Json::object();
+  const bool auto_sale = arr3.is_object() && Field(arr3, "type", 0) == 1;
+  const int sale_quality = arr3.is_object() ? Field(arr3, "num", 0) : 0;
+  const int64_t back_num = Field64(save, "back_num", 20);
+  if (!save.contains("back") || !save["back"].is_array()) save["back"] = Json::array();
+  if (!save.contains("ba") || !save["ba"].is_object()) save["ba"] = Json::object();
+  for (const Json& entry : over_equip) {
+    if (!entry.is_object()) continue;
+    const int type = Field(entry, "type", 0);
+    if (type == 1 && entry.contains("id")) {
+      const std::string id = Key(entry["id"]);
+      save["ba"][id] = Field64(save["ba"], id.c_str()) + Field64(entry, "num");
+    } else if (type == 2 && entry.contains("equip") && entry["equip"].is_object()) {
+      const Json& item = entry["equip"];
+      const std::string id = item.contains("id") ? Key(item["id"]) : "";
+      const bool priced = templates.is_object() && templates.contains(id) &&
+                          templates[id].is_object() && templates[id].contains("money");
+      if (auto_sale && priced && sale_quality >= Field(item, "qu", 1)) {
+        core::Tool::AddMoney(save, Field64(templates[id], "money"));
+      } else if (static_cast<int64_t>(save["back"].size()) < back_num) {
+        save["back"].push_back(item);
+      }  // a full backpack loses the rest
+    }
+  }
+}
+
+int StaticReward::ArtifactNeed(const Json& row, int lv) {
+  if (row.is_object() && row.contains("lv_num")) return Field(row, "lv_num", 15);
+  return core::Tool::GetArtifactExp(lv);
+}
+
+std::optional<Json> StaticReward::HolyFragments(Json& save, const Json& artifacts, int a) {
+  const std::string id = std::to_string(a);
+  if (!artifacts.is_object() || !artifacts.contains(id)) return std::nullopt;
+  const Json& row = artifacts[id];
+  if (!save.contains("holy") || !save["holy"].is_object()) save["holy"] = Json::object();
+  Json& holy = save["holy"];
+  const bool owned = holy.contains(id) && holy[id].is_object();
+  if (owned && Field(holy[id], "lv", 0) >= Field(row, "max_lv", 0)) return std::nullopt;
+  // The treasure-hunter's mirror (104) adds a fragment per level.
+  const int b =
+      holy.contains("104") && holy["104"].is_object() ? Field(holy["104"], "lv", 0) + 1 : 1;
+  if (owned) {
+    Json& rec = holy[id];
+    int lv = Field(rec, "lv", 0);
+    int64_t exp = Field64(rec, "exp") + b;
+    const int need = ArtifactNeed(row, lv);
+    if (exp >= need) {
+      exp -= need;
+      ++lv;
+    }
+    rec["lv"] = lv;
+    rec["exp"] = exp;
+  } else {
+    holy[id] = {{"lv", 0}, {"exp", b}};
+  }
+  return Json{{"type", 3}, {"id", a}, {"num", b}};
+}
+
+std::optional<std::string> StaticReward::AchieveKey(const std::string& runlv_type,
+                                                    const std::string& runlv, int run_diff,
+                                                    int def_user) {
+  if (run_diff != 1 && run_diff != 2) return std::nullopt;
+  if (def_user < 1 || def_user > 4) return std::nullopt;
+  int base = 0;
+  if (runlv_type == "1" && runlv == "15") {
+    base = 0;  // "1".."8"
+  } else if (runlv_type == "2" && runlv == "6") {
+    base = 17;  // "18".."25"
+  } else {
+    return std::nullopt;
+  }
+  return std::to_string(base + 2 * (def_user - 1) + run_diff);
+}
+
+}  // namespace battle

@@ -1,0 +1,410 @@
+#include "battle/User.h"
+
+#include <algorithm>
+
+#include "battle/AttRunLv.h"
+#include "battle/Buff.h"
+#include "battle/Enemy.h"
+#include "battle/Halo.h"
+#include "battle/RunLater.h"
+#include "battle/StaticRun.h"
+#include "core/Tool.h"
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+
+namespace battle {
+
+using platform::Node;
+
+namespace {
+
+int Draw(int min, int max) {
+  return core::Tool::Instance ? core::Tool::Instance->GetRandom(min, max) : min;
+}
+
+void SetText(Node* root, const std::string& path, const std::string& text) {
+  if (!root) return;
+  if (Node* n = root->FindOrNull(path))
+    if (auto* label = n->Get<platform::Label>()) label->SetText(text);
+}
+
+void SetFill(Node* root, const std::string& path, float fill) {
+  if (!root) return;
+  if (Node* n = root->FindOrNull(path))
+    if (auto* image = n->Get<platform::Image>()) image->SetFill(fill);
+}
+
+const Json* TableSkill(const std::string& id) {
+  const core::Tool* tool = core::Tool::Instance;
+  if (!tool || !tool->userJob) return nullptr;
+  auto skills = tool->userJob->find("skill");
+  if (skills == tool->userJob->end()) return nullptr;
+  auto row = skills->find(id);
+  return row != skills->end() && row->is_object() ? &*row : nullptr;
+}
+
+int JsonInt(const Json& v) {
+  if (v.is_number()) return StaticRun::TruncSat(v.get<double>());
+  return 0;
+}
+
+}  // namespace
+
+void User::Load(const Json& f) {
+  Attribute::Load(f);
+  buffs_ = f.value("buffs", buffs_);
+  portrait_ = f.value("portrait", portrait_);
+  bar_ = f.value("bar", bar_);
+}
+
+AuraModifiers User::Aura() const {
+  return Halo::Current();
+}
+
+Node* User::BuffRow() const {
+  return node() ? node()->FindOrNull(buffs_) : nullptr;
+}
+
+void User::SetPortrait(const std::string& sprite) {
+  if (!node()) return;
+  if (Node* n = node()->FindOrNull(portrait_))
+    if (auto* image = n->Get<platform::Image>()) image->SetSprite(sprite);
+}
+
+std::optional<int> User::SkillBarLevel(int id) const {
+  return IsHero() ? later::SkillBarLevel(id) : std::nullopt;
+}
+
+std::optional<float> User::BuffAmount(int id) const {
+  if (Buff* b = Buff::Find(BuffRow(), id)) return b->att_num;
+  return std::nullopt;
+}
+
+std::optional<int> User::BuffLayers(int id) const {
+  if (Buff* b = Buff::Find(BuffRow(), id)) return b->ceng;
+  return std::nullopt;
+}
+
+void User::BuffAddCeng(int id, int num, int ctype) {
+  if (Buff* b = Buff::Find(BuffRow(), id)) b->AddCeng(num, ctype);
+}
+
+void User::InitializationGo(const Json& userjob) {
+  Initialization(userjob, 1);
+}
+
+void User::CacheGo() {
+  wtype = 1;
+  call_type = 0;
+  RestoreStats();
+  const Json talents = tal;
+  for (const auto& [key, lv] : talents.items()) {
+    if (key.find("fea") != std::string::npos) continue;
+    const int level = JsonInt(lv);
+    if (auto at = key.find("halo"); at != std::string::npos) {
+      std::string id = key;
+      id.erase(at, 4);
+      later::EquipSkillHalo(*this, id, level);
+    } else {
+      later::CacheTalSkill(*this, key, level);
+    }
+  }
+}
+
+void User::CreateUser(const std::string& id, int catt, int cdef, int clife,
+                      const std::string& cimg, const Json& talents) {
+  add_skill = Json::object();
+  if (node()) node()->SetName(id);
+  att = catt;
+  def = cdef;
+  life = max_life = clife;
+  user_num = 1;
+  max_reduce = 75;
+  for (int i = 1; i <= 4; ++i) MaxResistance(i) = 75;
+  wtype = 1;
+  call_type = 1;
+  auto add = [&](const char* key, float& field) {
+    if (talents.is_object() && talents.contains(key) && talents[key].is_number())
+      field += talents[key].get<float>();
+  };
+  add("dodge", dodge);
+  add("reduce", reduce);
+  add("resistance1", resistance1);
+  add("resistance2", resistance2);
+  add("resistance3", resistance3);
+  add("resistance4", resistance4);
+  add("five_life", five_life);
+  user_ico = cimg;
+  SetPortrait(cimg);
+  RefUser();
+}
+
+// ---- Attacking ------------------------------------------------------------------------------
+
+void User::Ordinary(Enemy& enemy) {
+  OrdinaryRun(enemy);
+  const int r = Draw(0, 101);
+  AttRunLv* run = AttRunLv::Instance;
+  if (combo >= r && (!run || run->RunOn())) OrdinaryRun(enemy);
+}
+
+void User::OrdinaryRun(Enemy& enemy) {
+  const int64_t A = GetMaxAttr(3);
+  enemy.OrdinaryInjury(static_cast<int>(A), HasTal("523") ? 4 : 8, this, 0);
+  const float halo_fire = Halo::Instance ? Halo::Instance->user_ordinary_res2 : 0.0f;
+  const int add_ons[][2] = {
+      {StaticRun::Sat(A * ordinary_res1 / 100), 1},
+      {StaticRun::Sat(A * ordinary_res4 / 100), 2},
+      {StaticRun::TruncSat((static_cast<double>(halo_fire) + ordinary_res2) * A / 100), 3},
+      {StaticRun::Sat(A * ordinary_res3 / 100), 4},
+  };
+  for (const auto& [amount, type] : add_ons) {
+    AttRunLv* run = AttRunLv::Instance;
+    if (run && !run->RunOn()) return;
+    if (amount > 0) enemy.OrdinaryInjury(amount, type, this, 0);
+  }
+}
+
+void User::ActiveSkillRun(Enemy& enemy) {
+  const Json skills = activeSkill;
+  for (const auto& [id, rec] : skills.items()) {
+    AttRunLv* run = AttRunLv::Instance;
+    if (run && !run->RunOn()) return;
+    const int r = Draw(1, 101);
+    if (JsonInt(rec.value("rand", Json(0))) < r) continue;
+    if (JsonInt(rec.value("type", Json(0))) == 1) {
+      const Json* row = TableSkill(id);
+      if (!row) continue;
+      if (JsonInt(row->value("type", Json(0))) == 3 && row->contains("anim") && run)
+        run->PlayAnim((*row)["anim"].get<std::string>(), enemy.node());
+      later::SkillClickRun(*row, JsonInt(rec.value("lv", Json(1))), *this, id, enemy);
+      continue;
+    }
+    if (rec.contains("anim") && run && node())
+      run->PlayAnim(rec["anim"].is_string() ? rec["anim"].get<std::string>() : "",
+                    node()->FindOrNull(textPositon.empty() ? "User" : textPositon));
+    const double num = rec.value("num", Json(0)).is_number() ? rec["num"].get<double>() : 0.0;
+    if (id == "60") {
+      enemy.def = StaticRun::Sat(static_cast<int64_t>(enemy.def) -
+                                 StaticRun::TruncSat(num * enemy.GetMaxAttr(4) / 100));
+      enemy.UserRef();
+    } else if (id == "63") {
+      enemy.OrdinaryInjury(StaticRun::TruncSat(num * GetMaxAttr(3) / 100), 6, this, 0);
+    } else if (id == "66") {
+      for (Buff* b : Buff::List(BuffRow()))
+        if (b->type == 2) {
+          b->Die();
+          break;
+        }
+      return;
+    }
+  }
+}
+
+void User::PassiveSkillRun(Enemy& enemy) {
+  const Json skills = passiveSkill;
+  for (const auto& [id, rec] : skills.items()) {
+    const int r = Draw(1, 101);
+    if (JsonInt(rec.value("rand", Json(0))) < r) continue;
+    if (const Json* row = TableSkill(id))
+      later::SkillClickRun(*row, JsonInt(rec.value("lv", Json(1))), *this, id, enemy);
+  }
+}
+
+// ---- Being hit ------------------------------------------------------------------------------
+
+int User::OrdinaryInjury(int att_num, int type, Enemy& enemy) {
+  const int r = Draw(1, 101);
+  if (enemy.overwhelming >= static_cast<float>(r)) LifeDel(life < 20 ? 1 : life / 10, "碾压-");
+  const int s = Draw(1, 101);
+  const int crit = enemy.fatal_att >= static_cast<float>(s) ? 2 : 1;
+  return GetInjury(att_num, type, crit, &enemy);
+}
+
+int User::GetInjury(int att_num, int type, int is_fatal, Enemy* enemy) {
+  AttRunLv* run = AttRunLv::Instance;
+  // After the end nothing more happens to the player's side.
+  if (run && !run->RunOn()) return 0;
+  if (!IsHero() && !Active()) return 0;
+  const int d = Injury(att_num, type, is_fatal, enemy, nullptr);
+  if (IsHero() && life <= 0) DieRevive();
+  if (IsHero())
+    HeroRef();
+  else
+    RefUser();
+  if (life <= 0) {
+    if (!DieSkill()) return d;
+    if (IsHero()) {
+      if (run) {
+        run->ShowSlots(false);
+        run->GameOver(1);
+      }
+      return d;
+    }
+    Attribute* hero = run ? static_cast<Attribute*>(run->Hero()) : nullptr;
+    if (hero && hero->HasTal("76") &&
+        static_cast<double>(hero->TalValue("76")) * 100 >= Draw(0, 10000)) {
+      life = GetMaxAttr(1) / 2;
+    } else if (user_num > 1) {
+      user_num -= 1;
+      life = GetMaxAttr(1);
+    } else if (!IsMercenary()) {
+      DieTalHalo();
+      StartRoutine(UserDie());
+    } else if (mer_die_num <= 0) {
+      MerDieTime(1);
+    }
+    RefUser();
+    return d;
+  }
+  if (enemy) PassiveSkillRun(*enemy);
+  return d;
+}
+
+void User::DieRevive() {
+  platform::Store& store = engine().store();
+  AttRunLv* run = AttRunLv::Instance;
+  Node* anchor = node() ? node()->FindOrNull("User") : nullptr;
+  if (store.GetInt("revive") > 0) {
+    store.SetInt("revive", store.GetInt("revive") - 1);
+    life = GetMaxAttr(1);
+    if (run) run->PlayAnim("Anim/Buff/18", anchor);
+  } else if (HasTal("fea15")) {
+    tal.erase("fea15");
+    Persist("tal");
+    life = StaticRun::Sat(static_cast<int64_t>(GetMaxAttr(1)) * 20 / 100);
+    if (run) run->PlayAnim("Anim/Buff/18", anchor);
+    Buff::BuffAdd(20015, 81, 3, BuffRow(), nullptr, this, 4, 0, 0, 0, 0);
+  }
+}
+
+bool User::DieSkill() {
+  if (!HasTal("33")) return true;
+  const float amount = TalValue("33");
+  Treatment(StaticRun::Sat(static_cast<int64_t>(GetMaxAttr(1)) * 15 / 100));
+  // Saved means alive.
+  life = std::max(life, 1);
+  AttRunLv* run = AttRunLv::Instance;
+  User* hero = run ? run->Hero() : this;
+  if (hero) Buff::BuffAdd(33, 313, 3, hero->BuffRow(), nullptr, this, 10, amount, 0, 0, 0);
+  tal.erase("33");
+  // Only the hero's talents live in the store.
+  Persist("tal");
+  if (IsHero())
+    HeroRef();
+  else
+    RefUser();
+  return false;
+}
+
+void User::MerDieTime(int mertype) {
+  Node* die = node() ? node()->FindOrNull("Die") : nullptr;
+  if (mertype == 1) {
+    Json save = Json::parse(engine().store().GetString("user_system"), nullptr, false);
+    int t24 = 0;
+    if (save.is_object() && save.contains("tal") && save["tal"].contains("24"))
+      t24 = JsonInt(save["tal"]["24"]);
+    mer_die_num = 50 - 3 * t24;
+    if (die) die->SetShown(true);
+    Buff::Clear(BuffRow());
+    if (Node* skills = node()->FindOrNull("Call/Skills"))
+      for (const auto& child : skills->Children()) child->Destroy();
+    DieTalHalo();
+  } else {
+    mer_die_num -= 1;
+  }
+  if (mer_die_num > 0) {
+    SetText(die, "Text", "离复活还需" + std::to_string(mer_die_num) + "回合");
+    return;
+  }
+  mer_die_num = 0;
+  Json save = Json::parse(engine().store().GetString("user_system"), nullptr, false);
+  if (AttRunLv* run = AttRunLv::Instance; run && save.is_object())
+    run->CreateMerRun(*this, save, 1);
+  if (die) die->SetShown(false);
+}
+
+void User::DieTalHalo() {
+  Halo::DieTalHalo(*this);
+}
+
+platform::Routine User::UserDie() {
+  co_await platform::Wait{0.5};
+  if (node()) node()->Destroy();
+}
+
+// ---- Turn counters --------------------------------------------------------------------------
+
+void User::FiveRun() {
+  if (!Active()) return;
+  five_time += 1;
+  if (five_time < 5) return;
+  five_time = 0;
+  if (IsHero() && five_neng > 0) SkillConsume(five_neng, 2);
+  const double x = (Halo::Instance ? Halo::Instance->user_five_life : 0.0f) + five_life;
+  if (x > 0) {
+    const int heal = StaticRun::TruncSat(x * GetMaxAttr(1) / 100);
+    if (heal > 0) Treatment(heal);
+    if (IsHero())
+      HeroRef();
+    else
+      RefUser();
+  }
+}
+
+void User::SpeCk(int num) {
+  platform::Store& store = engine().store();
+  const int v = std::clamp(static_cast<int>(store.GetInt("spe_num2")) + num, 0, 5);
+  store.SetInt("spe_num2", v);
+  SetText(node(), bar_ + "/Ts2", std::to_string(v));
+}
+
+// ---- Display --------------------------------------------------------------------------------
+
+void User::ShowHeroBar() {
+  Node* bar = node() ? node()->FindOrNull(bar_) : nullptr;
+  if (!bar) return;
+  const platform::Store& store = engine().store();
+  const int max_life_now = GetMaxAttr(1), max_neng_now = GetMaxAttr(2);
+  SetText(bar, "Att/Num", std::to_string(GetMaxAttr(3)));
+  SetText(bar, "Def/Num", std::to_string(GetMaxAttr(4)));
+  SetText(bar, "Life/Num", std::to_string(life) + "/" + std::to_string(max_life_now));
+  SetFill(bar, "Life/Fill", Fill(life, max_life_now));
+  SetText(bar, "Neng/Num", std::to_string(neng) + "/" + std::to_string(max_neng_now));
+  SetFill(bar, "Neng/Fill", Fill(neng, max_neng_now));
+  SetText(bar, "M1/Num",
+          std::to_string(store.GetInt("m1")) + "/" + std::to_string(store.GetInt("m_max1")));
+  SetText(bar, "M2/Num",
+          std::to_string(store.GetInt("m2")) + "/" + std::to_string(store.GetInt("m_max2")));
+}
+
+void User::RefUser() {
+  if (IsHero()) {
+    ShowHeroBar();
+    return;
+  }
+  Node* n = node();
+  if (!n) return;
+  SetText(n, "Call/Name", user_name);
+  SetText(n, "Call/Att/Num", std::to_string(GetMaxAttr(3)));
+  SetText(n, "Call/Def/Num", std::to_string(GetMaxAttr(4)));
+  SetText(n, "Call/Xue/Num", std::to_string(std::max(life, 0)));
+  SetFill(n, "Call/Xue/Xue2", Fill(life, GetMaxAttr(1)));
+  std::string count;
+  if (user_num > 1) count = std::string("x").append(std::to_string(user_num));
+  SetText(n, "Call/Count", count);
+}
+
+void User::OnTap() {
+  if (IsHero()) return;
+  Node* panel = engine().Scene()->FindOrNull("EnemyDes");
+  if (!panel) return;
+  panel->SetShown(true);
+  if (Node* img = panel->FindOrNull("Image"))
+    if (auto* image = img->Get<platform::Image>()) image->SetSprite(user_ico);
+  SetText(panel, "Name", user_name);
+  SetText(panel, "Att", "攻击：" + std::to_string(GetMaxAttr(3)));
+  SetText(panel, "Def", "防御：" + std::to_string(GetMaxAttr(4)));
+}
+
+}  // namespace battle

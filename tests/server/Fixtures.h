@@ -1,0 +1,125 @@
+#pragma once
+// Shared test scaffolding: temporary folders, a throwaway PostgreSQL, a game service on either
+// backend with a hand-moved clock, and an HTTPS server with a libcurl client.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gameserver/Database.h"
+#include "gameserver/GameService.h"
+#include "gameserver/HttpServer.h"
+#include "gameserver/Options.h"
+
+namespace gstest {
+
+// 2024-03-07 04:00 UTC = 12:00 in the game's default time zone (UTC+8).
+constexpr int64_t kStart = 1709784000;
+constexpr int64_t kDay = 86400;
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+std::string FormEncode(const Fields& fields);
+std::vector<std::string> Split(const std::string& text, char sep);
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// One PostgreSQL cluster per test process, started from the distribution's binaries in a
+// temporary folder and stopped at exit. Throws when the binaries are missing.
+class PgCluster {
+ public:
+  static PgCluster& Get();
+  // A new empty database; returns its connection URL.
+  std::string NewDatabase();
+  ~PgCluster();
+
+ private:
+  PgCluster();
+  std::string dir_;
+  std::string bin_;
+  int port_ = 0;
+  int next_db_ = 0;
+};
+
+// "sqlite" or "postgres": a fresh database of that kind.
+std::unique_ptr<gs::Database> OpenBackend(const std::string& backend, const TempDir& dir);
+
+struct Player {
+  std::string name;
+  std::string token;
+};
+
+// The game service on a fresh database, called directly.
+class Service {
+ public:
+  explicit Service(const std::string& backend, gs::GameOptions opt = FastOptions());
+  static gs::GameOptions FastOptions();
+
+  gs::Reply Raw(const std::string& endpoint, const Fields& fields,
+                const std::string& remote = "198.51.100.7");
+  std::string Call(const std::string& endpoint, const Fields& fields,
+                   const std::string& remote = "198.51.100.7");
+  // Fields + the player's name and token, the way the client sends them.
+  std::string As(const Player& p, const std::string& endpoint, Fields fields = {});
+
+  Player Guest(const std::string& save = kSave);
+  Player Register(const std::string& name, const std::string& save = kSave);
+  void Credit(const Player& p, const std::string& currency, int64_t amount);
+
+  int64_t Balance(const Player& p, const std::string& currency);
+  int64_t LedgerSum(const Player& p, const std::string& currency);
+  // Every row of the tables a request may change, as text, to compare before and after.
+  std::string Snapshot();
+
+  static const std::string kSave;
+  TempDir dir;
+  gs::ManualClock clock{kStart};
+  std::unique_ptr<gs::Database> db;
+  std::unique_ptr<gs::GameService> service;
+};
+
+// The service behind the real HTTPS server on an ephemeral loopback port.
+class HttpsService : public Service {
+ public:
+  explicit HttpsService(const std::string& backend);
+  ~HttpsService();
+  std::string url(const std::string& endpoint) const;
+  std::string ca() const { return ca_; }
+
+  std::unique_ptr<gs::HttpServer> http;
+
+ private:
+  std::string ca_;
+};
+
+struct HttpResult {
+  long status = 0;
+  std::string body;
+  bool transport_error = false;
+};
+
+// A libcurl client trusting the test certificate; keeps its connection alive between posts.
+class Client {
+ public:
+  explicit Client(std::string ca);
+  ~Client();
+  HttpResult Post(const std::string& url, const std::string& body);
+  HttpResult Get(const std::string& url);
+
+ private:
+  std::string ca_;
+  void* curl_;
+};
+
+}  // namespace gstest
