@@ -16,8 +16,8 @@ std::string CheckReply(const Account& a, std::string_view name, int64_t v_premiu
   out += std::to_string(a.masonry) + "_";
   out += std::string(a.pw_hash.empty() ? "0" : "1") + "_";
   out += std::string(name) + "_";
-  out += std::to_string(v_premium) + "_" + std::to_string(v_gold) + "_" +
-         std::to_string(v_stone) + "_";
+  out += std::to_string(v_premium) + "_" + std::to_string(v_gold) + "_" + std::to_string(v_stone) +
+         "_";
   out += std::string(new_day ? "1" : "0") + "_";
   out += std::string(token) + "_";
   out += std::to_string(a.ad_count) + "_" + std::to_string(a.masonry_count) + "_";
@@ -27,7 +27,9 @@ std::string CheckReply(const Account& a, std::string_view name, int64_t v_premiu
 
 // Wrong or missing token: 13 fields whose token field is empty, so the client's comparison fails
 // ("logged in elsewhere"), with nothing of the account in them and field 0 not "2".
-std::string CheckRefusal() { return std::string("0_0_0__0_0_0_0__0_0_") + kMinClientVersion + "_0"; }
+std::string CheckRefusal() {
+  return std::string("0_0_0__0_0_0_0__0_0_") + kMinClientVersion + "_0";
+}
 
 bool Locked(Ctx& c, const std::string& key) {
   auto res = c.db.Exec("SELECT locked_until FROM login_failures WHERE key = ?", {key});
@@ -152,9 +154,9 @@ std::string SaveMemberCode(Ctx& c) {
   bool new_day = false;
   if (account->last_check_day != c.day) {
     Transaction tx(c.db, true);
-    auto res = c.db.Exec(
-        "UPDATE accounts SET last_check_day = ? WHERE id = ? AND last_check_day <> ?",
-        {c.day, account->id, c.day});
+    auto res =
+        c.db.Exec("UPDATE accounts SET last_check_day = ? WHERE id = ? AND last_check_day <> ?",
+                  {c.day, account->id, c.day});
     tx.Commit();
     new_day = res.changes == 1;
   }

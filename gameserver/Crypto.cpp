@@ -8,7 +8,9 @@ namespace gs::crypto {
 namespace {
 
 // libsodium wants a real pointer even for zero bytes.
-const char* Bytes(std::string_view s) { return s.empty() ? "" : s.data(); }
+const char* Bytes(std::string_view s) {
+  return s.empty() ? "" : s.data();
+}
 
 std::string Hex(const unsigned char* data, size_t size) {
   std::string out(size * 2 + 1, '\0');

@@ -12,7 +12,8 @@ int64_t DbCell::Int() const {
 }
 
 std::unique_ptr<Database> Database::Open(const std::string& spec) {
-  if (spec.starts_with("postgresql://") || spec.starts_with("postgres://")) return OpenPostgres(spec);
+  if (spec.starts_with("postgresql://") || spec.starts_with("postgres://"))
+    return OpenPostgres(spec);
   if (spec.starts_with("sqlite:")) return OpenSqlite(spec.substr(7));
   return OpenSqlite(spec);
 }

@@ -26,7 +26,9 @@ std::string WithAccount(Ctx& c, std::string_view refusal, Body&& body) {
   return reply;
 }
 
-std::string N(int64_t v) { return std::to_string(v); }
+std::string N(int64_t v) {
+  return std::to_string(v);
+}
 
 // The reset price in premium by the resets already done; the first five cost gold, paid on the
 // device.
@@ -44,7 +46,8 @@ bool IsDebitReason(std::string_view json) {
     return true;
   }
   if (json.starts_with("3_") && json.size() > 2 && json.size() <= 12) {
-    return std::all_of(json.begin() + 2, json.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    return std::all_of(json.begin() + 2, json.end(),
+                       [](char ch) { return ch >= '0' && ch <= '9'; });
   }
   return false;
 }
@@ -103,8 +106,8 @@ std::string SaveTalent(Ctx& c) {
     switch (*type) {
       case 1:
       case 2:
-        if (*num == 0 || !ChangeBalance(c.db, a, Currency::kTalent, -*num, "savetalent", reason,
-                                        c.now)) {
+        if (*num == 0 ||
+            !ChangeBalance(c.db, a, Currency::kTalent, -*num, "savetalent", reason, c.now)) {
           return refused;
         }
         if (*type == 1) {
@@ -179,7 +182,8 @@ std::string NewTalentCz(Ctx& c) {
       return "2";
     }
     int64_t refund = std::min(*claimed, a.tree_pool);
-    if (refund > 0) ChangeBalance(c.db, a, Currency::kTalent, refund, "newtalentcz", "refund", c.now);
+    if (refund > 0)
+      ChangeBalance(c.db, a, Currency::kTalent, refund, "newtalentcz", "refund", c.now);
     c.db.Exec(
         "UPDATE accounts SET tree_pool = tree_pool - ?, tree_resets = tree_resets + 1 WHERE id = ?",
         {refund, a.id});

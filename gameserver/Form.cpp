@@ -44,7 +44,8 @@ std::optional<Form> Form::Parse(std::string_view body) {
     if (piece.empty()) continue;
     size_t eq = piece.find('=');
     std::string_view raw_key = piece.substr(0, eq);
-    std::string_view raw_value = eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1);
+    std::string_view raw_value =
+        eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1);
     auto key = UrlDecode(raw_key);
     auto value = UrlDecode(raw_value);
     if (!key || !value || key->empty()) return std::nullopt;

@@ -15,13 +15,20 @@ using EndpointFn = std::string (*)(Ctx&);
 
 const std::unordered_map<std::string_view, EndpointFn>& Endpoints() {
   static const std::unordered_map<std::string_view, EndpointFn> table = {
-      {"formallogin", FormalLogin},     {"formalzc", FormalZc},
-      {"savemembercode", SaveMemberCode}, {"savememberlog", SaveMemberLog},
-      {"refusernew", RefUserNew},       {"zdmember", ZdMember},
-      {"savenum", SaveNum},             {"savesweeping", SaveSweeping},
-      {"savetalent", SaveTalent},       {"upmasonry", UpMasonry},
-      {"secretrealmcs", SecretRealmCs}, {"secretrealmlvrun", SecretRealmLvRun},
-      {"newtalentcz", NewTalentCz},     {"getslny", GetSlny},
+      {"formallogin", FormalLogin},
+      {"formalzc", FormalZc},
+      {"savemembercode", SaveMemberCode},
+      {"savememberlog", SaveMemberLog},
+      {"refusernew", RefUserNew},
+      {"zdmember", ZdMember},
+      {"savenum", SaveNum},
+      {"savesweeping", SaveSweeping},
+      {"savetalent", SaveTalent},
+      {"upmasonry", UpMasonry},
+      {"secretrealmcs", SecretRealmCs},
+      {"secretrealmlvrun", SecretRealmLvRun},
+      {"newtalentcz", NewTalentCz},
+      {"getslny", GetSlny},
   };
   return table;
 }
@@ -53,8 +60,12 @@ GameService::GameService(Database& db, const Clock& clock, GameOptions options)
 
 GameService::~GameService() = default;
 
-ConnPool& GameService::pool() { return impl_->pool; }
-const GameOptions& GameService::options() const { return impl_->opt; }
+ConnPool& GameService::pool() {
+  return impl_->pool;
+}
+const GameOptions& GameService::options() const {
+  return impl_->opt;
+}
 
 Reply GameService::Handle(std::string_view endpoint, std::string_view body,
                           std::string_view remote) {

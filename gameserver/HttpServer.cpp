@@ -29,7 +29,9 @@ namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int Cores() {
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 }  // namespace
 
@@ -40,7 +42,9 @@ struct HttpServer::Impl {
         tls(ssl::context::tls_server),
         ioc(opt.io_threads > 0 ? opt.io_threads : Cores()),
         acceptor(ioc),
-        workers(static_cast<size_t>(opt.workers > 0 ? opt.workers : opt.workers < 0 ? 1 : 4 * Cores())) {}
+        workers(static_cast<size_t>(opt.workers > 0   ? opt.workers
+                                    : opt.workers < 0 ? 1
+                                                      : 4 * Cores())) {}
 
   HttpOptions opt;
   HttpHandler handler;
@@ -70,11 +74,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void Run() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
       beast::get_lowest_layer(self->stream_).expires_after(std::chrono::seconds(10));
-      self->stream_.async_handshake(
-          ssl::stream_base::server,
-          [self](beast::error_code ec) {
-            if (!ec) self->Read();
-          });
+      self->stream_.async_handshake(ssl::stream_base::server, [self](beast::error_code ec) {
+        if (!ec) self->Read();
+      });
     });
   }
 
@@ -84,10 +86,9 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_->body_limit(srv_.opt.body_limit);
     parser_->header_limit(16 * 1024);
     beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(srv_.opt.idle_seconds));
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, size_t) {
-                       self->OnRead(ec);
-                     });
+    http::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
   }
 
   void OnRead(beast::error_code ec) {
@@ -118,10 +119,9 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::get_lowest_layer(stream_).expires_never();
     asio::post(srv_.workers, [self = shared_from_this(), keep] {
       HttpResponse res = self->Handle();
-      asio::post(self->stream_.get_executor(),
-                 [self, keep, res = std::move(res)]() mutable {
-                   self->Reply(res.status, std::move(res.body), keep);
-                 });
+      asio::post(self->stream_.get_executor(), [self, keep, res = std::move(res)]() mutable {
+        self->Reply(res.status, std::move(res.body), keep);
+      });
     });
   }
 
@@ -175,8 +175,7 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(3));
     stream_.async_shutdown([self = shared_from_this()](beast::error_code) {
       beast::error_code ignored;
-      beast::get_lowest_layer(self->stream_).socket().shutdown(tcp::socket::shutdown_both,
-                                                               ignored);
+      beast::get_lowest_layer(self->stream_).socket().shutdown(tcp::socket::shutdown_both, ignored);
     });
   }
 
@@ -211,7 +210,9 @@ void HttpServer::Impl::Accept() {
 HttpServer::HttpServer(HttpOptions options, HttpHandler handler)
     : impl_(std::make_unique<Impl>(std::move(options), std::move(handler))) {}
 
-HttpServer::~HttpServer() { Stop(); }
+HttpServer::~HttpServer() {
+  Stop();
+}
 
 void HttpServer::Start() {
   Impl& s = *impl_;
@@ -232,7 +233,9 @@ void HttpServer::Start() {
   for (int i = 0; i < n; ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
 }
 
-uint16_t HttpServer::port() const { return impl_->bound_port; }
+uint16_t HttpServer::port() const {
+  return impl_->bound_port;
+}
 
 void HttpServer::Stop() {
   Impl& s = *impl_;

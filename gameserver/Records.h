@@ -55,8 +55,7 @@ bool ChangeBalance(DbConn& db, Account& account, Currency currency, int64_t amou
 // A credit the server owes, redeemed once by the matching request.
 void AddGrant(DbConn& db, int64_t account, std::string_view kind, int64_t amount, int64_t now);
 // The oldest open grant of that kind, now redeemed; nullopt when none is open.
-std::optional<int64_t> RedeemGrant(DbConn& db, int64_t account, std::string_view kind,
-                                   int64_t now);
+std::optional<int64_t> RedeemGrant(DbConn& db, int64_t account, std::string_view kind, int64_t now);
 
 int64_t DailyCount(DbConn& db, int64_t account, int64_t day, std::string_view kind);
 void BumpDaily(DbConn& db, int64_t account, int64_t day, std::string_view kind);

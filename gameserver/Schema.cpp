@@ -14,67 +14,95 @@ struct Migration {
   const char* postgres;
 };
 
-#define GS_TABLES(ID, BIG)                                                                     \
-  "CREATE TABLE accounts ("                                                                    \
-  " id " ID ","                                                                                \
-  " name TEXT NOT NULL UNIQUE,"                                                                \
-  " pw_hash TEXT,"                                                                             \
-  " token_hash TEXT,"                                                                          \
-  " created_at " BIG " NOT NULL,"                                                              \
-  " vip INTEGER NOT NULL DEFAULT 0,"                                                           \
-  " banned INTEGER NOT NULL DEFAULT 0,"                                                        \
-  " masonry " BIG " NOT NULL DEFAULT 0 CHECK (masonry >= 0),"                                  \
-  " talent " BIG " NOT NULL DEFAULT 0 CHECK (talent >= 0),"                                    \
-  " masonry_count " BIG " NOT NULL DEFAULT 0,"                                                 \
-  " ad_count " BIG " NOT NULL DEFAULT 0,"                                                      \
-  " last_check_day " BIG " NOT NULL DEFAULT -1,"                                               \
-  " tree_pool " BIG " NOT NULL DEFAULT 0,"                                                     \
-  " tree_resets INTEGER NOT NULL DEFAULT 0,"                                                   \
-  " level_stones INTEGER NOT NULL DEFAULT 0,"                                                  \
-  " limited_bought INTEGER NOT NULL DEFAULT 0);"                                               \
-  "CREATE TABLE cloud_saves ("                                                                 \
-  " account_id " BIG " PRIMARY KEY REFERENCES accounts(id),"                                   \
-  " body TEXT NOT NULL,"                                                                       \
-  " updated_at " BIG " NOT NULL);"                                                             \
-  "CREATE TABLE retired_tokens ("                                                              \
-  " account_id " BIG " NOT NULL REFERENCES accounts(id),"                                      \
-  " token_hash TEXT NOT NULL,"                                                                 \
-  " retired_at " BIG " NOT NULL,"                                                              \
-  " PRIMARY KEY (account_id, token_hash));"                                                    \
-  "CREATE TABLE ledger ("                                                                      \
-  " id " ID ","                                                                                \
-  " account_id " BIG " NOT NULL REFERENCES accounts(id),"                                      \
-  " at " BIG " NOT NULL,"                                                                      \
-  " endpoint TEXT NOT NULL,"                                                                   \
-  " reason TEXT NOT NULL,"                                                                     \
-  " currency TEXT NOT NULL,"                                                                   \
-  " amount " BIG " NOT NULL,"                                                                  \
-  " balance_after " BIG " NOT NULL CHECK (balance_after >= 0));"                               \
-  "CREATE INDEX ledger_account ON ledger(account_id, currency);"                               \
-  "CREATE TABLE pending_grants ("                                                              \
-  " id " ID ","                                                                                \
-  " account_id " BIG " NOT NULL REFERENCES accounts(id),"                                      \
-  " kind TEXT NOT NULL,"                                                                       \
-  " amount " BIG " NOT NULL CHECK (amount > 0),"                                               \
-  " created_at " BIG " NOT NULL,"                                                              \
-  " redeemed_at " BIG ");"                                                                     \
-  "CREATE INDEX grants_open ON pending_grants(account_id, kind) WHERE redeemed_at IS NULL;"    \
-  "CREATE TABLE daily_counts ("                                                                \
-  " account_id " BIG " NOT NULL REFERENCES accounts(id),"                                      \
-  " day " BIG " NOT NULL,"                                                                     \
-  " kind TEXT NOT NULL,"                                                                       \
-  " n INTEGER NOT NULL,"                                                                       \
-  " PRIMARY KEY (account_id, day, kind));"                                                     \
-  "CREATE TABLE save_audit ("                                                                  \
-  " id " ID ","                                                                                \
-  " account_id " BIG " NOT NULL REFERENCES accounts(id),"                                      \
-  " at " BIG " NOT NULL,"                                                                      \
-  " type INTEGER NOT NULL,"                                                                    \
-  " body TEXT NOT NULL);"                                                                      \
-  "CREATE TABLE login_failures ("                                                              \
-  " key TEXT PRIMARY KEY,"                                                                     \
-  " failures INTEGER NOT NULL,"                                                                \
-  " window_start " BIG " NOT NULL,"                                                            \
+#define GS_TABLES(ID, BIG)                                                                  \
+  "CREATE TABLE accounts ("                                                                 \
+  " id " ID                                                                                 \
+  ","                                                                                       \
+  " name TEXT NOT NULL UNIQUE,"                                                             \
+  " pw_hash TEXT,"                                                                          \
+  " token_hash TEXT,"                                                                       \
+  " created_at " BIG                                                                        \
+  " NOT NULL,"                                                                              \
+  " vip INTEGER NOT NULL DEFAULT 0,"                                                        \
+  " banned INTEGER NOT NULL DEFAULT 0,"                                                     \
+  " masonry " BIG                                                                           \
+  " NOT NULL DEFAULT 0 CHECK (masonry >= 0),"                                               \
+  " talent " BIG                                                                            \
+  " NOT NULL DEFAULT 0 CHECK (talent >= 0),"                                                \
+  " masonry_count " BIG                                                                     \
+  " NOT NULL DEFAULT 0,"                                                                    \
+  " ad_count " BIG                                                                          \
+  " NOT NULL DEFAULT 0,"                                                                    \
+  " last_check_day " BIG                                                                    \
+  " NOT NULL DEFAULT -1,"                                                                   \
+  " tree_pool " BIG                                                                         \
+  " NOT NULL DEFAULT 0,"                                                                    \
+  " tree_resets INTEGER NOT NULL DEFAULT 0,"                                                \
+  " level_stones INTEGER NOT NULL DEFAULT 0,"                                               \
+  " limited_bought INTEGER NOT NULL DEFAULT 0);"                                            \
+  "CREATE TABLE cloud_saves ("                                                              \
+  " account_id " BIG                                                                        \
+  " PRIMARY KEY REFERENCES accounts(id),"                                                   \
+  " body TEXT NOT NULL,"                                                                    \
+  " updated_at " BIG                                                                        \
+  " NOT NULL);"                                                                             \
+  "CREATE TABLE retired_tokens ("                                                           \
+  " account_id " BIG                                                                        \
+  " NOT NULL REFERENCES accounts(id),"                                                      \
+  " token_hash TEXT NOT NULL,"                                                              \
+  " retired_at " BIG                                                                        \
+  " NOT NULL,"                                                                              \
+  " PRIMARY KEY (account_id, token_hash));"                                                 \
+  "CREATE TABLE ledger ("                                                                   \
+  " id " ID                                                                                 \
+  ","                                                                                       \
+  " account_id " BIG                                                                        \
+  " NOT NULL REFERENCES accounts(id),"                                                      \
+  " at " BIG                                                                                \
+  " NOT NULL,"                                                                              \
+  " endpoint TEXT NOT NULL,"                                                                \
+  " reason TEXT NOT NULL,"                                                                  \
+  " currency TEXT NOT NULL,"                                                                \
+  " amount " BIG                                                                            \
+  " NOT NULL,"                                                                              \
+  " balance_after " BIG                                                                     \
+  " NOT NULL CHECK (balance_after >= 0));"                                                  \
+  "CREATE INDEX ledger_account ON ledger(account_id, currency);"                            \
+  "CREATE TABLE pending_grants ("                                                           \
+  " id " ID                                                                                 \
+  ","                                                                                       \
+  " account_id " BIG                                                                        \
+  " NOT NULL REFERENCES accounts(id),"                                                      \
+  " kind TEXT NOT NULL,"                                                                    \
+  " amount " BIG                                                                            \
+  " NOT NULL CHECK (amount > 0),"                                                           \
+  " created_at " BIG                                                                        \
+  " NOT NULL,"                                                                              \
+  " redeemed_at " BIG                                                                       \
+  ");"                                                                                      \
+  "CREATE INDEX grants_open ON pending_grants(account_id, kind) WHERE redeemed_at IS NULL;" \
+  "CREATE TABLE daily_counts ("                                                             \
+  " account_id " BIG                                                                        \
+  " NOT NULL REFERENCES accounts(id),"                                                      \
+  " day " BIG                                                                               \
+  " NOT NULL,"                                                                              \
+  " kind TEXT NOT NULL,"                                                                    \
+  " n INTEGER NOT NULL,"                                                                    \
+  " PRIMARY KEY (account_id, day, kind));"                                                  \
+  "CREATE TABLE save_audit ("                                                               \
+  " id " ID                                                                                 \
+  ","                                                                                       \
+  " account_id " BIG                                                                        \
+  " NOT NULL REFERENCES accounts(id),"                                                      \
+  " at " BIG                                                                                \
+  " NOT NULL,"                                                                              \
+  " type INTEGER NOT NULL,"                                                                 \
+  " body TEXT NOT NULL);"                                                                   \
+  "CREATE TABLE login_failures ("                                                           \
+  " key TEXT PRIMARY KEY,"                                                                  \
+  " failures INTEGER NOT NULL,"                                                             \
+  " window_start " BIG                                                                      \
+  " NOT NULL,"                                                                              \
   " locked_until " BIG " NOT NULL);"
 
 const std::vector<Migration>& Migrations() {

@@ -22,9 +22,9 @@ class SqliteConn : public DbConn {
   // `checkpoints`: whether commits of this connection may copy the log back into the database,
   // an fsync under the write lock; request connections leave that to the checkpointer.
   SqliteConn(std::shared_ptr<SqliteShared> shared, bool checkpoints) : shared_(std::move(shared)) {
-    int rc = sqlite3_open_v2(shared_->path.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(shared_->path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
@@ -33,7 +33,7 @@ class SqliteConn : public DbConn {
     sqlite3_busy_timeout(db_, 10000);
     ExecScript(
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
-        "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-8000; PRAGMA mmap_size=268435456;");
+        "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-8000; PRAGMA mmap_size=2147418112;");
     if (!checkpoints) ExecScript("PRAGMA wal_autocheckpoint=0");
   }
   ~SqliteConn() override {

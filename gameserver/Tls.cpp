@@ -77,8 +77,8 @@ void Make(const CertPair& pair) {
   File kf(std::fopen(pair.key_file.c_str(), "w"));
   umask(old);
   File cf(std::fopen(pair.cert_file.c_str(), "w"));
-  if (!kf || !cf || !PEM_write_PrivateKey(kf.get(), key.get(), nullptr, nullptr, 0, nullptr,
-                                          nullptr) ||
+  if (!kf || !cf ||
+      !PEM_write_PrivateKey(kf.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) ||
       !PEM_write_X509(cf.get(), cert.get())) {
     throw std::runtime_error("cannot write the certificate pair");
   }

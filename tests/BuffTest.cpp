@@ -379,6 +379,15 @@ TEST_F(BuffTest, EndsOnceWhenAnEndAndATickMeet) {
   b->Die();
   EXPECT_EQ(Both(), before);
 
+  // An end with a consequence of its own (the enraged enemy's new skill) has it once.
+  int enraged_over = 0;
+  Buff::OnEnrageOver = [&](Attribute&) { ++enraged_over; };
+  Buff* rage = Buff::BuffAdd(520, 360, 3, Debuffs(), foe, nullptr, 1, 0, 0, 0, 0);
+  Buff::NegativeBuff(Debuffs(), 3);
+  rage->Die();
+  EXPECT_EQ(enraged_over, 1);
+  Buff::OnEnrageOver = nullptr;
+
   // A new buff of the id may come while the ended icon is still on its way out.
   Buff* next = Buff::BuffAdd(27, 4, 3, Bar(), nullptr, hero, 2, 8, 0, 0, 0);
   ASSERT_NE(next, nullptr);

@@ -233,7 +233,8 @@ struct Worker {
           size_t body_at = c.in.find("\r\n\r\n") + 4;
           if (status != 200) {
             ++errors;
-          } else if (!opt->expect.empty() && c.in.compare(body_at, opt->expect.size(), opt->expect) != 0) {
+          } else if (!opt->expect.empty() &&
+                     c.in.compare(body_at, opt->expect.size(), opt->expect) != 0) {
             ++unexpected;
           }
         }
@@ -255,7 +256,8 @@ struct Worker {
     size_t len = 0;
     for (const char* key : {"Content-Length: ", "content-length: "}) {
       size_t at = c.in.find(key);
-      if (at != std::string::npos && at < end) len = std::strtoul(c.in.c_str() + at + 16, nullptr, 10);
+      if (at != std::string::npos && at < end)
+        len = std::strtoul(c.in.c_str() + at + 16, nullptr, 10);
     }
     return c.in.size() >= end + 4 + len;
   }
@@ -301,21 +303,36 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) Usage();
       return argv[++i];
     };
-    if (a == "--host") opt.host = next();
-    else if (a == "--port") opt.port = std::atoi(next().c_str());
-    else if (a == "--ca") opt.ca = next();
-    else if (a == "--path") opt.path = next();
-    else if (a == "--body") opt.body = next();
-    else if (a == "--connections") opt.connections = std::atoi(next().c_str());
-    else if (a == "--threads") opt.threads = std::atoi(next().c_str());
-    else if (a == "--duration") opt.duration = std::atof(next().c_str());
-    else if (a == "--warmup") opt.warmup = std::atof(next().c_str());
-    else if (a == "--accounts") opt.accounts = std::atol(next().c_str());
-    else if (a == "--account-offset") opt.account_offset = std::atol(next().c_str());
-    else if (a == "--random-accounts") opt.random_accounts = true;
-    else if (a == "--expect") opt.expect = next();
-    else if (a == "--label") label = next();
-    else Usage();
+    if (a == "--host")
+      opt.host = next();
+    else if (a == "--port")
+      opt.port = std::atoi(next().c_str());
+    else if (a == "--ca")
+      opt.ca = next();
+    else if (a == "--path")
+      opt.path = next();
+    else if (a == "--body")
+      opt.body = next();
+    else if (a == "--connections")
+      opt.connections = std::atoi(next().c_str());
+    else if (a == "--threads")
+      opt.threads = std::atoi(next().c_str());
+    else if (a == "--duration")
+      opt.duration = std::atof(next().c_str());
+    else if (a == "--warmup")
+      opt.warmup = std::atof(next().c_str());
+    else if (a == "--accounts")
+      opt.accounts = std::atol(next().c_str());
+    else if (a == "--account-offset")
+      opt.account_offset = std::atol(next().c_str());
+    else if (a == "--random-accounts")
+      opt.random_accounts = true;
+    else if (a == "--expect")
+      opt.expect = next();
+    else if (a == "--label")
+      label = next();
+    else
+      Usage();
   }
   // Only this machine is ever a target.
   in_addr probe{};
@@ -342,8 +359,10 @@ int main(int argc, char** argv) {
 
   int threads = std::min(opt.threads, opt.connections);
   auto t0 = Clock::now();
-  auto from = t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(opt.warmup));
-  auto to = from + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(opt.duration));
+  auto from =
+      t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(opt.warmup));
+  auto to = from + std::chrono::duration_cast<Clock::duration>(
+                       std::chrono::duration<double>(opt.duration));
   std::vector<Worker> workers(static_cast<size_t>(threads));
   std::vector<std::thread> pool;
   int given = 0;
@@ -372,10 +391,9 @@ int main(int argc, char** argv) {
       "%-28s conns=%-5d served=%-5lu rps=%-8.0f p50=%.2fms p99=%.2fms errors=%lu unexpected=%lu "
       "reconnects=%lu\n",
       label.c_str(), opt.connections, static_cast<unsigned long>(served),
-      static_cast<double>(done) / opt.duration,
-      all.Percentile(0.50) / 1000.0, all.Percentile(0.99) / 1000.0,
-      static_cast<unsigned long>(errors), static_cast<unsigned long>(unexpected),
-      static_cast<unsigned long>(conn_errors));
+      static_cast<double>(done) / opt.duration, all.Percentile(0.50) / 1000.0,
+      all.Percentile(0.99) / 1000.0, static_cast<unsigned long>(errors),
+      static_cast<unsigned long>(unexpected), static_cast<unsigned long>(conn_errors));
   SSL_CTX_free(ctx);
   return 0;
 }

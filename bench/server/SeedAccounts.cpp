@@ -53,14 +53,14 @@ int main(int argc, char** argv) {
                        gs::crypto::TokenHash(bench::AccountToken(i)), int64_t{0}, masonry});
       saves.insert(saves.end(), {int64_t{i}, std::string(kSave), int64_t{0}});
       if (masonry > 0) {
-        ledger.insert(ledger.end(), {int64_t{i}, int64_t{0}, std::string("admin"),
-                                     std::string("seed"), std::string("masonry"), masonry,
-                                     masonry});
+        ledger.insert(ledger.end(),
+                      {int64_t{i}, int64_t{0}, std::string("admin"), std::string("seed"),
+                       std::string("masonry"), masonry, masonry});
       }
     }
     gs::Transaction tx(*db, true);
-    InsertBatch(*db, "INSERT INTO accounts (id, name, token_hash, created_at, masonry) VALUES ",
-                5, accounts);
+    InsertBatch(*db, "INSERT INTO accounts (id, name, token_hash, created_at, masonry) VALUES ", 5,
+                accounts);
     InsertBatch(*db, "INSERT INTO cloud_saves (account_id, body, updated_at) VALUES ", 3, saves);
     if (!ledger.empty()) {
       InsertBatch(*db,
@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     tx.Commit();
   }
   if (db->dialect() == gs::Dialect::kPostgres) {
-    db->Exec("SELECT setval(pg_get_serial_sequence('accounts', 'id'), (SELECT max(id) FROM accounts))");
+    db->Exec(
+        "SELECT setval(pg_get_serial_sequence('accounts', 'id'), (SELECT max(id) FROM accounts))");
     db->ExecScript("ANALYZE");
   }
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -251,6 +251,10 @@ void Buff::RunType(float num, int time_num, Attribute* tuser, float num_c, float
       break;
   }
   // No layers means no buff: it would otherwise sit with its effect until some later tick.
+  if (ceng <= 0) {
+    Die();
+    return;
+  }
   Refceng();
 }
 

@@ -78,6 +78,8 @@ void ShowLoot(Tool& tool, Node* container, const Json& over_equip) {
     SetText(tile, "Num", count);
     ++shown;
   }
+  if (Node* panel = container->Parent())
+    SetText(panel, "LootTitle", shown ? "战利品" : "本次没有战利品");
 }
 
 // A draw in 0..100 above 25 gives nothing; otherwise fragments of one of the 16 artifacts,

@@ -368,7 +368,7 @@ void User::ShowHeroBar() {
   const int max_life_now = GetMaxAttr(1), max_neng_now = GetMaxAttr(2);
   SetText(bar, "Att/Num", std::to_string(GetMaxAttr(3)));
   SetText(bar, "Def/Num", std::to_string(GetMaxAttr(4)));
-  SetText(bar, "Life/Num", std::to_string(life) + "/" + std::to_string(max_life_now));
+  SetText(bar, "Life/Num", std::to_string(std::max(life, 0)) + "/" + std::to_string(max_life_now));
   SetFill(bar, "Life/Fill", Fill(life, max_life_now));
   SetText(bar, "Neng/Num", std::to_string(neng) + "/" + std::to_string(max_neng_now));
   SetFill(bar, "Neng/Fill", Fill(neng, max_neng_now));

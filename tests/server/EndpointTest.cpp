@@ -15,9 +15,9 @@ class Endpoints : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(Endpoints, GuestAccountGetsNameAndTokenOnceAndNeverReplacesItsCopy) {
-  auto f = Split(s.Call("savemembercode", {{"username", ""}, {"usersave", Service::kSave},
-                                           {"masonry", "0"}}),
-                 '_');
+  auto f = Split(
+      s.Call("savemembercode", {{"username", ""}, {"usersave", Service::kSave}, {"masonry", "0"}}),
+      '_');
   ASSERT_EQ(f.size(), 13u);
   EXPECT_EQ(f[0], "2");
   EXPECT_TRUE(f[3].starts_with("游客") && f[3].size() > 6) << f[3];
@@ -27,7 +27,8 @@ TEST_P(Endpoints, GuestAccountGetsNameAndTokenOnceAndNeverReplacesItsCopy) {
   Player guest{f[3], f[8]};
 
   // The next check with the token echoes it, and the day is no longer new.
-  auto g = Split(s.As(guest, "savemembercode", {{"usersave", "{\"vip\":0}"}, {"masonry", "999"}}), '_');
+  auto g =
+      Split(s.As(guest, "savemembercode", {{"usersave", "{\"vip\":0}"}, {"masonry", "999"}}), '_');
   ASSERT_EQ(g.size(), 13u);
   EXPECT_EQ(g[8], guest.token);
   EXPECT_EQ(g[7], "0");
@@ -35,16 +36,21 @@ TEST_P(Endpoints, GuestAccountGetsNameAndTokenOnceAndNeverReplacesItsCopy) {
   EXPECT_EQ(s.As(guest, "zdmember"), "2|0|" + Service::kSave);
 
   // Without the token nothing of the account comes back, and no token either.
-  for (const std::string& token : {std::string(), std::string("0123456789abcdef0123456789abcdef")}) {
-    std::string reply = s.Call("savemembercode", {{"username", guest.name}, {"usersave", "{}"},
-                                                  {"masonry", "0"}, {"logintime", token}});
+  for (const std::string& token :
+       {std::string(), std::string("0123456789abcdef0123456789abcdef")}) {
+    std::string reply = s.Call(
+        "savemembercode",
+        {{"username", guest.name}, {"usersave", "{}"}, {"masonry", "0"}, {"logintime", token}});
     EXPECT_EQ(reply, "0_0_0__0_0_0_0__0_0_1.02_0");
   }
-  EXPECT_EQ(s.Call("savemembercode", {{"username", "nobody-here"}, {"usersave", "{}"},
-                                      {"masonry", "0"}, {"logintime", guest.token}}),
+  EXPECT_EQ(s.Call("savemembercode", {{"username", "nobody-here"},
+                                      {"usersave", "{}"},
+                                      {"masonry", "0"},
+                                      {"logintime", guest.token}}),
             "2");
   // A guest cannot be made from a broken save.
-  EXPECT_EQ(s.Call("savemembercode", {{"username", ""}, {"usersave", "[1]"}, {"masonry", "0"}}), "0");
+  EXPECT_EQ(s.Call("savemembercode", {{"username", ""}, {"usersave", "[1]"}, {"masonry", "0"}}),
+            "0");
 }
 
 TEST_P(Endpoints, RegistrationRefusesBadNamesAndDuplicates) {
@@ -52,29 +58,39 @@ TEST_P(Endpoints, RegistrationRefusesBadNamesAndDuplicates) {
     const char* name;
     const char* reply;
   } cases[] = {
-      {"abcd", "3"},        {"ab_cd1", "3"},  {"ab|cd1", "3"},
-      {"名字四个", "3"},    {"名字五个字", "1"}, {"名字五个字", "2"},
-      {"tab\tname", "3"},   {"\xff\xfe" "abcde", "3"},
+      {"abcd", "3"},
+      {"ab_cd1", "3"},
+      {"ab|cd1", "3"},
+      {"名字四个", "3"},
+      {"名字五个字", "1"},
+      {"名字五个字", "2"},
+      {"tab\tname", "3"},
+      {"\xff\xfe"
+       "abcde",
+       "3"},
   };
   for (const Case& c : cases) {
-    auto f = Split(s.Call("formalzc", {{"username", c.name}, {"password", "secret-pw"},
-                                       {"usersave", Service::kSave}}),
-                   '|');
+    auto f = Split(
+        s.Call("formalzc",
+               {{"username", c.name}, {"password", "secret-pw"}, {"usersave", Service::kSave}}),
+        '|');
     EXPECT_EQ(f[0], c.reply) << c.name;
   }
-  EXPECT_EQ(s.Call("formalzc", {{"username", "goodname"}, {"password", "1234"},
-                                {"usersave", Service::kSave}}),
+  EXPECT_EQ(s.Call("formalzc",
+                   {{"username", "goodname"}, {"password", "1234"}, {"usersave", Service::kSave}}),
             "3");
-  EXPECT_EQ(s.Call("formalzc", {{"username", "goodname"}, {"password", "12345"},
-                                {"usersave", "not json"}}),
+  EXPECT_EQ(s.Call("formalzc",
+                   {{"username", "goodname"}, {"password", "12345"}, {"usersave", "not json"}}),
             "3");
 }
 
 TEST_P(Endpoints, LoginOnSecondDeviceLocksOutTheFirst) {
   Player first = s.Register("player-one");
   EXPECT_EQ(s.Call("formallogin", {{"username", "player-one"}, {"password", "wrong-pw"}}), "1");
-  EXPECT_EQ(s.Call("formallogin", {{"username", "no-such-player"}, {"password", "secret-pw"}}), "1");
-  auto f = Split(s.Call("formallogin", {{"username", "player-one"}, {"password", "secret-pw"}}), '|');
+  EXPECT_EQ(s.Call("formallogin", {{"username", "no-such-player"}, {"password", "secret-pw"}}),
+            "1");
+  auto f =
+      Split(s.Call("formallogin", {{"username", "player-one"}, {"password", "secret-pw"}}), '|');
   ASSERT_EQ(f.size(), 4u);
   EXPECT_EQ(f[0], "2");
   EXPECT_EQ(f[2], Service::kSave);
@@ -83,10 +99,12 @@ TEST_P(Endpoints, LoginOnSecondDeviceLocksOutTheFirst) {
 
   EXPECT_EQ(Split(s.As(second, "savemembercode", {{"usersave", "{}"}, {"masonry", "0"}}), '_')[8],
             second.token);
-  EXPECT_EQ(Split(s.As(first, "savemembercode", {{"usersave", "{}"}, {"masonry", "0"}}), '_')[8], "");
+  EXPECT_EQ(Split(s.As(first, "savemembercode", {{"usersave", "{}"}, {"masonry", "0"}}), '_')[8],
+            "");
   EXPECT_EQ(s.As(first, "refusernew", {{"usersave", "{\"vip\":0,\"lv\":9}"}}), "0");
   // The locked-out device may still leave its save for the record before it wipes itself...
-  EXPECT_EQ(s.As(first, "savememberlog", {{"usersave", "{\"vip\":0,\"lv\":9}"}, {"type", "2"}}), "1");
+  EXPECT_EQ(s.As(first, "savememberlog", {{"usersave", "{\"vip\":0,\"lv\":9}"}, {"type", "2"}}),
+            "1");
   // ...which is not the cloud copy.
   EXPECT_EQ(s.As(second, "zdmember"), "2|0|" + Service::kSave);
   Player stranger{"player-one", "ffffffffffffffffffffffffffffffff"};
@@ -97,13 +115,15 @@ TEST_P(Endpoints, LoginFailuresLockTheAccountAndTheAddressForAWhile) {
   s.Register("locked-one");
   s.Register("locked-two");
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(s.Call("formallogin", {{"username", "locked-one"}, {"password", "bad-pw-" + std::to_string(i)}},
+    EXPECT_EQ(s.Call("formallogin",
+                     {{"username", "locked-one"}, {"password", "bad-pw-" + std::to_string(i)}},
                      "203.0.113.1"),
               "1");
   }
   // The right password is refused while the lock holds, from any address.
-  EXPECT_EQ(s.Call("formallogin", {{"username", "locked-one"}, {"password", "secret-pw"}}, "203.0.113.9"),
-            "1");
+  EXPECT_EQ(
+      s.Call("formallogin", {{"username", "locked-one"}, {"password", "secret-pw"}}, "203.0.113.9"),
+      "1");
   s.clock.Advance(61);
   EXPECT_EQ(s.Call("formallogin", {{"username", "locked-one"}, {"password", "secret-pw"}})[0], '2');
 
@@ -112,9 +132,11 @@ TEST_P(Endpoints, LoginFailuresLockTheAccountAndTheAddressForAWhile) {
     s.Call("formallogin", {{"username", "guess-" + std::to_string(i)}, {"password", "x1234"}},
            "203.0.113.5");
   }
-  EXPECT_EQ(s.Call("formallogin", {{"username", "locked-two"}, {"password", "secret-pw"}}, "203.0.113.5"),
-            "1");
-  EXPECT_EQ(s.Call("formallogin", {{"username", "locked-two"}, {"password", "secret-pw"}}, "203.0.113.6")[0],
+  EXPECT_EQ(
+      s.Call("formallogin", {{"username", "locked-two"}, {"password", "secret-pw"}}, "203.0.113.5"),
+      "1");
+  EXPECT_EQ(s.Call("formallogin", {{"username", "locked-two"}, {"password", "secret-pw"}},
+                   "203.0.113.6")[0],
             '2');
 }
 
@@ -152,10 +174,11 @@ TEST_P(Endpoints, PremiumDebitsNeverGoBelowZero) {
     const char* type;
     const char* json;
     const char* amount;
-  } refused[] = {{"2", "3", "101"}, {"2", "3", "-5"}, {"2", "9", "10"}, {"2", "3_x", "10"},
+  } refused[] = {{"2", "3", "101"}, {"2", "3", "-5"},   {"2", "9", "10"}, {"2", "3_x", "10"},
                  {"2", "3", "abc"}, {"2", "5_1", "80"}, {"3", "3", "10"}, {"2", "3", "0"}};
   for (const Case& c : refused) {
-    std::string reply = s.As(p, "upmasonry", {{"type", c.type}, {"json", c.json}, {"masonry", c.amount}});
+    std::string reply =
+        s.As(p, "upmasonry", {{"type", c.type}, {"json", c.json}, {"masonry", c.amount}});
     EXPECT_EQ(reply, std::string(c.amount) == "101" ? "3" : "0") << c.json << " " << c.amount;
   }
   EXPECT_EQ(s.Snapshot(), before);
@@ -167,7 +190,8 @@ TEST_P(Endpoints, PremiumDebitsNeverGoBelowZero) {
 TEST_P(Endpoints, VideosAreLimitedPerKindAndDayAndPayThroughGrants) {
   Player p = s.Guest();
   for (int i = 1; i <= 5; ++i) {
-    EXPECT_EQ(s.As(p, "savenum", {{"type", "1"}}), "1_" + std::to_string(i) + "_" + std::to_string(i));
+    EXPECT_EQ(s.As(p, "savenum", {{"type", "1"}}),
+              "1_" + std::to_string(i) + "_" + std::to_string(i));
   }
   EXPECT_EQ(s.As(p, "savenum", {{"type", "1"}}), "0_5_5");
   EXPECT_EQ(s.As(p, "savenum", {{"type", "2"}}), "1_1_6");
@@ -192,7 +216,8 @@ TEST_P(Endpoints, VideosAreLimitedPerKindAndDayAndPayThroughGrants) {
 TEST_P(Endpoints, StonesFollowTheirReasons) {
   Player p = s.Guest();
   // Hero levels: 49 per owned hero; the cloud copy owns one.
-  for (int i = 0; i < 49; ++i) ASSERT_EQ(s.As(p, "savetalent", {{"type", "4"}, {"num", "1"}})[0], '1');
+  for (int i = 0; i < 49; ++i)
+    ASSERT_EQ(s.As(p, "savetalent", {{"type", "4"}, {"num", "1"}})[0], '1');
   EXPECT_EQ(s.As(p, "savetalent", {{"type", "4"}, {"num", "1"}}), "2_49");
   std::string two_heroes = R"({"user":{"1":{"lv":50},"2":{"lv":1}},"vip":0})";
   EXPECT_EQ(s.As(p, "refusernew", {{"usersave", two_heroes}}), "1");
@@ -214,7 +239,8 @@ TEST_P(Endpoints, StonesFollowTheirReasons) {
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(s.As(p, "getslny", {{"type", "2"}}), std::to_string(i));
   EXPECT_EQ(s.As(p, "getslny", {{"type", "2"}}), "100");
   EXPECT_EQ(s.As(p, "getslny", {{"type", "1"}}), "5");
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(s.As(p, "savetalent", {{"type", "6"}, {"num", "1"}}), "1_" + std::to_string(50 + i));
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_EQ(s.As(p, "savetalent", {{"type", "6"}, {"num", "1"}}), "1_" + std::to_string(50 + i));
   EXPECT_EQ(s.As(p, "savetalent", {{"type", "6"}, {"num", "1"}}), "2_55");
   EXPECT_EQ(s.LedgerSum(p, "talent"), 55);
   EXPECT_EQ(s.LedgerSum(p, "masonry"), 50);
@@ -228,23 +254,31 @@ TEST_P(Endpoints, TreeResetReturnsOnlyStonesSpentAndChargesByResets) {
   EXPECT_EQ(s.As(p, "savetalent", {{"type", "1"}, {"num", "2"}}), "1_15");
   std::string changed = R"({"user":{"1":{"lv":1,"sk":{}}},"vip":0,"cz":1})";
   // Claims 99, gets the 5 spent; the first five resets cost no premium.
-  EXPECT_EQ(s.As(p, "newtalentcz", {{"masonry", "0"}, {"talent_num", "99"}, {"usersave", changed}}), "1|40|20");
+  EXPECT_EQ(s.As(p, "newtalentcz", {{"masonry", "0"}, {"talent_num", "99"}, {"usersave", changed}}),
+            "1|40|20");
   EXPECT_EQ(s.As(p, "zdmember"), "2|40|" + changed);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(s.As(p, "newtalentcz", {{"masonry", "0"}, {"talent_num", "3"}, {"usersave", changed}}), "1|40|20");
+    EXPECT_EQ(
+        s.As(p, "newtalentcz", {{"masonry", "0"}, {"talent_num", "3"}, {"usersave", changed}}),
+        "1|40|20");
   }
   // The sixth costs 30 premium even when the device says 0; the seventh (50) is refused.
-  EXPECT_EQ(s.As(p, "newtalentcz", {{"masonry", "0"}, {"talent_num", "0"}, {"usersave", changed}}), "1|10|20");
+  EXPECT_EQ(s.As(p, "newtalentcz", {{"masonry", "0"}, {"talent_num", "0"}, {"usersave", changed}}),
+            "1|10|20");
   std::string before = s.Snapshot();
-  EXPECT_EQ(s.As(p, "newtalentcz", {{"masonry", "50"}, {"talent_num", "0"}, {"usersave", changed}}), "2");
-  EXPECT_EQ(s.As(p, "newtalentcz", {{"masonry", "0"}, {"talent_num", "-1"}, {"usersave", changed}}), "0");
-  EXPECT_EQ(s.As(p, "newtalentcz", {{"masonry", "0"}, {"talent_num", "0"}, {"usersave", "{"}}), "0");
+  EXPECT_EQ(s.As(p, "newtalentcz", {{"masonry", "50"}, {"talent_num", "0"}, {"usersave", changed}}),
+            "2");
+  EXPECT_EQ(s.As(p, "newtalentcz", {{"masonry", "0"}, {"talent_num", "-1"}, {"usersave", changed}}),
+            "0");
+  EXPECT_EQ(s.As(p, "newtalentcz", {{"masonry", "0"}, {"talent_num", "0"}, {"usersave", "{"}}),
+            "0");
   EXPECT_EQ(s.Snapshot(), before);
 }
 
 TEST_P(Endpoints, RealmEntriesAreFreeFirstThenCounted) {
   Player p = s.Guest();
-  for (int n = 1; n <= 4; ++n) EXPECT_EQ(s.As(p, "secretrealmcs", {{"type", "3"}}), "2_" + std::to_string(n));
+  for (int n = 1; n <= 4; ++n)
+    EXPECT_EQ(s.As(p, "secretrealmcs", {{"type", "3"}}), "2_" + std::to_string(n));
   EXPECT_EQ(s.As(p, "secretrealmcs", {{"type", "3"}}), "1_5");
   EXPECT_EQ(s.As(p, "secretrealmcs", {{"type", "3"}}), "1_5");  // asking is not entering
   EXPECT_EQ(s.As(p, "secretrealmlvrun", {{"type", "3"}}), "1");
@@ -317,8 +351,8 @@ TEST_P(Endpoints, WrongTokenChangesNothing) {
       {"getslny", {{"type", "2"}}, "100"},
   };
   std::string before = s.Snapshot();
-  for (const std::string& token : {std::string(), std::string("00000000000000000000000000000000"),
-                                   p.token + "0"}) {
+  for (const std::string& token :
+       {std::string(), std::string("00000000000000000000000000000000"), p.token + "0"}) {
     for (const Case& c : cases) {
       EXPECT_EQ(s.As({p.name, token}, c.endpoint, c.fields), c.refusal) << c.endpoint;
     }

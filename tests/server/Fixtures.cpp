@@ -1,14 +1,14 @@
 #include "Fixtures.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
+#include <glob.h>
 #include <cstdlib>
 #include <filesystem>
-#include <glob.h>
 #include <sstream>
 #include <stdexcept>
 
@@ -120,8 +120,9 @@ PgCluster::PgCluster() {
 }
 
 PgCluster::~PgCluster() {
-  std::system(AsPostgres(bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop > /dev/null 2>&1")
-                  .c_str());
+  std::system(
+      AsPostgres(bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop > /dev/null 2>&1")
+          .c_str());
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
 }
@@ -154,8 +155,7 @@ gs::GameOptions Service::FastOptions() {
 }
 
 Service::Service(const std::string& backend, gs::GameOptions opt)
-    : db(OpenBackend(backend, dir)),
-      service(std::make_unique<gs::GameService>(*db, clock, opt)) {}
+    : db(OpenBackend(backend, dir)), service(std::make_unique<gs::GameService>(*db, clock, opt)) {}
 
 gs::Reply Service::Raw(const std::string& endpoint, const Fields& fields,
                        const std::string& remote) {
@@ -176,15 +176,15 @@ std::string Service::As(const Player& p, const std::string& endpoint, Fields fie
 }
 
 Player Service::Guest(const std::string& save) {
-  auto f = Split(Call("savemembercode", {{"username", ""}, {"usersave", save}, {"masonry", "0"}}),
-                 '_');
+  auto f =
+      Split(Call("savemembercode", {{"username", ""}, {"usersave", save}, {"masonry", "0"}}), '_');
   if (f.size() != 13) throw std::runtime_error("no guest account");
   return {f[3], f[8]};
 }
 
 Player Service::Register(const std::string& name, const std::string& save) {
-  auto f = Split(Call("formalzc", {{"username", name}, {"password", "secret-pw"}, {"usersave", save}}),
-                 '|');
+  auto f = Split(
+      Call("formalzc", {{"username", name}, {"password", "secret-pw"}, {"usersave", save}}), '|');
   if (f.size() != 2 || f[0] != "1") throw std::runtime_error("registration refused");
   return {name, f[1]};
 }
@@ -251,7 +251,9 @@ HttpsService::HttpsService(const std::string& backend) : Service(backend) {
   http->Start();
 }
 
-HttpsService::~HttpsService() { http->Stop(); }
+HttpsService::~HttpsService() {
+  http->Stop();
+}
 
 std::string HttpsService::url(const std::string& endpoint) const {
   return "https://127.0.0.1:" + std::to_string(http->port()) + "/api/index/" + endpoint;
@@ -267,7 +269,9 @@ size_t Collect(char* data, size_t size, size_t n, void* out) {
 }  // namespace
 
 Client::Client(std::string ca) : ca_(std::move(ca)), curl_(curl_easy_init()) {}
-Client::~Client() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
+Client::~Client() {
+  curl_easy_cleanup(static_cast<CURL*>(curl_));
+}
 
 HttpResult Client::Post(const std::string& url, const std::string& body) {
   CURL* c = static_cast<CURL*>(curl_);

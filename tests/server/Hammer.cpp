@@ -64,7 +64,8 @@ void Client_(const std::string& prefix, const std::string& ca,
     switch (rng() % 6) {
       case 0: {  // premium debit
         int64_t amount = 1 + rng() % 40;
-        std::string body = post(a, "upmasonry", {{"type", "2"}, {"json", "3"}, {"masonry", std::to_string(amount)}});
+        std::string body = post(
+            a, "upmasonry", {{"type", "2"}, {"json", "3"}, {"masonry", std::to_string(amount)}});
         if (body == "3") {
           ++t.r.refusals;
         } else if (balance_reply("upmasonry", body, "") >= 0) {
@@ -100,7 +101,8 @@ void Client_(const std::string& prefix, const std::string& ca,
         break;
       }
       default: {  // stone exchange: 75 premium for one stone
-        std::string body = post(a, "upmasonry", {{"type", "2"}, {"json", "5_1"}, {"masonry", "75"}});
+        std::string body =
+            post(a, "upmasonry", {{"type", "2"}, {"json", "5_1"}, {"masonry", "75"}});
         if (body == "3") {
           ++t.r.refusals;
           break;
@@ -120,12 +122,12 @@ void Client_(const std::string& prefix, const std::string& ca,
 HammerResult RunHammer(const std::string& url_prefix, const std::string& ca,
                        const std::vector<HammerAccount>& accounts, int threads, double seconds,
                        gs::ManualClock* clock) {
-  auto until = Steady::now() + std::chrono::duration_cast<Steady::duration>(
-                                   std::chrono::duration<double>(seconds));
+  auto until = Steady::now() +
+               std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
   std::vector<Tally> tallies(static_cast<size_t>(threads));
   for (auto& t : tallies) {
-    for (auto* v : {&t.r.masonry_credits, &t.r.masonry_debits, &t.r.talent_credits,
-                    &t.r.talent_debits}) {
+    for (auto* v :
+         {&t.r.masonry_credits, &t.r.masonry_debits, &t.r.talent_credits, &t.r.talent_debits}) {
       v->assign(accounts.size(), 0);
     }
   }

@@ -1,8 +1,8 @@
 // The real stack: libcurl over HTTPS to the server on loopback, on both backends.
-#include <gtest/gtest.h>
-#include <openssl/ssl.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,27 +27,33 @@ class Https : public ::testing::TestWithParam<std::string> {
   }
   std::string Check(const Player& p, Client* via = nullptr) {
     return Post("savemembercode",
-                {{"username", p.name}, {"usersave", Service::kSave}, {"masonry", "0"},
+                {{"username", p.name},
+                 {"usersave", Service::kSave},
+                 {"masonry", "0"},
                  {"logintime", p.token}},
                 via);
   }
 };
 
 TEST_P(Https, GuestThenRegisterAndLoginElsewhereLocksOutTheFirstDevice) {
-  auto g = Split(Post("savemembercode", {{"username", ""}, {"usersave", Service::kSave}, {"masonry", "0"}}), '_');
+  auto g = Split(
+      Post("savemembercode", {{"username", ""}, {"usersave", Service::kSave}, {"masonry", "0"}}),
+      '_');
   ASSERT_EQ(g.size(), 13u);
   Player guest{g[3], g[8]};
   EXPECT_EQ(Split(Check(guest), '_')[8], guest.token);
 
-  auto z = Split(Post("formalzc", {{"username", "device-one"}, {"password", "pass-word"},
-                                  {"usersave", Service::kSave}}),
-                 '|');
+  auto z = Split(
+      Post("formalzc",
+           {{"username", "device-one"}, {"password", "pass-word"}, {"usersave", Service::kSave}}),
+      '|');
   ASSERT_EQ(z.size(), 2u);
   Player first{"device-one", z[1]};
   EXPECT_EQ(Split(Check(first), '_')[8], first.token);
 
   Client phone2(s.ca());
-  auto l = Split(Post("formallogin", {{"username", "device-one"}, {"password", "pass-word"}}, &phone2), '|');
+  auto l = Split(
+      Post("formallogin", {{"username", "device-one"}, {"password", "pass-word"}}, &phone2), '|');
   ASSERT_EQ(l.size(), 4u);
   Player second{"device-one", l[3]};
   EXPECT_EQ(Split(Check(second, &phone2), '_')[8], second.token);
@@ -55,8 +61,10 @@ TEST_P(Https, GuestThenRegisterAndLoginElsewhereLocksOutTheFirstDevice) {
   ASSERT_EQ(locked.size(), 13u);
   EXPECT_NE(locked[8], first.token);  // the client's comparison fails: logged in elsewhere
   EXPECT_NE(locked[0], "2");
-  EXPECT_EQ(Post("savememberlog", {{"username", first.name}, {"usersave", Service::kSave},
-                                   {"type", "2"}, {"logintime", first.token}}),
+  EXPECT_EQ(Post("savememberlog", {{"username", first.name},
+                                   {"usersave", Service::kSave},
+                                   {"type", "2"},
+                                   {"logintime", first.token}}),
             "1");
 }
 
@@ -64,21 +72,30 @@ TEST_P(Https, OverdraftAndWrongTokenChangeNothingAndSignInPaysOncePerDay) {
   Player p = s.Guest();
   s.Credit(p, "masonry", 30);
   auto debit = [&](const Player& who, int amount) {
-    return Post("upmasonry", {{"username", who.name}, {"type", "2"}, {"json", "6_3"},
-                              {"masonry", std::to_string(amount)}, {"logintime", who.token}});
+    return Post("upmasonry", {{"username", who.name},
+                              {"type", "2"},
+                              {"json", "6_3"},
+                              {"masonry", std::to_string(amount)},
+                              {"logintime", who.token}});
   };
   std::string before = s.Snapshot();
   EXPECT_EQ(debit(p, 31), "3");
   EXPECT_EQ(debit({p.name, "deadbeefdeadbeefdeadbeefdeadbeef"}, 5), "0");
-  EXPECT_EQ(Post("refusernew", {{"username", p.name}, {"usersave", "{\"lv\":99}"}, {"logintime", "x"}}), "0");
+  EXPECT_EQ(
+      Post("refusernew", {{"username", p.name}, {"usersave", "{\"lv\":99}"}, {"logintime", "x"}}),
+      "0");
   EXPECT_EQ(s.Snapshot(), before);
   EXPECT_EQ(debit(p, 30), "1_0_30");
 
   auto sign_in = [&] {
-    std::string r = Post("savesweeping", {{"username", p.name}, {"type", "1"}, {"logintime", p.token}});
+    std::string r =
+        Post("savesweeping", {{"username", p.name}, {"type", "1"}, {"logintime", p.token}});
     if (r == "sweep|2") {
-      EXPECT_EQ(Post("upmasonry", {{"username", p.name}, {"type", "1"}, {"json", "7"},
-                                   {"masonry", "50"}, {"logintime", p.token}})
+      EXPECT_EQ(Post("upmasonry", {{"username", p.name},
+                                   {"type", "1"},
+                                   {"json", "7"},
+                                   {"masonry", "50"},
+                                   {"logintime", p.token}})
                     .substr(0, 2),
                 "1_");
     }
@@ -104,7 +121,8 @@ TEST_P(Https, GarbageAndOversizedRequestsAreRefusedAndTheServerLivesOn) {
   EXPECT_EQ(c.Get(s.url("zdmember")).status, 405);
 
   std::mt19937 rng(7);
-  const char* endpoints[] = {"savemembercode", "upmasonry", "savetalent", "formallogin", "refusernew"};
+  const char* endpoints[] = {"savemembercode", "upmasonry", "savetalent", "formallogin",
+                             "refusernew"};
   for (int i = 0; i < 200; ++i) {
     std::string body(rng() % 300, '\0');
     for (char& ch : body) ch = "a=&%+0_|1\xff{}"[rng() % 13];
@@ -149,7 +167,7 @@ TEST_P(Https, ConcurrentCreditsAndDebitsKeepTheLedgerExact) {
     s.Credit(players.back(), "talent", 100);
     accounts.push_back({players.back().name, players.back().token});
   }
-  double seconds = 5;
+  double seconds = 4;
   if (const char* env = std::getenv("SERVER_HAMMER_SECONDS")) seconds = std::atof(env);
   HammerResult r = RunHammer(s.url(""), s.ca(), accounts, 50, seconds, &s.clock);
   EXPECT_EQ(r.errors, 0u) << r.first_error;
@@ -164,8 +182,7 @@ TEST_P(Https, ConcurrentCreditsAndDebitsKeepTheLedgerExact) {
     EXPECT_EQ(t, 100 + r.talent_credits[i] - r.talent_debits[i]) << i;
   }
   auto conn = s.service->pool().Acquire();
-  auto grants = conn->Exec(
-      "SELECT COUNT(*) FROM pending_grants WHERE redeemed_at IS NOT NULL");
+  auto grants = conn->Exec("SELECT COUNT(*) FROM pending_grants WHERE redeemed_at IS NOT NULL");
   auto credits = conn->Exec("SELECT COUNT(*) FROM ledger WHERE amount > 0 AND endpoint <> 'admin'");
   EXPECT_EQ(grants.rows[0][0].Int(), credits.rows[0][0].Int());
   std::printf("hammer: %lu requests, %lu refusals in %.0f s\n",

@@ -25,10 +25,12 @@ def enemy_unit(w, h, pic):
     px = (w - pic) // 2
     return node("Enemy", [0, 0, w, h],
                 [img(tint="#1C1612D9", radius=16, border="#6B5535FF", border_width=2),
-                 {"component": "Button"}, {"component": "Enemy", "textPositon": "Bg"}], [
+                 {"component": "Button"}, {"component": "Enemy", "textPositon": "TextPos"}], [
         node("Name", [0, 6, w, 32], [label("", 24, "#F4E6C8", bold=True)]),
         node("Bg", [px, 40, pic, pic], [deco("Img/Bg/EquipBg/1")], [
             node("Image", [6, 6, pic - 12, pic - 12], [deco("Img/Bg/Enemy/1")])]),
+        # Damage numbers rise from the middle of the portrait.
+        node("TextPos", [w // 2, 40 + pic // 2, 0, 0]),
         node("Buffs", [8, 44, 40, pic], [{"component": "Grid", "cell_w": 40, "cell_h": 42,
                                           "columns": 1}]),
         node("DeBuff", [w - 48, 44, 40, pic], [{"component": "Grid", "cell_w": 40, "cell_h": 42,
@@ -97,10 +99,11 @@ def hero():
         node("Ts2", [540, 60, 60, 34], [label("", 22, "#FFC8A8", bold=True)], shown=False)])
     return node("Bottom", [0, 790, 720, 490],
                 [{"component": "User", "buffs": "UserBuff", "portrait": "User/Image",
-                  "bar": "TopAtt", "shield_bar": "TopAtt/Shield", "textPositon": "User"}], [
+                  "bar": "TopAtt", "shield_bar": "TopAtt/Shield", "textPositon": "User/TextPos"}], [
         top,
         node("User", [240, 176, 240, 240], [deco("Img/Bg/EquipBg/6")], [
-            node("Image", [8, 8, 224, 224], [deco("Img/Bg/User/1")])]),
+            node("Image", [8, 8, 224, 224], [deco("Img/Bg/User/1")]),
+            node("TextPos", [120, 100, 0, 0])]),
         node("UserBuff", [16, 428, 688, 56], [{"component": "Grid", "cell_w": 56, "cell_h": 56,
                                                "spacing_x": 4, "columns": 12}])])
 
@@ -128,12 +131,13 @@ def battle_prefabs():
     # A companion (the mercenary, summons) in the holder "Users".
     companion = node("User", [0, 0, 210, 250],
                      [{"component": "User", "buffs": "Call/Buffs", "portrait": "Call/Bg/Image",
-                       "textPositon": "Call/Bg"}, {"component": "Button"}], [
+                       "textPositon": "Call/Bg/TextPos"}, {"component": "Button"}], [
         node("Call", [0, 0, 210, 250],
              [deco(tint="#16110DD9", radius=14, border="#5C7A44FF", border_width=2)], [
             node("Name", [0, 4, 210, 30], [label("", 20, "#D8F0C0", bold=True)]),
             node("Bg", [45, 34, 120, 120], [deco("Img/Bg/EquipBg/2")], [
-                node("Image", [6, 6, 108, 108], [deco("Img/Bg/Mercenary/1_1")])]),
+                node("Image", [6, 6, 108, 108], [deco("Img/Bg/Mercenary/1_1")]),
+                node("TextPos", [60, 50, 0, 0])]),
             node("Count", [150, 34, 56, 28], [label("", 20, "#FFFFFF", 2, bold=True)]),
             node("Xue", [12, 160, 186, 22], [deco("Img/Ui/bar_back")], [
                 node("Xue2", [0, 0, 186, 22], [deco("Img/Ui/bar_life")]),
@@ -149,7 +153,7 @@ def battle_prefabs():
     skill_icon = node("Buffimg", [0, 0, 38, 38],
                       [deco("Img/Bg/ico/0", border="#E0C070FF", border_width=1, radius=4)])
     # The mark of a blow landing on a target, removed a moment later.
-    hit = node("Hit", [0, 0, 120, 120], [{"component": "Group", "alpha": 0.85},
+    hit = node("Hit", [0, 0, 96, 96], [{"component": "Group", "alpha": 0.6},
                                          deco("Img/Bg/ico/21", "#FFE0A0")])
     return {"Att/User": companion, "Att/Buffimg": skill_icon, "Att/Hit": hit}
 
