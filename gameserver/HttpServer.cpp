@@ -203,6 +203,15 @@ void HttpServer::Impl::Accept() {
       return;
     }
     std::make_shared<Session>(std::move(socket), *this)->Run();
+    // Take whatever else is waiting now: under load one accept per pass over a long queue of
+    // ready handlers would leave new connections unserved for seconds.
+    for (int i = 0; i < 512; ++i) {
+      tcp::socket more(asio::make_strand(ioc));
+      beast::error_code again;
+      acceptor.accept(more, again);
+      if (again) break;
+      std::make_shared<Session>(std::move(more), *this)->Run();
+    }
     Accept();
   });
 }
@@ -227,6 +236,7 @@ void HttpServer::Start() {
   s.acceptor.set_option(asio::socket_base::reuse_address(true));
   s.acceptor.bind(ep);
   s.acceptor.listen(asio::socket_base::max_listen_connections);
+  s.acceptor.non_blocking(true);
   s.bound_port = s.acceptor.local_endpoint().port();
   s.Accept();
   int n = s.opt.io_threads > 0 ? s.opt.io_threads : Cores();

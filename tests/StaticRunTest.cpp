@@ -63,14 +63,14 @@ TEST(StaticRun, BossScaling) {
        2 * (29 + 10), 20.0},
       // v × 1 × 15 / 10 + a, then ×5 (life) or + a third
       {"hard final", 180, 16, 3, 30, 1, 2, false, 2, (380 * 15 / 10 + 3000) * 5,
-       (18 * 15 / 10 + 200) + (18 * 15 / 10 + 200) / 3, (5 * 15 / 10 + 180) + (5 * 15 / 10 + 180) / 3,
-       8.0},
+       (18 * 15 / 10 + 200) + (18 * 15 / 10 + 200) / 3,
+       (5 * 15 / 10 + 180) + (5 * 15 / 10 + 180) / 3, 8.0},
       {"nightmare final", 180, 16, 3, 30, 1, 3, false, 2, (380 * 2 * 15 / 10 + 6000) * 15,
        (18 * 2 * 15 / 10 + 400) * 2, (5 * 2 * 15 / 10 + 360) * 2, 8.0},
   };
   for (const auto& c : cases) {
-    const auto s = StaticRun::BossScale(c.life, c.att, c.def, c.lvnum, c.runlv, c.diff, c.dungeon,
-                                        c.bossnum);
+    const auto s =
+        StaticRun::BossScale(c.life, c.att, c.def, c.lvnum, c.runlv, c.diff, c.dungeon, c.bossnum);
     EXPECT_EQ(s.life, c.want_life) << c.what;
     EXPECT_EQ(s.att, c.want_att) << c.what;
     EXPECT_EQ(s.def, c.want_def) << c.what;
@@ -133,12 +133,11 @@ TEST(StaticRun, ChoiceTiles) {
     const char* label;
     int kind;
   };
-  const Case cases[] = {{1, 0, "选择BOSS奖励", 7}, {3, 0, "前往通关BOSS", 17},
-                        {0, 1, "升级一项属性", 1}, {0, 7, "升级一项属性", 1},
-                        {0, 2, "获取一个技能", 5}, {0, 3, "技能商城", 10},
-                        {0, 4, "事件", 9},         {0, 8, "事件", 9},
-                        {0, 5, "获得生命药剂", 18}, {0, 6, "获得魔力药剂", 19},
-                        {0, 9, "次元传送", 20}};
+  const Case cases[] = {
+      {1, 0, "选择BOSS奖励", 7},  {3, 0, "前往通关BOSS", 17}, {0, 1, "升级一项属性", 1},
+      {0, 7, "升级一项属性", 1},  {0, 2, "获取一个技能", 5},  {0, 3, "技能商城", 10},
+      {0, 4, "事件", 9},          {0, 8, "事件", 9},          {0, 5, "获得生命药剂", 18},
+      {0, 6, "获得魔力药剂", 19}, {0, 9, "次元传送", 20}};
   for (const auto& c : cases) {
     const auto t = StaticRun::ChoiceTile(c.type, c.draw);
     EXPECT_EQ(t.label, c.label) << c.type << "/" << c.draw;

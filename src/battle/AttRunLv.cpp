@@ -128,7 +128,8 @@ void AttRunLv::StartRun() {
     CacheUser(user, systemUser);
     mer_mode = 2;
   } else {
-    store.SetString("start_time", std::to_string(static_cast<int64_t>(engine().clock().UtcSeconds())));
+    store.SetString("start_time",
+                    std::to_string(static_cast<int64_t>(engine().clock().UtcSeconds())));
     store.SetString("skill", "");
     store.SetInt("special", 0);
     store.SetInt("isrun", 1);
@@ -179,8 +180,7 @@ void AttRunLv::StartRun() {
       return;
     }
     attrunlv = sec[runlv];
-    if (type == "1" && Diff() > 1)
-      attrunlv["max_num"] = StaticRun::KillTarget(MaxNum(), Diff());
+    if (type == "1" && Diff() > 1) attrunlv["max_num"] = StaticRun::KillTarget(MaxNum(), Diff());
     enemys = attrunlv.value("enemy", Json::array());
     enemys2 = attrunlv.value("enemy2", Json::array());
     boss = attrunlv.value("enemy_boss", Json::array());
@@ -255,7 +255,8 @@ void AttRunLv::CreateUser(const Json& user, const Json& systemUser) {
   const int lv = ToInt(user.value("lv", Json(1)), 1);
   Json record = row;
   for (const char* stat : {"att", "def", "life", "neng"}) {
-    const double sum = ToReal(row, stat) + StaticRun::Growth(ToReal(row, (std::string("lv_") + stat).c_str()), lv);
+    const double sum =
+        ToReal(row, stat) + StaticRun::Growth(ToReal(row, (std::string("lv_") + stat).c_str()), lv);
     record[stat] = StaticRun::Sat(static_cast<int64_t>(ToInt(user.value(stat, Json(0)))) +
                                   StaticRun::TruncSat(sum));
   }
@@ -365,8 +366,9 @@ void AttRunLv::CreateMerRun(User& use, const Json& systemUser, int cutype) {
   Json M = systemUser["mer"][id];
   const int lv = ToInt(M.value("lv", Json(1)), 1);
   for (const char* stat : {"att", "def", "life"})
-    M[stat] = StaticRun::TruncSat(ToReal(row, stat) +
-                                  StaticRun::Growth(ToReal(row, (std::string("lv_") + stat).c_str()), lv));
+    M[stat] = StaticRun::TruncSat(
+        ToReal(row, stat) +
+        StaticRun::Growth(ToReal(row, (std::string("lv_") + stat).c_str()), lv));
   use.call_type = ToInt(systemUser.value("mer_loc", Json(2)), 2);
   use.mer_die_num = 0;
   use.InitializationGo(M);
@@ -594,8 +596,8 @@ void AttRunLv::EnemyAtt(Enemy& enemy) {
   if (!later::EnemySkillRun(enemy, *target)) enemy.Ordinary();
   for (const auto& [key, type] : {std::pair<const char*, int>{"525", 6}, {"554", 3}}) {
     if (!RunOn() || !enemy.HasTal(key)) continue;
-    const int n = std::max(
-        1, StaticRun::TruncSat(static_cast<double>(enemy.TalValue(key)) * enemy.GetMaxAttr(3) / 100));
+    const int n = std::max(1, StaticRun::TruncSat(static_cast<double>(enemy.TalValue(key)) *
+                                                  enemy.GetMaxAttr(3) / 100));
     TalAtt(n, type);
   }
 }
@@ -701,9 +703,9 @@ void AttRunLv::OverBoss(int bossnum) {
   const Json& row = table[id];
   ShowSlots(false);
   if (Node* b = engine().Scene()->FindOrNull("Boss")) b->SetShown(true);
-  const StaticRun::Stats s =
-      StaticRun::BossScale(ToInt(row.value("life", Json(0))), ToInt(row.value("att", Json(0))),
-                           ToInt(row.value("def", Json(0))), lvnum, RunLv(), Diff(), dungeon, bossnum);
+  const StaticRun::Stats s = StaticRun::BossScale(
+      ToInt(row.value("life", Json(0))), ToInt(row.value("att", Json(0))),
+      ToInt(row.value("def", Json(0))), lvnum, RunLv(), Diff(), dungeon, bossnum);
   e->InitializationGo(BossRecord(row, id, s), bossnum);
 }
 
@@ -745,8 +747,8 @@ void AttRunLv::ResourceRun(int max_num) {
   Enemy* e = BossEnemy();
   if (!e || !table.contains(id)) return;
   if (Node* b = engine().Scene()->FindOrNull("Boss")) b->SetShown(true);
-  e->InitializationGo(BossRecord(table[id], id, StaticRun::ResourceStats(ToReal(rec, "lv_num"), max_num)),
-                      3);
+  e->InitializationGo(
+      BossRecord(table[id], id, StaticRun::ResourceStats(ToReal(rec, "lv_num"), max_num)), 3);
 }
 
 void AttRunLv::RefTop() {

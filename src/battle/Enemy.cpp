@@ -217,9 +217,9 @@ void Enemy::ClickRun() {
   if (!run->RunOn()) return;
   if (auto lv = later::SkillBarLevel(323))
     if (const Json* row = TableSkill("323")) {
-      vulnerability = StaticRun::Sat(static_cast<int64_t>(vulnerability) +
-                                     JsonInt(row->value("num", Json(0))) +
-                                     static_cast<int64_t>(JsonInt(row->value("num_lv", Json(0)))) * *lv);
+      vulnerability =
+          StaticRun::Sat(static_cast<int64_t>(vulnerability) + JsonInt(row->value("num", Json(0))) +
+                         static_cast<int64_t>(JsonInt(row->value("num_lv", Json(0)))) * *lv);
       UserRef();
     }
 }

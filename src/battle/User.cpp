@@ -111,8 +111,8 @@ void User::CacheGo() {
   }
 }
 
-void User::CreateUser(const std::string& id, int catt, int cdef, int clife,
-                      const std::string& cimg, const Json& talents) {
+void User::CreateUser(const std::string& id, int catt, int cdef, int clife, const std::string& cimg,
+                      const Json& talents) {
   add_skill = Json::object();
   if (node()) node()->SetName(id);
   att = catt;

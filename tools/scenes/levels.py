@@ -48,7 +48,7 @@ def level_panels():
         {"component": "Grid", "cell_w": 300, "cell_h": 255, "columns": 2}]))
     pay = node("MansoryPay", [80, 420, 560, 460], [img("Img/Ui/panel_small")], [
         text("Title", [0, 24, 560, 56], "付费进入", 34, GOLD, bold=True),
-        text("Text", [40, 90, 480, 100], "今日免费次数已用完，请选择付费方式进入", 26, CREAM,
+        text("Text", [40, 90, 480, 100], "今日免费次数已用完，请付费进入", 26, CREAM,
              wrap=True),
         node("Btns", [0, 210, 560, 120], [], [
             pay_button("M1", 50, "Img/Ui/masonry", 8),
