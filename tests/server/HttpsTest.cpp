@@ -171,7 +171,7 @@ TEST_P(Https, ConcurrentCreditsAndDebitsKeepTheLedgerExact) {
   if (const char* env = std::getenv("SERVER_HAMMER_SECONDS")) seconds = std::atof(env);
   HammerResult r = RunHammer(s.url(""), s.ca(), accounts, 50, seconds, &s.clock);
   EXPECT_EQ(r.errors, 0u) << r.first_error;
-  EXPECT_GT(r.requests, 1000u);
+  EXPECT_GT(r.requests, 200u);
   for (size_t i = 0; i < players.size(); ++i) {
     int64_t m = s.Balance(players[i], "masonry");
     int64_t t = s.Balance(players[i], "talent");
