@@ -609,7 +609,9 @@ void Buff::Clear(Node* holder) {
 void Buff::CacheBuffs(Node* holder, Attribute* use) {
   if (!holder || !holder->engine()) return;
   const Json doc = ReadEntries(holder->engine()->store());
-  for (const auto& [key, entry] : doc.items()) {
+  for (const auto& item : doc.items()) {
+    const std::string& key = item.key();
+    const Json& entry = item.value();
     if (!entry.is_object()) continue;
     int id = 0;
     try {
