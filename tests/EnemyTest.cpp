@@ -1,0 +1,217 @@
+// Enemies dying and dropping, and the player's companions, in the real battle scene on a data
+// folder whose levels a test can reshape.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "TestWorld.h"
+#include "battle/AttRunLv.h"
+#include "battle/Buff.h"
+#include "battle/Enemy.h"
+#include "battle/User.h"
+#include "core/HomeLogin.h"
+#include "platform/Json.h"
+
+namespace {
+
+using battle::AttRunLv;
+using battle::Enemy;
+using battle::User;
+using platform::Json;
+
+// One drop pool naming a single material and a single item, so a drop shows its pool.
+Json Pool(int material, int item) {
+  return Json{{"back", Json::array({Json::array({material})})},
+              {"eq", Json::array({Json::array({item})})}};
+}
+
+class EnemyRun : public ::testing::Test {
+ protected:
+  // The game's data with the Level table changed by `edit`, then a fresh account entering
+  // level `lv` of mode `type` at difficulty 1.
+  void Start(const std::string& type, const std::string& lv,
+             const std::function<void(Json&)>& edit = nullptr) {
+    namespace fs = std::filesystem;
+    for (const char* dir : {"Scenes", "Prefabs", "Json", "Img"})
+      if (fs::exists(fs::path(RPG_DATA_DIR) / dir))
+        fs::copy(fs::path(RPG_DATA_DIR) / dir, fs::path(data.Root()) / dir,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    Json level = Json::parse(std::ifstream(std::string(RPG_DATA_DIR) + "/Json/Level.json"));
+    if (edit) edit(level);
+    data.Write("Json/Level.json", level.dump());
+    world = std::make_unique<TestWorld>(data.Root());
+    core::HomeLogin::UserInitialization(*world->store);
+    world->store->SetString("runlv_type", type);
+    world->store->SetString("runlv", lv);
+    world->store->SetInt("runlv_diff", 1);
+    world->store->SetInt("isrun", 0);
+    world->Enter("Att");
+    world->Frames(3);
+    ASSERT_NE(AttRunLv::Instance, nullptr);
+    ASSERT_EQ(AttRunLv::Instance->isrun, 1);
+  }
+  AttRunLv& run() const { return *AttRunLv::Instance; }
+  Enemy& At(const std::string& path) const { return *world->Find(path)->Get<Enemy>(); }
+  Enemy& boss() const { return At("Boss/Enemy"); }
+  User& hero() const { return *world->Find("Bottom")->Get<User>(); }
+  User& mer() const { return *world->Find("Users/Mer")->Get<User>(); }
+  static std::pair<int, int> Kill(Enemy& e) {
+    e.life = 1;
+    e.def = 0;
+    return e.GetInjury(1000, 8, 1, nullptr);
+  }
+  Json Loot() const { return Json::parse(world->store->GetString("over_equip")); }
+  // Item ids of the equipment entries in the loot.
+  std::vector<int> Items() const {
+    std::vector<int> ids;
+    for (const Json& e : Loot())
+      if (e.value("type", 0) == 2) ids.push_back(std::stoi(e["equip"]["id"].dump()));
+    return ids;
+  }
+
+  TempData data;
+  std::unique_ptr<TestWorld> world;
+};
+
+// A dungeon whose mid-boss at 50 and final boss at 100 drop from pools of their own.
+void TwoBossDungeon(Json& level) {
+  Json& d = level["2"]["1"];
+  d["max_num"] = 100;
+  d["enemy_over_boss"] = Json::object();
+  d["enemy_over_boss"]["50"] = Json{{"id", 65}, {"equip", Json{{"1", Pool(3, 31)}}}};
+  d["enemy_over_boss"]["100"] = Json{{"id", 66}, {"equip", Json{{"1", Pool(4, 41)}}}};
+}
+
+TEST_F(EnemyRun, DungeonBossesDropFromTheListTheyCameFrom) {
+  Start("2", "1", TwoBossDungeon);
+  world->store->SetInt("lvnum", 50);
+  run().OverBoss(3);
+  ASSERT_TRUE(run().BossShown());
+  EXPECT_EQ(world->store->GetInt("thisboss"), 100);
+  EXPECT_EQ(Kill(boss()).second, 1);
+  EXPECT_EQ(Items(), std::vector<int>{31});  // a mid-boss always drops equipment
+  world->Seconds(0.6);
+  EXPECT_FALSE(run().BossShown());  // the slots are back, refilled
+  EXPECT_TRUE(At("Y1/Enemy").Alive());
+
+  world->store->SetInt("lvnum", 100);
+  run().OverBoss(2);
+  EXPECT_EQ(boss().enemyId, 66);
+  Kill(boss());
+  EXPECT_EQ(Items(), (std::vector<int>{31, 41}));
+  world->Seconds(0.6);
+  EXPECT_EQ(world->store->GetInt("isrun"), 0);  // the final boss ends the run
+}
+
+TEST_F(EnemyRun, AMissingDropPoolMeansNoDrop) {
+  Start("2", "1", [](Json& level) {
+    TwoBossDungeon(level);
+    level["2"]["1"]["enemy_over_boss"]["100"].erase("equip");
+  });
+  const std::string before = world->store->GetString("over_equip");
+  world->store->SetInt("lvnum", 100);
+  run().OverBoss(2);
+  EXPECT_EQ(Kill(boss()).second, 1);
+  EXPECT_EQ(world->store->GetString("over_equip"), before);
+  world->Seconds(0.6);
+  EXPECT_EQ(world->store->GetInt("isrun"), 0);
+}
+
+TEST_F(EnemyRun, AnEmptyWaveBossPoolRefillsWithAnOrdinaryEnemy) {
+  Start("1", "1", [](Json& level) { level["1"]["1"]["enemy_boss"] = Json::array(); });
+  world->store->SetInt("lvnum", 12);  // past "next_boss" 10: a wave boss would be due
+  Enemy& e = At("Y1/Enemy");
+  Kill(e);
+  world->Seconds(0.6);
+  EXPECT_EQ(world->store->GetInt("lvnum"), 13);
+  EXPECT_TRUE(e.Alive());
+  EXPECT_EQ(e.isboss, 0);
+  EXPECT_EQ(world->store->GetInt("next_boss"), 10);
+}
+
+TEST_F(EnemyRun, ASecondLethalHitBeforeTheDeathRoutineCountsNothing) {
+  Start("1", "1");
+  Enemy& e = At("Y2/Enemy");
+  EXPECT_EQ(Kill(e).second, 1);
+  EXPECT_EQ(Kill(e).second, 0);
+  world->Seconds(0.6);
+  EXPECT_EQ(world->store->GetInt("lvnum"), 1);
+}
+
+TEST_F(EnemyRun, SecretRealmKillsMergeTheirMaterialAndBringTheNextBoss) {
+  Start("3", "1");
+  ASSERT_TRUE(run().BossShown());
+  for (int i = 0; i < 2; ++i) {
+    Kill(boss());
+    world->Seconds(0.6);
+  }
+  const Json loot = Loot();
+  ASSERT_EQ(loot.size(), 1u) << loot.dump();
+  EXPECT_EQ(loot[0]["id"], "301");
+  EXPECT_EQ(loot[0]["num"], 2);
+  EXPECT_EQ(world->store->GetInt("infinite1"), 2);
+  EXPECT_TRUE(boss().Alive());
+  EXPECT_NE(boss().enemyId, 0);
+}
+
+TEST_F(EnemyRun, AResourceBossDropsNothingAndEndsTheRunInVictory) {
+  Start("4", "1");
+  ASSERT_TRUE(run().BossShown());
+  Kill(boss());
+  EXPECT_EQ(Loot(), Json::array());
+  world->Seconds(0.6);
+  EXPECT_EQ(world->store->GetInt("isrun"), 0);
+  EXPECT_EQ(world->Find("GameOver/Top")->Shown(), true);
+}
+
+TEST_F(EnemyRun, EnragesOnceAtAFifthOfItsLife) {
+  Start("1", "1");
+  Enemy& e = At("Y3/Enemy");
+  e.tal["520"] = 1;
+  e.def = 1000000;  // hits of 1 do (almost) nothing, so the life set here is what counts
+  const int max = e.GetMaxAttr(1);
+  ASSERT_GT(max, 20);
+  e.life = max / 4 + 1;
+  e.GetInjury(1, 8, 1, nullptr);
+  EXPECT_EQ(battle::Buff::Find(e.DeBuffRow(), 520), nullptr);
+  e.life = max / 5;
+  e.GetInjury(1, 8, 1, nullptr);
+  EXPECT_NE(battle::Buff::Find(e.DeBuffRow(), 520), nullptr);
+  EXPECT_FALSE(e.HasTal("520"));
+}
+
+// A dead mercenary waiting to revive neither heals, nor takes hits, nor is aimed at.
+TEST_F(EnemyRun, ADeadMercenaryStaysOutOfTheFight) {
+  Start("1", "1");
+  User& m = mer();
+  m.five_life = 100;
+  m.life = 0;
+  m.mer_die_num = 40;
+  for (int i = 0; i < 10; ++i) m.FiveRun();
+  EXPECT_EQ(m.life, 0);
+  EXPECT_EQ(m.GetInjury(50, 8, 1, nullptr), 0);
+  EXPECT_EQ(run().GetUser(1), &hero());
+  EXPECT_FALSE(m.Active());
+}
+
+// The last stand keeps a companion alive and changes no one else's talents.
+TEST_F(EnemyRun, ACompanionsLastStandSavesItAndTouchesOnlyItsOwnTalents) {
+  Start("1", "1");
+  User& m = mer();
+  ASSERT_TRUE(m.Active());
+  m.tal["33"] = 1;
+  const std::string hero_tal = world->store->GetString("tal");
+  m.life = 1;
+  m.def = 0;
+  m.GetInjury(1000000, 8, 1, nullptr);
+  EXPECT_GE(m.life, 1);
+  EXPECT_TRUE(m.Active());
+  EXPECT_FALSE(m.HasTal("33"));
+  EXPECT_EQ(world->store->GetString("tal"), hero_tal);
+  EXPECT_NE(battle::Buff::Find(hero().BuffRow(), 33), nullptr);
+}
+
+}  // namespace
