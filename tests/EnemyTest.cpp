@@ -106,6 +106,26 @@ TEST_F(EnemyRun, DungeonBossesDropFromTheListTheyCameFrom) {
   EXPECT_EQ(world->store->GetInt("isrun"), 0);  // the final boss ends the run
 }
 
+// A boss always drops equipment and a material about one kill in ten, both from its pool.
+TEST_F(EnemyRun, BossDropsFollowTheirChances) {
+  Start("2", "1", TwoBossDungeon);
+  world->store->SetInt("lvnum", 100);
+  constexpr int kKills = 200;
+  for (int i = 0; i < kKills; ++i) {
+    run().OverBoss(2);  // a new boss in the position: the last one's death routine is void
+    ASSERT_EQ(Kill(boss()).second, 1);
+  }
+  int materials = 0;
+  for (const Json& e : Loot())
+    if (e.value("type", 0) == 1) {
+      EXPECT_EQ(e["id"], "4");
+      materials += e["num"].get<int>();
+    }
+  EXPECT_EQ(Items(), std::vector<int>(kKills, 41));
+  EXPECT_GT(materials, kKills / 40);
+  EXPECT_LT(materials, kKills / 4);
+}
+
 TEST_F(EnemyRun, AMissingDropPoolMeansNoDrop) {
   Start("2", "1", [](Json& level) {
     TwoBossDungeon(level);

@@ -444,7 +444,7 @@ void Enemy::Retire() {
 
 namespace {
 
-// Tier choice from up to four id lists.
+// Tier choice from up to four id lists; the result points into `lists`.
 const Json* Tier(const Json& lists, int x1, int x2, int x3) {
   if (!lists.is_array() || lists.empty()) return nullptr;
   const int c = Draw(0, 100000);
@@ -454,12 +454,14 @@ const Json* Tier(const Json& lists, int x1, int x2, int x3) {
   if (x1 >= c && n > 1) return &lists[1];
   return &lists[0];
 }
+const Json* Tier(const Json&& lists, int x1, int x2, int x3) = delete;
 
 const Json* Member(const Json& obj, const std::string& key) {
   if (!obj.is_object()) return nullptr;
   auto it = obj.find(key);
   return it != obj.end() ? &*it : nullptr;
 }
+const Json* Member(const Json&& obj, const std::string& key) = delete;
 
 }  // namespace
 
@@ -517,7 +519,8 @@ void Enemy::GetEquip() {
   if (loot.empty() && store.GetInt("lvnum") >= 49) b = 100000;
   const Json& equip = *tool->equipJob;
   if (b / 10 >= a) {
-    const Json* list = Tier(pool->value("back", Json::array()), x1, x2, x3);
+    const Json back_lists = pool->value("back", Json::array());
+    const Json* list = Tier(back_lists, x1, x2, x3);
     if (list && list->is_array() && !list->empty()) {
       const std::string id = IdText((*list)[Draw(0, static_cast<int>(list->size()))]);
       int n = 1;

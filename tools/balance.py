@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+"""Balance check: plays seeded automatic runs in the headless game and prints win rates.
+
+Every run starts from a fresh in-memory save (what the first start creates), opens the chosen
+level on the level list, starts it through the home screen as a player would, switches on
+automatic play (set to fight the final boss) and waits until the result panel shows. Runs that
+pass the game-time cap count as losses and are noted.
+
+    tools/balance.py                      # levels 1-15, seeds 1-50, 普通
+    tools/balance.py --levels 1-3 --seeds 1-200 --diff 2 -j 4
+    tools/balance.py --csv runs.csv       # also keep one row per run
+
+Run it after every change to data/Json/Enemy.json, Level.json or the hero's numbers.
+"""
+
+import argparse
+import concurrent.futures
+import csv
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DIFF_NAMES = {1: "普通", 2: "困难", 3: "噩梦"}
+
+FPS = 60
+TURN_FRAMES = 40  # the automatic driver acts once every 2/3 s
+POLL_TURNS = 25  # turns asked for per exchange with the game
+
+
+class Game:
+    """One headless game process, driven line by line."""
+
+    def __init__(self, binary, seed, data):
+        cmd = [binary, "--headless", "--seed", str(seed), "--script", "-"]
+        if data:
+            cmd[2:2] = ["--data", data]
+        self.log = tempfile.TemporaryFile(mode="w+", encoding="utf-8")
+        self.sent = []  # the whole script, to replay a run that went wrong
+        self.proc = subprocess.Popen(
+            cmd,
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=self.log,
+            text=True,
+            encoding="utf-8",
+            bufsize=1,
+        )
+
+    def send(self, *lines):
+        self.sent.extend(lines)
+        self.proc.stdin.write("".join(line + "\n" for line in lines))
+        self.proc.stdin.flush()
+
+    def read(self):
+        line = self.proc.stdout.readline()
+        if not line:
+            rc = self.proc.wait()
+            self.log.seek(0)
+            tail = [l.strip() for l in self.log.read().splitlines() if l.strip()][-3:]
+            raise RuntimeError("the game stopped (exit status %d): %s" % (rc, " | ".join(tail)))
+        line = line.rstrip("\n")
+        if line.startswith("error: "):
+            raise RuntimeError(line)
+        return line
+
+    def ask(self, *lines):
+        """Sends commands of which only the last prints a line, and returns that line."""
+        self.send(*lines)
+        return self.read()
+
+    def close(self):
+        try:
+            self.send("quit")
+            self.proc.stdin.close()
+        except (BrokenPipeError, OSError):
+            pass
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.log.close()
+
+
+def play(binary, data, level, seed, diff, cap_seconds, keep=None):
+    """One run; returns a dict with result ('win', 'loss', 'cap', 'error'), kills, turns."""
+    out = {"level": level, "seed": seed, "result": "error", "kills": 0, "turns": 0,
+           "rearms": 0, "seconds": 0.0, "note": ""}
+    game = Game(binary, seed, data)
+    try:
+        if game.ask("frames 10", "scene") != "AttHome":
+            raise RuntimeError("the home scene did not load")
+        save = json.loads(game.ask("str user_system"))
+        # Open the level on the list as the progress of a player who got that far would.
+        save["lv"] = max(int(save.get("lv", 1)), level)
+        save["diff"] = max(int(save.get("diff", 1)), diff)
+        game.send("setstr user_system " + json.dumps(save, ensure_ascii=False,
+                                                      separators=(",", ":")),
+                  "setint automatic2 0",
+                  "tap Home/Start", "frames 5",
+                  "tap LvFl/Btns/Image1", "frames 5")
+        if diff > 1:
+            game.send("tap Lv/Diffs/%d" % diff, "frames 5")
+        game.send("tap Lv/Bg/LvNum/%d" % level)
+        if game.ask("frames 30", "scene") != "Att":
+            raise RuntimeError("the battle scene did not load")
+        if game.ask("int isrun") != "1":
+            raise RuntimeError("the run did not start")
+        game.send("setint automatic 1")
+        frames = 0
+        cap_frames = int(cap_seconds * FPS)
+        ended = False
+        while frames < cap_frames and not ended:
+            for _ in range(POLL_TURNS):
+                game.send("frames %d" % TURN_FRAMES, "int isrun", "int automatic")
+            for _ in range(POLL_TURNS):
+                isrun, automatic = game.read(), game.read()
+                if ended:
+                    continue
+                frames += TURN_FRAMES
+                if isrun == "0":
+                    ended = True
+                elif automatic != "1":
+                    # Automatic play stops itself when no enemy stands for a moment; a player
+                    # would switch it on again.
+                    out["rearms"] += 1
+                    game.send("setint automatic 1")
+            if ended:
+                break
+        out["seconds"] = frames / FPS
+        out["turns"] = round(frames * 1.5 / FPS)
+        out["kills"] = int(game.ask("int lvnum"))
+        if not ended:
+            out["result"] = "cap"
+            out["note"] = "no result after %d s of game time" % cap_seconds
+        else:
+            top = game.ask("text GameOver/Top")
+            out["result"] = "win" if top == "成功" else "loss"
+    except (RuntimeError, ValueError, BrokenPipeError, OSError) as err:
+        out["note"] = str(err)
+    finally:
+        game.close()
+    if keep and out["result"] in ("error", "cap"):
+        os.makedirs(keep, exist_ok=True)
+        name = os.path.join(keep, "level%d-seed%d.txt" % (level, seed))
+        with open(name, "w", encoding="utf-8") as f:
+            f.write("\n".join(game.sent + ["quit"]) + "\n")
+        out["note"] += " (script: %s)" % name
+    return out
+
+
+def parse_range(text):
+    values = []
+    for part in text.split(","):
+        if "-" in part:
+            a, b = part.split("-", 1)
+            values.extend(range(int(a), int(b) + 1))
+        elif part:
+            values.append(int(part))
+    return values
+
+
+def table(results, levels, seeds, diff):
+    lines = [
+        "| Level | Wins / %d | Win rate | Mean kills | Mean turns | Turns (wins) | Notes |"
+        % len(seeds),
+        "|---:|---:|---:|---:|---:|---:|---|",
+    ]
+    for level in levels:
+        runs = [r for r in results if r["level"] == level]
+        wins = [r for r in runs if r["result"] == "win"]
+        notes = []
+        caps = sum(r["result"] == "cap" for r in runs)
+        errors = sum(r["result"] == "error" for r in runs)
+        rearms = sum(r["rearms"] for r in runs)
+        if caps:
+            notes.append("%d hit the time cap" % caps)
+        if errors:
+            notes.append("%d failed to run" % errors)
+        if rearms:
+            notes.append("automatic play re-armed %d×" % rearms)
+        mean = lambda rs, k: sum(r[k] for r in rs) / len(rs) if rs else 0.0
+        lines.append("| %d %s | %d | %.0f %% | %.1f | %.0f | %s | %s |" % (
+            level, DIFF_NAMES.get(diff, str(diff)), len(wins),
+            100.0 * len(wins) / len(runs) if runs else 0.0,
+            mean(runs, "kills"), mean(runs, "turns"),
+            "%.0f" % mean(wins, "turns") if wins else "–", "; ".join(notes)))
+    return "\n".join(lines)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--game", default=os.path.join(ROOT, "build", "bin", "game"),
+                    help="game binary (default: build/bin/game of this checkout)")
+    ap.add_argument("--data", help="data folder passed to the game")
+    ap.add_argument("--levels", default="1-15", help="ordinary levels, e.g. 1-15 or 1,3,5")
+    ap.add_argument("--seeds", default="1-50", help="seeds, e.g. 1-50")
+    ap.add_argument("--diff", type=int, default=1, choices=(1, 2, 3),
+                    help="difficulty: 1 普通, 2 困难, 3 噩梦")
+    ap.add_argument("--cap", type=float, default=1800.0,
+                    help="game seconds after which a run counts as a loss (default 1800)")
+    ap.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1)
+    ap.add_argument("--csv", help="also write one row per run to this file")
+    ap.add_argument("--keep", metavar="DIR",
+                    help="write the script of every failed or capped run to DIR, for replay with"
+                         " game --headless --seed N --script FILE")
+    args = ap.parse_args()
+
+    if not os.access(args.game, os.X_OK):
+        sys.exit("no game binary at %s (build it or pass --game)" % args.game)
+    levels, seeds = parse_range(args.levels), parse_range(args.seeds)
+    jobs = [(level, seed) for level in levels for seed in seeds]
+    started = time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        results = list(pool.map(
+            lambda job: play(args.game, args.data, job[0], job[1], args.diff, args.cap,
+                             args.keep), jobs))
+    elapsed = time.monotonic() - started
+
+    print(table(results, levels, seeds, args.diff))
+    print()
+    print("%d runs, %d parallel, %.1f s" % (len(results), args.jobs, elapsed))
+    for r in results:
+        if r["result"] in ("error", "cap"):
+            print("level %d seed %d: %s %s" % (r["level"], r["seed"], r["result"], r["note"]),
+                  file=sys.stderr)
+    if args.csv:
+        with open(args.csv, "w", newline="", encoding="utf-8") as f:
+            w = csv.DictWriter(f, fieldnames=list(results[0].keys()) if results else ["level"])
+            w.writeheader()
+            w.writerows(results)
+    if any(r["result"] == "error" for r in results):
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
