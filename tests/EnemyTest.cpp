@@ -152,6 +152,32 @@ TEST_F(EnemyRun, AnEmptyWaveBossPoolRefillsWithAnOrdinaryEnemy) {
   EXPECT_EQ(world->store->GetInt("next_boss"), 10);
 }
 
+// A kill counts for a task on that enemy at or above the task's difficulty, read from the save
+// as it is at the kill.
+TEST_F(EnemyRun, KillsAdvanceTasksOnThatEnemy) {
+  Start("1", "1");
+  auto set_tasks = [&](const Json& tasks) {
+    Json save = Json::parse(world->store->GetString("user_system"));
+    save["task"] = tasks;
+    world->store->SetString("user_system", save.dump());
+  };
+  auto task_num = [&](const std::string& id) {
+    return Json::parse(world->store->GetString("user_system"))["task"][id]["num"].get<int>();
+  };
+  const std::string first = std::to_string(At("Y1/Enemy").enemyId);
+  set_tasks(Json{{first, {{"num", 4}, {"diff", 1}}}, {"99999", {{"num", 0}, {"diff", 1}}}});
+  Kill(At("Y1/Enemy"));
+  world->Seconds(0.6);
+  EXPECT_EQ(task_num(first), 5);
+  EXPECT_EQ(task_num("99999"), 0);
+
+  const std::string second = std::to_string(At("Y2/Enemy").enemyId);
+  set_tasks(Json{{second, {{"num", 0}, {"diff", 2}}}});
+  Kill(At("Y2/Enemy"));
+  world->Seconds(0.6);
+  EXPECT_EQ(task_num(second), 0);  // a 困难 task is not served by a 普通 run
+}
+
 TEST_F(EnemyRun, ASecondLethalHitBeforeTheDeathRoutineCountsNothing) {
   Start("1", "1");
   Enemy& e = At("Y2/Enemy");

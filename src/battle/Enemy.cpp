@@ -8,6 +8,7 @@
 #include "battle/RunLater.h"
 #include "battle/StaticRun.h"
 #include "battle/User.h"
+#include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "items/StaticEquip.h"
 #include "platform/Engine.h"
@@ -358,14 +359,16 @@ void Enemy::AfterDeath() {
     run.InfiniteRun();
     return;
   }
-  Json save = Json::parse(store.GetString("user_system"), nullptr, false);
+  // Most kills advance no task: look first, parse a copy to change only when one does.
   const std::string key = std::to_string(enemyId);
-  if (save.is_object() && save.contains("task") && save["task"].is_object() &&
-      save["task"].contains(key)) {
+  const Json* seen = core::StaticSave::Peek(store);
+  if (seen && seen->contains("task") && (*seen)["task"].is_object() &&
+      (*seen)["task"].contains(key)) {
+    Json save = *seen;
     Json& task = save["task"][key];
     if (store.GetInt("runlv_diff") >= JsonInt(task.value("diff", Json(0)))) {
       task["num"] = JsonInt(task.value("num", Json(0))) + 1;
-      store.SetString("user_system", save.dump());
+      core::StaticSave::Write(store, save);
     }
   }
   Node* boss_position = engine().Scene()->FindOrNull("Boss");
@@ -524,10 +527,10 @@ void Enemy::GetEquip() {
     if (list && list->is_array() && !list->empty()) {
       const std::string id = IdText((*list)[Draw(0, static_cast<int>(list->size()))]);
       int n = 1;
-      Json save = Json::parse(store.GetString("user_system"), nullptr, false);
-      if (JsonInt(Json(id)) < 100 && save.is_object() && save.contains("holy") &&
-          save["holy"].contains("104"))
-        n = JsonInt(save["holy"]["104"].value("lv", Json(0))) + 1;
+      const Json* save = core::StaticSave::Peek(store);
+      if (JsonInt(Json(id)) < 100 && save && save->contains("holy") &&
+          (*save)["holy"].contains("104"))
+        n = JsonInt((*save)["holy"]["104"].value("lv", Json(0))) + 1;
       add_material(id, n);
       const Json* mats = Member(equip, "20000");
       const Json* mat = mats ? Member(*mats, id) : nullptr;

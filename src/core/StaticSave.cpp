@@ -1,6 +1,8 @@
 #include "core/StaticSave.h"
 
 #include <charconv>
+#include <map>
+#include <string>
 
 namespace core {
 
@@ -10,6 +12,23 @@ std::optional<Json> StaticSave::Read(const platform::Store& store, std::string_v
   Json doc = Json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
   return doc;
+}
+
+const Json* StaticSave::Peek(const platform::Store& store, std::string_view key) {
+  struct View {
+    std::string text;
+    std::optional<Json> doc;
+  };
+  static std::map<std::string, View, std::less<>> views;
+  std::string text = store.GetString(key);
+  auto it = views.find(key);
+  if (it == views.end()) it = views.emplace(std::string(key), View{}).first;
+  View& v = it->second;
+  if (!v.doc || v.text != text) {
+    v.doc = Read(store, key);
+    v.text = std::move(text);
+  }
+  return v.doc ? &*v.doc : nullptr;
 }
 
 void StaticSave::Write(platform::Store& store, const Json& doc, std::string_view key) {
