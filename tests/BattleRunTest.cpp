@@ -196,9 +196,18 @@ TEST(BattleRun, AutomaticPlayTakesOneTurnEveryTwoThirdsOfASecond) {
   EXPECT_TRUE(b.slot(1).isAtt) << "the first shown enemy is the target";
   b.world.Frames(90);  // 3.17 s
   EXPECT_EQ(b.hero().five_time, 4);
+  auto fill = [&] { return b.world.Find("Top/Automatic/Load")->Get<platform::Image>()->fill(); };
+  EXPECT_GT(fill(), 0.0f);
   b.world.store->SetInt("automatic", 0);
   b.world.Frames(100);
   EXPECT_EQ(b.hero().five_time, 4);
+  EXPECT_EQ(fill(), 0.0f) << "the progress bar empties when automatic play stops";
+
+  // Only dying enemies left: the turn passes, automatic play stays on.
+  for (int i = 1; i <= 4; ++i) b.slot(i).isoverdie = 1;
+  b.world.store->SetInt("automatic", 1);
+  b.world.Frames(45);
+  EXPECT_EQ(b.world.store->GetInt("automatic"), 1);
 }
 
 TEST(BattleRun, WhileTheBossHoldsTheFieldTheHiddenSlotsStayOutOfIt) {

@@ -99,12 +99,17 @@ void AttRunLv::Update(float dt) {
     return;
   }
   platform::Store& store = engine().store();
-  if (store.GetInt("automatic") != 1 || !RunOn()) return;
-  load_fill_ += dt * 1.5f;
-  if (load_fill_ >= 1) {
-    if (!EnemyAutomatic() && core::Tool::Instance) core::Tool::Instance->CloseAutomatic();
-    load_fill_ = 0;
+  const float before = load_fill_;
+  if (store.GetInt("automatic") != 1 || !RunOn()) {
+    load_fill_ = 0;  // switched off, by the player, the end of the run or a failed turn
+  } else {
+    load_fill_ += dt * 1.5f;
+    if (load_fill_ >= 1) {
+      if (!EnemyAutomatic() && core::Tool::Instance) core::Tool::Instance->CloseAutomatic();
+      load_fill_ = 0;
+    }
   }
+  if (load_fill_ == before) return;
   if (Node* n = engine().Scene()->FindOrNull(load_image_))
     if (auto* image = n->Get<platform::Image>()) image->SetFill(load_fill_);
 }
@@ -406,9 +411,13 @@ bool AttRunLv::EnemyAutomatic() {
     Enemy* e = BossEnemy();
     if (e && e->node()->Shown()) target = e;
   } else {
+    // A living enemy first; one that is only dying still keeps automatic play going (the turn
+    // then passes without a hit) instead of switching it off.
     for (const char* s : kSlots) {
       Enemy* e = SlotEnemy(s);
-      if (e && e->node()->Shown() && e->Alive()) {
+      if (!e || !e->node()->Shown()) continue;
+      if (!target) target = e;
+      if (e->Alive()) {
         target = e;
         break;
       }

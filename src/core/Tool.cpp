@@ -300,9 +300,8 @@ void Tool::CloseAutomatic() {
   if (!scene) return;
   if (Node* n = scene->FindOrNull("Top/Automatic/Image"))
     if (auto* image = n->Get<platform::Image>()) image->SetSprite("Img/Bg/bg/110");
+  // The battle controller empties its own progress bar once it sees automatic play off.
   if (Node* n = scene->FindOrNull("Automatic")) n->SetShown(false);
-  if (Node* n = scene->FindOrNull("AutoBar/Fill"))
-    if (auto* image = n->Get<platform::Image>()) image->SetFill(0);
 }
 
 bool Tool::AddMer(Json* systemUser, const std::string& merid) {
