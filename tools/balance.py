@@ -86,7 +86,7 @@ class Game:
         self.log.close()
 
 
-def play(binary, data, level, seed, diff, cap_seconds, keep=None):
+def play(binary, data, level, seed, diff, cap_seconds, keep=None, hero_lv=1):
     """One run; returns a dict with result ('win', 'loss', 'cap', 'error'), kills, turns."""
     out = {"level": level, "seed": seed, "result": "error", "kills": 0, "turns": 0,
            "rearms": 0, "seconds": 0.0, "note": ""}
@@ -98,6 +98,9 @@ def play(binary, data, level, seed, diff, cap_seconds, keep=None):
         # Open the level on the list as the progress of a player who got that far would.
         save["lv"] = max(int(save.get("lv", 1)), level)
         save["diff"] = max(int(save.get("diff", 1)), diff)
+        # A hero (and mercenary) grown to that level by earlier runs, with nothing else.
+        for unit in list(save.get("user", {}).values()) + list(save.get("mer", {}).values()):
+            unit["lv"] = max(int(unit.get("lv", 1)), hero_lv)
         game.send("setstr user_system " + json.dumps(save, ensure_ascii=False,
                                                       separators=(",", ":")),
                   "setint automatic2 0",
@@ -203,6 +206,8 @@ def main():
                     help="difficulty: 1 普通, 2 困难, 3 噩梦")
     ap.add_argument("--cap", type=float, default=1800.0,
                     help="game seconds after which a run counts as a loss (default 1800)")
+    ap.add_argument("--hero-lv", type=int, default=1,
+                    help="level of the fresh save's hero and mercenary (default 1)")
     ap.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1)
     ap.add_argument("--csv", help="also write one row per run to this file")
     ap.add_argument("--keep", metavar="DIR",
@@ -218,7 +223,7 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         results = list(pool.map(
             lambda job: play(args.game, args.data, job[0], job[1], args.diff, args.cap,
-                             args.keep), jobs))
+                             args.keep, args.hero_lv), jobs))
     elapsed = time.monotonic() - started
 
     print(table(results, levels, seeds, args.diff))
