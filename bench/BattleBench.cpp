@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "SaveFixture.h"
+#include "TestWorld.h"
 #include "battle/AttRunLv.h"
 #include "battle/Enemy.h"
 #include "battle/User.h"
@@ -122,17 +123,10 @@ struct Battle {
       inner = platform::OpenSqliteStore(file->Path());
     }
     if (!inner) inner = platform::MakeMemoryStore();
-    store = std::make_unique<CountingStore>(std::move(inner));
-    files = platform::MakeDiskFolder(RPG_DATA_DIR);
-    core::RegisterGameComponents();
-    platform::EngineConfig config;
-    config.store = store.get();
-    config.files = files.get();
-    config.audio = &audio;
-    config.clock = &clock;
-    config.seed = seed;
-    config.deterministic_io = true;
-    engine = std::make_unique<platform::Engine>(config);
+    auto counting = std::make_unique<CountingStore>(std::move(inner));
+    store = counting.get();
+    world = std::make_unique<TestWorld>(RPG_DATA_DIR, std::move(counting), seed);
+    engine = world->engine.get();
 
     core::HomeLogin::UserInitialization(*store);
     Json save = Json::parse(store->GetString("user_system"), nullptr, false);
@@ -175,11 +169,9 @@ struct Battle {
   bool RunOn() const { return store->GetInt("isrun") == 1; }
 
   std::unique_ptr<TempStoreFile> file;
-  std::unique_ptr<CountingStore> store;
-  std::unique_ptr<platform::DataFolder> files;
-  platform::SilentAudio audio;
-  platform::FixedClock clock;
-  std::unique_ptr<platform::Engine> engine;
+  std::unique_ptr<TestWorld> world;
+  CountingStore* store = nullptr;
+  platform::Engine* engine = nullptr;
 };
 
 // The hero of the save (its `def_user` record), whose stat fields are added to the table's.

@@ -61,7 +61,8 @@ class LogCapture {
 // The real engine on an in-memory store, stepping game time by hand.
 struct TestWorld {
   explicit TestWorld(const std::string& data = RPG_DATA_DIR,
-                     std::unique_ptr<platform::Store> backing = platform::MakeMemoryStore())
+                     std::unique_ptr<platform::Store> backing = platform::MakeMemoryStore(),
+                     uint64_t seed = 7)
       : store(std::move(backing)), files(platform::MakeDiskFolder(data)) {
     core::RegisterGameComponents();
     platform::EngineConfig config;
@@ -70,7 +71,7 @@ struct TestWorld {
     config.audio = &audio;
     config.clock = &clock;
     config.http = &http;
-    config.seed = 7;
+    config.seed = seed;
     config.deterministic_io = true;
     engine = std::make_unique<platform::Engine>(config);
   }
