@@ -28,7 +28,7 @@ void Component::StopRoutines() {
 }
 
 void Component::MarkDirty() const {
-  if (node_ && node_->engine()) node_->engine()->MarkDirty();
+  if (node_ && node_->engine()) node_->engine()->MarkRedraw();
 }
 
 }  // namespace platform

@@ -30,6 +30,7 @@ class Component {
   bool started = false;
 
  protected:
+  // What this component shows changed: the next frame redraws (the tree is unchanged).
   void MarkDirty() const;
 
  private:

@@ -53,7 +53,9 @@ class Engine {
   Audio& audio() const { return *config_.audio; }
   Clock& clock() const { return *config_.clock; }
   // The network port; null when the game runs without one.
-  class Http* http() const { return config_.http; }
+  class Http* http() const {
+    return config_.http;
+  }
   void SetHttp(class Http* http) { config_.http = http; }
   Random& random() { return random_; }
   Scheduler& scheduler() { return scheduler_; }
@@ -81,8 +83,12 @@ class Engine {
   void Focus(InputField* field);
   InputField* Focused() const { return focused_; }
 
-  // Redraw bookkeeping: the loop draws only when something changed.
+  // Redraw bookkeeping: the loop draws only when something changed. A change of the tree
+  // (nodes added, removed, shown, hidden, moved) also re-arranges the grids; a change of what
+  // a component shows (text, picture, fill) only redraws: automatic play moves its bar every
+  // frame, and walking the tree for it was most of a frame's cost.
   void MarkDirty() { dirty_ = layout_dirty_ = true; }
+  void MarkRedraw() { dirty_ = true; }
   bool Dirty() const { return dirty_; }
   void ClearDirty() { dirty_ = false; }
   // True while something must run every frame (an updating component on a shown node).

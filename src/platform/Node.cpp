@@ -88,7 +88,8 @@ void Node::SetShown(bool shown) {
 
 void Node::SetRect(const Rect& r) {
   rect_ = r;
-  if (engine_) engine_->MarkDirty();
+  // Grids place their children by order and visibility only, so a move just redraws.
+  if (engine_) engine_->MarkRedraw();
 }
 
 void Node::SetPosition(float x, float y) {
