@@ -11,6 +11,16 @@ int64_t DbCell::Int() const {
   return *v;
 }
 
+void DbConn::Write(const std::function<bool(DbConn&)>& work, bool durable) {
+  if (durable) RequireDurableCommit();
+  Transaction tx(*this, true);
+  if (work(*this)) tx.Commit();
+}
+
+void Database::WriteLater(std::function<bool(DbConn&)>, std::function<void(std::exception_ptr)>) {
+  throw DbError("this database does not group writes");
+}
+
 std::unique_ptr<Database> Database::Open(const std::string& spec) {
   if (spec.starts_with("postgresql://") || spec.starts_with("postgres://"))
     return OpenPostgres(spec);

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -47,6 +49,12 @@ class DbConn {
   virtual void Rollback() = 0;
   // Called before Begin: the next transaction's commit survives power loss, not only a crash.
   virtual void RequireDurableCommit() {}
+  // Runs `work` in a write transaction and returns once that is committed (`durable`: as after
+  // RequireDurableCommit). `work` gets the transaction's connection, which may not be this one,
+  // and returns false to undo what it wrote; its exceptions undo it too and reach the caller.
+  // SQLite commits the work of several callers together: one thread runs each in its own
+  // savepoint of one transaction, and every caller returns after that commit.
+  virtual void Write(const std::function<bool(DbConn&)>& work, bool durable = false);
   // False once the connection is unusable; the pool then drops it.
   virtual bool healthy() const { return true; }
 
@@ -59,6 +67,12 @@ class Database {
   virtual ~Database() = default;
   virtual std::unique_ptr<DbConn> Connect() = 0;
   virtual Dialect dialect() const = 0;
+  // Whether write transactions are grouped (see DbConn::Write), so that WriteLater works.
+  virtual bool GroupsWrites() const { return false; }
+  // Queues `work` as a grouped write and returns at once; `done` gets what undid the work, if
+  // anything, on another thread once the transaction has ended. Throws when closing.
+  virtual void WriteLater(std::function<bool(DbConn&)> work,
+                          std::function<void(std::exception_ptr)> done);
   // "sqlite:PATH", "postgresql://..." / "postgres://...", or a plain path (SQLite).
   static std::unique_ptr<Database> Open(const std::string& spec);
 };

@@ -14,15 +14,23 @@ constexpr int64_t kMaxPremiumDungeonLevel = 10;
 constexpr int64_t kPremiumPerDungeonLevel = 20;
 constexpr int64_t kStoneExchangePrice = 75;
 
-// Runs `body` on the caller's account, locked for the whole transaction, which is committed when
-// `body` returns. `refusal` answers a wrong or missing token; nothing is written then.
+// Runs `body(c, account)` on the caller's account, locked for the whole write transaction, and
+// answers once that is committed. `refusal` answers a wrong or missing token; nothing is written
+// then. The transaction may run on another connection (and thread): `body` gets a context for it
+// and must use only that one, so bodies name it `c` too.
 template <class Body>
 std::string WithAccount(Ctx& c, std::string_view refusal, Body&& body) {
-  Transaction tx(c.db, true);
-  auto account = Authenticate(c.db, c.Field("username"), c.Token(), true);
-  if (!account) return std::string(refusal);
-  std::string reply = body(*account);
-  tx.Commit();
+  std::string reply;
+  c.db.Write([&](DbConn& db) {
+    Ctx tx{db, c.form, c.opt, c.now, c.day, c.remote, c.hash_slots, c.dummy_hash};
+    auto account = Authenticate(db, tx.Field("username"), tx.Token(), true);
+    if (!account) {
+      reply = refusal;
+      return false;
+    }
+    reply = body(tx, *account);
+    return true;
+  });
   return reply;
 }
 
@@ -61,7 +69,7 @@ std::optional<int64_t> RealmMode(Ctx& c) {
 }  // namespace
 
 std::string SaveNum(Ctx& c) {
-  return WithAccount(c, "0_0_0", [&](Account& a) {
+  return WithAccount(c, "0_0_0", [&](Ctx& c, Account& a) {
     auto type = ParseInt(c.Field("type"));
     if (!type || *type < 1 || *type > 3) return "0_0_" + N(a.ad_count);
     std::string kind = "video" + N(*type);
@@ -76,7 +84,7 @@ std::string SaveNum(Ctx& c) {
 }
 
 std::string SaveSweeping(Ctx& c) {
-  return WithAccount(c, "0", [&](Account& a) -> std::string {
+  return WithAccount(c, "0", [&](Ctx& c, Account& a) -> std::string {
     auto type = ParseInt(c.Field("type"));
     if (!type || (*type != 1 && *type != 2)) return "0";
     std::string prefix = *type == 1 ? "sweep" : "resource";
@@ -97,7 +105,7 @@ std::string SaveSweeping(Ctx& c) {
 }
 
 std::string SaveTalent(Ctx& c) {
-  return WithAccount(c, "2_0", [&](Account& a) {
+  return WithAccount(c, "2_0", [&](Ctx& c, Account& a) {
     auto type = ParseInt(c.Field("type"));
     auto num = ParseInt(c.Field("num"));
     std::string refused = "2_" + N(a.talent);
@@ -139,7 +147,7 @@ std::string SaveTalent(Ctx& c) {
 }
 
 std::string UpMasonry(Ctx& c) {
-  return WithAccount(c, "0", [&](Account& a) -> std::string {
+  return WithAccount(c, "0", [&](Ctx& c, Account& a) -> std::string {
     auto type = ParseInt(c.Field("type"));
     auto amount = ParseInt(c.Field("masonry"));
     std::string json(c.Field("json"));
@@ -173,7 +181,7 @@ std::string NewTalentCz(Ctx& c) {
   if (!first) return "0";
   auto body = NormalizeSave(c.Field("usersave"), first->vip);
   if (!body) return "0";
-  return WithAccount(c, "0", [&](Account& a) -> std::string {
+  return WithAccount(c, "0", [&](Ctx& c, Account& a) -> std::string {
     if (a.vip != first->vip) body = NormalizeSave(c.Field("usersave"), a.vip);
     // The price follows the server's count of resets, not the amount sent.
     int64_t price = ResetPrice(a.tree_resets);
@@ -199,7 +207,7 @@ std::string GetSlny(Ctx& c) {
     return a ? N(a->limited_bought) : "100";
   }
   if (type != 2) return "100";
-  return WithAccount(c, "100", [&](Account& a) -> std::string {
+  return WithAccount(c, "100", [&](Ctx& c, Account& a) -> std::string {
     if (a.limited_bought >= c.opt.limited_items) return "100";
     c.db.Exec("UPDATE accounts SET limited_bought = limited_bought + 1 WHERE id = ?", {a.id});
     AddGrant(c.db, a.id, "talent:6", 1, c.now);
@@ -210,7 +218,7 @@ std::string GetSlny(Ctx& c) {
 std::string SecretRealmCs(Ctx& c) {
   auto mode = RealmMode(c);
   if (!mode) return "0";
-  return WithAccount(c, "0", [&](Account& a) -> std::string {
+  return WithAccount(c, "0", [&](Ctx& c, Account& a) -> std::string {
     std::string kind = "realm" + N(*mode);
     int64_t n = DailyCount(c.db, a.id, c.day, kind) + 1;
     // A free entry goes straight to the run without recording it, so it is counted here.
@@ -225,7 +233,7 @@ std::string SecretRealmCs(Ctx& c) {
 std::string SecretRealmLvRun(Ctx& c) {
   auto mode = RealmMode(c);
   if (!mode) return "0";
-  return WithAccount(c, "0", [&](Account& a) -> std::string {
+  return WithAccount(c, "0", [&](Ctx& c, Account& a) -> std::string {
     BumpDaily(c.db, a.id, c.day, "realm" + N(*mode));
     return "1";
   });

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ class GameService {
 
   // One form post to "/api/index/" + endpoint; `remote` is the caller's address.
   Reply Handle(std::string_view endpoint, std::string_view body, std::string_view remote);
+  // For endpoints whose whole work is one write transaction, when the database groups writes:
+  // queues the request without blocking and returns true; `reply` is then called once, from
+  // another thread, after the commit. False: nothing was done, use Handle.
+  bool HandleLater(std::string_view endpoint, std::string_view body, std::string_view remote,
+                   std::function<void(Reply)> reply);
 
   ConnPool& pool();
   const GameOptions& options() const;

@@ -14,7 +14,9 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -36,9 +38,10 @@ int Cores() {
 }  // namespace
 
 struct HttpServer::Impl {
-  Impl(HttpOptions o, HttpHandler h)
+  Impl(HttpOptions o, HttpHandler h, HttpQueue q)
       : opt(std::move(o)),
         handler(std::move(h)),
+        queue(std::move(q)),
         tls(ssl::context::tls_server),
         ioc(opt.io_threads > 0 ? opt.io_threads : Cores()),
         acceptor(ioc),
@@ -48,6 +51,11 @@ struct HttpServer::Impl {
 
   HttpOptions opt;
   HttpHandler handler;
+  HttpQueue queue;
+  // Requests taken by `queue` and not answered yet: their answers are posted to `ioc`.
+  std::mutex pending_mutex;
+  std::condition_variable pending_done;
+  int pending = 0;
   ssl::context tls;  // outlives the sessions that the io_context destroys
   asio::io_context ioc;
   tcp::acceptor acceptor;
@@ -117,12 +125,42 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     // The read timer must not fire while the handler runs.
     beast::get_lowest_layer(stream_).expires_never();
+    if (srv_.queue && Queue(keep)) return;
     asio::post(srv_.workers, [self = shared_from_this(), keep] {
       HttpResponse res = self->Handle();
       asio::post(self->stream_.get_executor(), [self, keep, res = std::move(res)]() mutable {
         self->Reply(res.status, std::move(res.body), keep);
       });
     });
+  }
+
+  bool Queue(bool keep) {
+    HttpRequest req{request_.method_string(), request_.target(), request_.body(), remote_};
+    {
+      std::lock_guard lock(srv_.pending_mutex);
+      ++srv_.pending;
+    }
+    auto respond = [self = shared_from_this(), keep](HttpResponse res) mutable {
+      HttpServer::Impl& srv = self->srv_;
+      auto executor = self->stream_.get_executor();
+      asio::post(executor, [self = std::move(self), keep, res = std::move(res)]() mutable {
+        self->Reply(res.status, std::move(res.body), keep);
+      });
+      std::lock_guard lock(srv.pending_mutex);
+      if (--srv.pending == 0) srv.pending_done.notify_all();
+    };
+    bool taken = false;
+    try {
+      taken = srv_.queue(req, respond);
+    } catch (const std::exception& e) {
+      // Not taken, then: the worker pool answers it.
+      std::fprintf(stderr, "gameserver: queueing failed: %s\n", e.what());
+    }
+    if (!taken) {
+      std::lock_guard lock(srv_.pending_mutex);
+      --srv_.pending;
+    }
+    return taken;
   }
 
   HttpResponse Handle() {
@@ -216,8 +254,8 @@ void HttpServer::Impl::Accept() {
   });
 }
 
-HttpServer::HttpServer(HttpOptions options, HttpHandler handler)
-    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler))) {}
+HttpServer::HttpServer(HttpOptions options, HttpHandler handler, HttpQueue queue)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler), std::move(queue))) {}
 
 HttpServer::~HttpServer() {
   Stop();
@@ -251,14 +289,16 @@ void HttpServer::Stop() {
   Impl& s = *impl_;
   if (s.stopped) return;
   s.stopped = true;
-  asio::post(s.ioc, [&s] {
-    beast::error_code ignored;
-    s.acceptor.close(ignored);
-  });
   s.ioc.stop();
   for (auto& t : s.threads) t.join();
   s.threads.clear();
+  // Only now: an accept handler may drain the backlog on another I/O thread until they stop.
+  beast::error_code ignored;
+  s.acceptor.close(ignored);
   s.workers.join();
+  // Their answers go nowhere now, but into an io_context that still exists.
+  std::unique_lock lock(s.pending_mutex);
+  s.pending_done.wait(lock, [&s] { return s.pending == 0; });
 }
 
 }  // namespace gs

@@ -33,12 +33,17 @@ struct HttpResponse {
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+// Answers a request taken by an HttpQueue; callable once, from any thread.
+using HttpRespond = std::function<void(HttpResponse)>;
+// Tried on the I/O thread before the worker pool: true when it took the request and will call
+// `respond` (never blocking on the way), false to leave the request to the handler.
+using HttpQueue = std::function<bool(const HttpRequest&, HttpRespond respond)>;
 
 // HTTPS/1.1 with keep-alive on Asio: a few threads serve every connection asynchronously and
 // hand each complete request to a worker pool. Oversized bodies get 413, malformed requests 400.
 class HttpServer {
  public:
-  HttpServer(HttpOptions options, HttpHandler handler);
+  HttpServer(HttpOptions options, HttpHandler handler, HttpQueue queue = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -46,6 +51,7 @@ class HttpServer {
   // Binds and starts serving; throws when the address or the certificate pair is unusable.
   void Start();
   uint16_t port() const;
+  // Also waits for the answers of requests an HttpQueue took.
   void Stop();
 
   struct Impl;  // defined with the sessions that use it

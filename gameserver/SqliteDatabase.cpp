@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <condition_variable>
+#include <exception>
 #include <thread>
 #include <unordered_map>
 
@@ -10,18 +11,23 @@
 namespace gs {
 namespace {
 
+class GroupWriter;
+
 // Shared by every connection of one database file. Writers of this process queue on the mutex
 // instead of SQLite's sleeping busy handler; other processes still meet the busy timeout.
-struct SqliteShared {
+struct SqliteShared : std::enable_shared_from_this<SqliteShared> {
   std::string path;
   std::mutex write_mutex;
+  std::unique_ptr<GroupWriter> writer;
 };
 
 class SqliteConn : public DbConn {
  public:
   // `checkpoints`: whether commits of this connection may copy the log back into the database,
   // an fsync under the write lock; request connections leave that to the checkpointer.
-  SqliteConn(std::shared_ptr<SqliteShared> shared, bool checkpoints) : shared_(std::move(shared)) {
+  // `group_writer`: the connection of the thread that runs the grouped write transactions.
+  SqliteConn(std::shared_ptr<SqliteShared> shared, bool checkpoints, bool group_writer = false)
+      : shared_(std::move(shared)), group_writer_(group_writer) {
     int rc =
         sqlite3_open_v2(shared_->path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -104,6 +110,8 @@ class SqliteConn : public DbConn {
   }
 
   void Begin(bool write) override {
+    // The group writer already holds the write lock; nesting would deadlock on it.
+    if (group_writer_) throw DbError("sqlite: a transaction inside a grouped write");
     if (write) {
       shared_->write_mutex.lock();
       locked_ = true;
@@ -135,6 +143,13 @@ class SqliteConn : public DbConn {
     EndDurable();
     Unlock();
   }
+  void Write(const std::function<bool(DbConn&)>& work, bool durable) override;
+  bool autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
+  // Never throws: what it follows may already be committed.
+  void RestoreSafety() {
+    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  }
+
   void RequireDurableCommit() override {
     // FULL syncs the WAL at the next commit; back to NORMAL once that transaction ends.
     ExecScript("PRAGMA synchronous=FULL");
@@ -173,24 +188,217 @@ class SqliteConn : public DbConn {
   std::shared_ptr<SqliteShared> shared_;
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  bool group_writer_ = false;
   bool locked_ = false;
   bool durable_ = false;
 };
 
+// One process's grouped write transactions. Callers queue their work and block; the writer
+// thread takes everything queued, runs each piece in its own savepoint inside one BEGIN IMMEDIATE
+// ... COMMIT, undoes only the savepoint of a piece that fails or declines, and releases the
+// callers after the commit. One commit, and one hand-off of the write lock, for many requests;
+// other processes still serialise with this one on SQLite's own lock.
+class GroupWriter {
+ public:
+  using Work = std::function<bool(DbConn&)>;
+  using Done = std::function<void(std::exception_ptr)>;
+
+  explicit GroupWriter(SqliteShared& shared) : shared_(shared) {}
+  ~GroupWriter() { Stop(); }
+
+  void Submit(const Work& work, bool durable) {
+    std::exception_ptr error;
+    bool finished = false;
+    std::mutex mutex;
+    std::condition_variable cv;
+    // Notified under the lock: this frame cannot end before the writer has let go of it.
+    Queue([&work](DbConn& db) { return work(db); }, durable,
+          [&](std::exception_ptr e) {
+            std::lock_guard lock(mutex);
+            error = std::move(e);
+            finished = true;
+            cv.notify_one();
+          });
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return finished; });
+    if (error) std::rethrow_exception(error);
+  }
+
+  void Queue(Work work, bool durable, Done done) {
+    auto job = std::make_unique<Job>(Job{std::move(work), durable, nullptr, std::move(done)});
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) throw DbError("sqlite: the database is closing");
+      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+      queue_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+  }
+
+  // Runs what is queued, then ends the thread.
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  struct Job {
+    Work work;
+    bool durable;
+    std::exception_ptr error;
+    Done done;
+  };
+  using Batch = std::vector<std::unique_ptr<Job>>;
+
+  void Run() {
+    std::unique_ptr<SqliteConn> conn;
+    Batch batch;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) break;
+      batch.swap(queue_);
+      lock.unlock();
+      try {
+        if (!conn) conn = std::make_unique<SqliteConn>(shared_.shared_from_this(), false, true);
+        RunBatch(*conn, batch);
+      } catch (...) {
+        Fail(batch, 0, batch.size(), std::current_exception());
+      }
+      for (auto& job : batch) job->done(job->error);
+      batch.clear();
+      lock.lock();
+    }
+  }
+
+  static void Fail(Batch& batch, size_t from, size_t to, std::exception_ptr error) {
+    for (size_t i = from; i < to; ++i) {
+      if (!batch[i]->error) batch[i]->error = error;
+    }
+  }
+
+  static std::exception_ptr Lost(const std::exception_ptr& cause) {
+    try {
+      std::rethrow_exception(cause);
+    } catch (const std::exception& e) {
+      return std::make_exception_ptr(
+          DbError(std::string("sqlite: grouped transaction rolled back: ") + e.what()));
+    } catch (...) {
+      return std::make_exception_ptr(DbError("sqlite: grouped transaction rolled back"));
+    }
+  }
+
+  void RunBatch(SqliteConn& conn, Batch& batch) {
+    std::lock_guard writers(shared_.write_mutex);
+    bool durable = false;
+    for (const auto& job : batch) durable = durable || job->durable;
+    // The safety level cannot change inside a transaction: the whole group commits durably.
+    if (durable) conn.ExecScript("PRAGMA synchronous=FULL");
+    size_t first = 0;  // the first job of the open transaction
+    bool open = false;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      Job& job = *batch[i];
+      if (!open) {
+        try {
+          conn.Exec("BEGIN IMMEDIATE", {});
+        } catch (...) {
+          // Another process kept the write lock past the busy timeout: the rest waited as long.
+          Fail(batch, i, batch.size(), std::current_exception());
+          break;
+        }
+        open = true;
+        first = i;
+      }
+      try {
+        conn.Exec("SAVEPOINT request", {});
+      } catch (...) {
+        job.error = std::current_exception();
+        continue;
+      }
+      bool keep = false;
+      try {
+        keep = job.work(conn);
+      } catch (...) {
+        job.error = std::current_exception();
+      }
+      try {
+        // Some errors (disk full, I/O) roll back the whole transaction, not just the statement.
+        if (conn.autocommit()) throw DbError("sqlite: transaction lost");
+        if (!keep) conn.Exec("ROLLBACK TO request", {});
+        conn.Exec("RELEASE request", {});
+      } catch (...) {
+        if (!conn.autocommit()) conn.Exec("ROLLBACK", {});
+        Fail(batch, first, i + 1, Lost(job.error ? job.error : std::current_exception()));
+        open = false;
+      }
+    }
+    if (open) {
+      try {
+        conn.Exec("COMMIT", {});
+      } catch (...) {
+        if (!conn.autocommit()) conn.Exec("ROLLBACK", {});
+        Fail(batch, first, batch.size(), Lost(std::current_exception()));
+      }
+    }
+    if (durable) conn.RestoreSafety();
+  }
+
+  SqliteShared& shared_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  Batch queue_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+void SqliteConn::Write(const std::function<bool(DbConn&)>& work, bool durable) {
+  if (locked_) throw DbError("sqlite: a grouped write inside a transaction");
+  if (!group_writer_) return shared_->writer->Submit(work, durable);
+  // Already inside a grouped write (a whole request queued at once): a savepoint of its own.
+  if (durable) throw DbError("sqlite: a durable write inside a grouped one");
+  Exec("SAVEPOINT nested", {});
+  bool keep = false;
+  try {
+    keep = work(*this);
+  } catch (...) {
+    if (!autocommit()) {
+      Exec("ROLLBACK TO nested", {});
+      Exec("RELEASE nested", {});
+    }
+    throw;
+  }
+  if (!keep) Exec("ROLLBACK TO nested", {});
+  Exec("RELEASE nested", {});
+}
+
 // Copies the log back into the database file from its own thread, without blocking writers, so
 // that no request waits for that fsync.
 class SqliteDatabase : public Database {
+  static constexpr int64_t kRestartFrames = 16384;  // 64 MiB of log
+  static constexpr int64_t kHeldFrames = 100;
+
  public:
   explicit SqliteDatabase(std::string path) : shared_(std::make_shared<SqliteShared>()) {
     shared_->path = std::move(path);
+    shared_->writer = std::make_unique<GroupWriter>(*shared_);
   }
   ~SqliteDatabase() override {
+    shared_->writer->Stop();
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
     wake_.notify_all();
     if (checkpointer_.joinable()) checkpointer_.join();
+  }
+  bool GroupsWrites() const override { return true; }
+  void WriteLater(std::function<bool(DbConn&)> work,
+                  std::function<void(std::exception_ptr)> done) override {
+    shared_->writer->Queue(std::move(work), false, std::move(done));
   }
   std::unique_ptr<DbConn> Connect() override {
     auto conn = std::make_unique<SqliteConn>(shared_, false);
@@ -207,7 +415,25 @@ class SqliteDatabase : public Database {
       wake_.wait_for(lock, std::chrono::milliseconds(200));
       try {
         if (!conn) conn = std::make_unique<SqliteConn>(shared_, true);
-        conn->ExecScript("PRAGMA wal_checkpoint(PASSIVE)");
+        // Row: busy, frames in the log, frames copied.
+        auto res = conn->Exec("PRAGMA wal_checkpoint(PASSIVE)", {});
+        if (!res.empty() && res.rows[0][1].Int() >= kRestartFrames) {
+          // Under steady writes a passive checkpoint never reaches the end of the log, so the
+          // log is never started over and grows without bound (and every write extends the
+          // file). Catch up alongside the writers (a pass reports, and copies, the frames there
+          // were when it began), then hold this process's writers for the last few frames so
+          // that the next write transaction starts the log from the beginning.
+          int64_t seen = res.rows[0][1].Int();
+          for (int pass = 0; pass < 4; ++pass) {
+            res = conn->Exec("PRAGMA wal_checkpoint(PASSIVE)", {});
+            int64_t now_seen = res.rows[0][1].Int();
+            bool caught_up = now_seen - seen <= kHeldFrames;
+            seen = now_seen;
+            if (caught_up) break;
+          }
+          std::lock_guard hold(shared_->write_mutex);
+          conn->Exec("PRAGMA wal_checkpoint(PASSIVE)", {});
+        }
       } catch (const DbError&) {
         conn.reset();  // tried again at the next tick
       }

@@ -156,14 +156,27 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    gs::HttpServer server(http, [&service](const gs::HttpRequest& req) -> gs::HttpResponse {
+    auto endpoint = [](const gs::HttpRequest& req) {
       constexpr std::string_view kPrefix = "/api/index/";
       std::string_view target = req.target.substr(0, req.target.find('?'));
-      if (!target.starts_with(kPrefix)) return {404, ""};
+      return target.starts_with(kPrefix) ? target.substr(kPrefix.size()) : std::string_view();
+    };
+    auto handle = [&service, &endpoint](const gs::HttpRequest& req) -> gs::HttpResponse {
+      std::string_view name = endpoint(req);
+      if (name.empty()) return {404, ""};
       if (req.method != "POST") return {405, ""};
-      gs::Reply r = service.Handle(target.substr(kPrefix.size()), req.body, req.remote);
+      gs::Reply r = service.Handle(name, req.body, req.remote);
       return {r.status, std::move(r.body)};
-    });
+    };
+    // Requests that are one write transaction skip the worker threads.
+    auto queue = [&service, &endpoint](const gs::HttpRequest& req, gs::HttpRespond respond) {
+      std::string_view name = endpoint(req);
+      if (name.empty() || req.method != "POST") return false;
+      return service.HandleLater(name, req.body, req.remote, [respond](gs::Reply r) mutable {
+        respond({r.status, std::move(r.body)});
+      });
+    };
+    gs::HttpServer server(http, handle, queue);
     server.Start();
     if (!port_file.empty()) {
       std::ofstream(port_file) << server.port() << "\n";

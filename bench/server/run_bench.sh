@@ -116,11 +116,16 @@ scale() {  # KIND DBSPEC
 }
 
 case " $sections " in *" endpoints "*|*" scale "*)
-  # The bare ceiling again, under the same pinning, for the ratio.
-  $srv "$B/bare_beast" 19190 "$work/tls" 2 >/dev/null 2>&1 &
-  p=$!; pids="$pids $p"; sleep 1
-  for c in 64 1000; do run "bare (ceiling)" 19190 /api/index/bare "" 1 "$c"; done
-  kill "$p"; wait "$p" 2>/dev/null || true
+  # The bare ceiling again, under the same pinning, for the ratio: through the worker pool like
+  # most endpoints, and answered on the I/O threads like the requests queued for SQLite's writer.
+  for workers in 0 -1; do
+    label="bare (ceiling)"
+    [ "$workers" -lt 0 ] && label="bare, no workers"
+    $srv "$B/bare_beast" 19190 "$work/tls" 2 "$workers" >/dev/null 2>&1 &
+    p=$!; pids="$pids $p"; sleep 1
+    for c in 64 1000; do run "$label" 19190 /api/index/bare "" 1 "$c"; done
+    kill "$p"; wait "$p" 2>/dev/null || true
+  done
   start_pg
   ;;
 esac

@@ -143,9 +143,9 @@ std::string PgCluster::NewDatabase() {
   return base + name;
 }
 
-std::unique_ptr<gs::Database> OpenBackend(const std::string& backend, const TempDir& dir) {
-  if (backend == "postgres") return gs::Database::Open(PgCluster::Get().NewDatabase());
-  return gs::Database::Open("sqlite:" + dir.path() + "/game.db");
+std::string NewBackend(const std::string& backend, const TempDir& dir) {
+  if (backend == "postgres") return PgCluster::Get().NewDatabase();
+  return "sqlite:" + dir.path() + "/game.db";
 }
 
 gs::GameOptions Service::FastOptions() {
@@ -155,7 +155,9 @@ gs::GameOptions Service::FastOptions() {
 }
 
 Service::Service(const std::string& backend, gs::GameOptions opt)
-    : db(OpenBackend(backend, dir)), service(std::make_unique<gs::GameService>(*db, clock, opt)) {}
+    : db_spec(NewBackend(backend, dir)),
+      db(gs::Database::Open(db_spec)),
+      service(std::make_unique<gs::GameService>(*db, clock, opt)) {}
 
 gs::Reply Service::Raw(const std::string& endpoint, const Fields& fields,
                        const std::string& remote) {
@@ -232,23 +234,37 @@ std::string Service::Snapshot() {
   return out.str();
 }
 
-HttpsService::HttpsService(const std::string& backend) : Service(backend) {
-  auto pair = gs::EnsureSelfSigned(dir.path() + "/tls");
-  ca_ = pair.cert_file;
+std::unique_ptr<gs::HttpServer> ServeHttps(gs::GameService& service, const std::string& tls_dir) {
+  auto pair = gs::EnsureSelfSigned(tls_dir);
   gs::HttpOptions opt;
   opt.port = 0;
   opt.cert_file = pair.cert_file;
   opt.key_file = pair.key_file;
   opt.io_threads = 2;
   opt.workers = 16;
-  http = std::make_unique<gs::HttpServer>(opt, [this](const gs::HttpRequest& req) {
-    constexpr std::string_view kPrefix = "/api/index/";
+  constexpr std::string_view kPrefix = "/api/index/";
+  auto handle = [&service, kPrefix](const gs::HttpRequest& req) {
     if (!req.target.starts_with(kPrefix)) return gs::HttpResponse{404, ""};
     if (req.method != "POST") return gs::HttpResponse{405, ""};
-    gs::Reply r = service->Handle(req.target.substr(kPrefix.size()), req.body, req.remote);
+    gs::Reply r = service.Handle(req.target.substr(kPrefix.size()), req.body, req.remote);
     return gs::HttpResponse{r.status, std::move(r.body)};
-  });
+  };
+  // One-transaction requests go straight to the grouped writer, as in the server binary.
+  auto queue = [&service, kPrefix](const gs::HttpRequest& req, gs::HttpRespond respond) {
+    if (!req.target.starts_with(kPrefix) || req.method != "POST") return false;
+    return service.HandleLater(req.target.substr(kPrefix.size()), req.body, req.remote,
+                               [respond](gs::Reply r) mutable {
+                                 respond({r.status, std::move(r.body)});
+                               });
+  };
+  auto http = std::make_unique<gs::HttpServer>(opt, handle, queue);
   http->Start();
+  return http;
+}
+
+HttpsService::HttpsService(const std::string& backend) : Service(backend) {
+  http = ServeHttps(*service, dir.path() + "/tls");
+  ca_ = gs::EnsureSelfSigned(dir.path() + "/tls").cert_file;
 }
 
 HttpsService::~HttpsService() {

@@ -52,8 +52,8 @@ class PgCluster {
   int next_db_ = 0;
 };
 
-// "sqlite" or "postgres": a fresh database of that kind.
-std::unique_ptr<gs::Database> OpenBackend(const std::string& backend, const TempDir& dir);
+// "sqlite" or "postgres": where a fresh database of that kind is (for gs::Database::Open).
+std::string NewBackend(const std::string& backend, const TempDir& dir);
 
 struct Player {
   std::string name;
@@ -85,11 +85,16 @@ class Service {
   static const std::string kSave;
   TempDir dir;
   gs::ManualClock clock{kStart};
+  std::string db_spec;
   std::unique_ptr<gs::Database> db;
   std::unique_ptr<gs::GameService> service;
 };
 
-// The service behind the real HTTPS server on an ephemeral loopback port.
+// `service` behind the real HTTPS server on an ephemeral loopback port, routed as the server
+// binary routes; the certificate pair is made in `tls_dir`.
+std::unique_ptr<gs::HttpServer> ServeHttps(gs::GameService& service, const std::string& tls_dir);
+
+// The service behind the real HTTPS server.
 class HttpsService : public Service {
  public:
   explicit HttpsService(const std::string& backend);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <random>
+#include <thread>
 
 #include "Fixtures.h"
 #include "Hammer.h"
@@ -156,8 +157,9 @@ TEST_P(Https, GarbageAndOversizedRequestsAreRefusedAndTheServerLivesOn) {
   EXPECT_EQ(Split(Check(p), '_')[8], p.token);
 }
 
-// 50 clients crediting and debiting five accounts: only refusals, and every ledger adds up to
-// its balance and to what the clients were told.
+// 50 clients crediting and debiting five accounts through two servers on one database, each
+// with its own connections and writer as two processes would have: only refusals, and every
+// ledger adds up to its balance and to what the clients were told.
 TEST_P(Https, ConcurrentCreditsAndDebitsKeepTheLedgerExact) {
   std::vector<Player> players;
   std::vector<HammerAccount> accounts;
@@ -169,7 +171,26 @@ TEST_P(Https, ConcurrentCreditsAndDebitsKeepTheLedgerExact) {
   }
   double seconds = 4;
   if (const char* env = std::getenv("SERVER_HAMMER_SECONDS")) seconds = std::atof(env);
-  HammerResult r = RunHammer(s.url(""), s.ca(), accounts, 50, seconds, &s.clock);
+  auto other_db = gs::Database::Open(s.db_spec);
+  gs::GameService other(*other_db, s.clock, Service::FastOptions());
+  auto other_http = ServeHttps(other, s.dir.path() + "/tls");
+  std::string other_url = "https://127.0.0.1:" + std::to_string(other_http->port()) + "/api/index/";
+  HammerResult o;
+  std::thread second([&] { o = RunHammer(other_url, s.ca(), accounts, 25, seconds, nullptr); });
+  HammerResult r = RunHammer(s.url(""), s.ca(), accounts, 25, seconds, &s.clock);
+  second.join();
+  other_http->Stop();
+  EXPECT_GT(o.requests, 100u);
+  EXPECT_EQ(o.errors, 0u) << o.first_error;
+  r.requests += o.requests;
+  r.refusals += o.refusals;
+  r.errors += o.errors;
+  for (size_t i = 0; i < players.size(); ++i) {
+    r.masonry_credits[i] += o.masonry_credits[i];
+    r.masonry_debits[i] += o.masonry_debits[i];
+    r.talent_credits[i] += o.talent_credits[i];
+    r.talent_debits[i] += o.talent_debits[i];
+  }
   EXPECT_EQ(r.errors, 0u) << r.first_error;
   EXPECT_GT(r.requests, 200u);
   for (size_t i = 0; i < players.size(); ++i) {
