@@ -9,6 +9,12 @@ pass the game-time cap count as losses and are noted.
     tools/balance.py                      # levels 1-15, seeds 1-50, 普通
     tools/balance.py --levels 1-3 --seeds 1-200 --diff 2 -j 4
     tools/balance.py --csv runs.csv       # also keep one row per run
+    tools/balance.py --mode dungeon --levels 1-6 --hero-lv 14   # dungeons, through a local server
+
+Dungeon mode starts one local game server (build/bin/gameserver on a free port, a throw-away
+certificate and database) for all its runs: each run's fresh save becomes a new guest account,
+whose first entries of the day are free, and enters the dungeon through the home screen's
+dungeon list after the server's entry check.
 
 Run it after every change to data/Json/Enemy.json, Level.json or the hero's numbers.
 """
@@ -18,6 +24,8 @@ import concurrent.futures
 import csv
 import json
 import os
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -29,15 +37,18 @@ DIFF_NAMES = {1: "普通", 2: "困难", 3: "噩梦"}
 FPS = 60
 TURN_FRAMES = 40  # the automatic driver acts once every 2/3 s
 POLL_TURNS = 25  # turns asked for per exchange with the game
+SERVER_WAIT = 30.0  # real seconds a dungeon run waits for each answer of the local server
 
 
 class Game:
     """One headless game process, driven line by line."""
 
-    def __init__(self, binary, seed, data):
+    def __init__(self, binary, seed, data, server=None):
         cmd = [binary, "--headless", "--seed", str(seed), "--script", "-"]
         if data:
             cmd[2:2] = ["--data", data]
+        if server:
+            cmd[2:2] = ["--server", server.url, "--ca", server.ca]
         self.log = tempfile.TemporaryFile(mode="w+", encoding="utf-8")
         self.sent = []  # the whole script, to replay a run that went wrong
         self.proc = subprocess.Popen(
@@ -86,29 +97,91 @@ class Game:
         self.log.close()
 
 
-def play(binary, data, level, seed, diff, cap_seconds, keep=None, hero_lv=1):
+class Server:
+    """A local game server on a free port, with a throw-away certificate and database."""
+
+    def __init__(self, binary):
+        self.dir = tempfile.mkdtemp(prefix="balance-server-")
+        self.ca = os.path.join(self.dir, "cert.pem")
+        port_file = os.path.join(self.dir, "port")
+        self.log = open(os.path.join(self.dir, "server.log"), "w", encoding="utf-8")
+        self.proc = subprocess.Popen(
+            [binary, "--listen", "127.0.0.1:0", "--port-file", port_file,
+             "--self-signed", self.dir, "--db", "sqlite:" + os.path.join(self.dir, "game.db"),
+             "--fast-hash"],
+            stdout=self.log, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 30
+        port = ""
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            if os.path.exists(port_file):
+                with open(port_file, encoding="utf-8") as f:
+                    port = f.read().strip()
+                if port:
+                    break
+            time.sleep(0.05)
+        if not port:
+            self.stop()
+            sys.exit("the local game server did not start (%s)" % binary)
+        self.url = "https://127.0.0.1:" + port
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def enter_dungeon(game, level, diff, hero_lv):
+    """Opens dungeon `level` as a player who got that far would, and passes the entry check."""
+    # The account check makes the fresh save a guest account; entries need its name. Server
+    # replies arrive in real time while the headless frames race ahead, so wait by the clock.
+    deadline = time.monotonic() + SERVER_WAIT
+    while not game.ask("frames 6", "str username"):
+        if time.monotonic() > deadline:
+            raise RuntimeError("the account check gave no guest account")
+        time.sleep(0.002)
+    save = json.loads(game.ask("str user_system"))
+    # The dungeon list opens once level 3 is cleared (lv 4); dungeon k needs lv2 >= k.
+    save["lv"] = max(int(save.get("lv", 1)), 4)
+    save["lv2"] = max(int(save.get("lv2", 1)), level)
+    save["diff2"] = max(int(save.get("diff2", 1)), diff)
+    for unit in list(save.get("user", {}).values()) + list(save.get("mer", {}).values()):
+        unit["lv"] = max(int(unit.get("lv", 1)), hero_lv)
+    game.send("setstr user_system " + json.dumps(save, ensure_ascii=False,
+                                                  separators=(",", ":")),
+              "setint automatic2 0",
+              "tap Home/Start", "frames 5",
+              "tap LvFl/Btns/Image3", "frames 5")
+    if diff > 1:
+        game.send("tap Dungeons/Diffs/%d" % diff, "frames 5")
+    game.send("tap Dungeons/LvNums/%d" % level)
+    # The entry check goes to the server first; a free entry then loads the battle scene.
+    deadline = time.monotonic() + SERVER_WAIT
+    while game.ask("frames 6", "scene") != "Att":
+        if game.ask("shown MansoryPay") == "1":
+            raise RuntimeError("the server asked to pay for the entry")
+        if time.monotonic() > deadline:
+            raise RuntimeError("the battle scene did not load")
+        time.sleep(0.002)
+
+
+def play(binary, data, level, seed, diff, cap_seconds, keep=None, hero_lv=1, server=None):
     """One run; returns a dict with result ('win', 'loss', 'cap', 'error'), kills, turns."""
     out = {"level": level, "seed": seed, "result": "error", "kills": 0, "turns": 0,
            "rearms": 0, "seconds": 0.0, "note": ""}
-    game = Game(binary, seed, data)
+    game = Game(binary, seed, data, server)
     try:
         if game.ask("frames 10", "scene") != "AttHome":
             raise RuntimeError("the home scene did not load")
-        save = json.loads(game.ask("str user_system"))
-        # Open the level on the list as the progress of a player who got that far would.
-        save["lv"] = max(int(save.get("lv", 1)), level)
-        save["diff"] = max(int(save.get("diff", 1)), diff)
-        # A hero (and mercenary) grown to that level by earlier runs, with nothing else.
-        for unit in list(save.get("user", {}).values()) + list(save.get("mer", {}).values()):
-            unit["lv"] = max(int(unit.get("lv", 1)), hero_lv)
-        game.send("setstr user_system " + json.dumps(save, ensure_ascii=False,
-                                                      separators=(",", ":")),
-                  "setint automatic2 0",
-                  "tap Home/Start", "frames 5",
-                  "tap LvFl/Btns/Image1", "frames 5")
-        if diff > 1:
-            game.send("tap Lv/Diffs/%d" % diff, "frames 5")
-        game.send("tap Lv/Bg/LvNum/%d" % level)
+        if server:
+            enter_dungeon(game, level, diff, hero_lv)
+        else:
+            enter_level(game, level, diff, hero_lv)
         if game.ask("frames 30", "scene") != "Att":
             raise RuntimeError("the battle scene did not load")
         if game.ask("int isrun") != "1":
@@ -149,11 +222,31 @@ def play(binary, data, level, seed, diff, cap_seconds, keep=None, hero_lv=1):
         game.close()
     if keep and out["result"] in ("error", "cap"):
         os.makedirs(keep, exist_ok=True)
-        name = os.path.join(keep, "level%d-seed%d.txt" % (level, seed))
+        name = os.path.join(keep, "%s%d-seed%d.txt" % ("dungeon" if server else "level", level,
+                                                      seed))
         with open(name, "w", encoding="utf-8") as f:
             f.write("\n".join(game.sent + ["quit"]) + "\n")
         out["note"] += " (script: %s)" % name
     return out
+
+
+def enter_level(game, level, diff, hero_lv):
+    """Opens ordinary level `level` on the level list and starts it through the home screen."""
+    save = json.loads(game.ask("str user_system"))
+    # Open the level on the list as the progress of a player who got that far would.
+    save["lv"] = max(int(save.get("lv", 1)), level)
+    save["diff"] = max(int(save.get("diff", 1)), diff)
+    # A hero (and mercenary) grown to that level by earlier runs, with nothing else.
+    for unit in list(save.get("user", {}).values()) + list(save.get("mer", {}).values()):
+        unit["lv"] = max(int(unit.get("lv", 1)), hero_lv)
+    game.send("setstr user_system " + json.dumps(save, ensure_ascii=False,
+                                                  separators=(",", ":")),
+              "setint automatic2 0",
+              "tap Home/Start", "frames 5",
+              "tap LvFl/Btns/Image1", "frames 5")
+    if diff > 1:
+        game.send("tap Lv/Diffs/%d" % diff, "frames 5")
+    game.send("tap Lv/Bg/LvNum/%d" % level)
 
 
 def parse_range(text):
@@ -167,9 +260,9 @@ def parse_range(text):
     return values
 
 
-def table(results, levels, seeds, diff):
+def table(results, levels, seeds, diff, title="Level"):
     lines = [
-        "| Level | Wins / %d | Win rate | Mean kills | Mean turns | Turns (wins) | Notes |"
+        "| " + title + " | Wins / %d | Win rate | Mean kills | Mean turns | Turns (wins) | Notes |"
         % len(seeds),
         "|---:|---:|---:|---:|---:|---:|---|",
     ]
@@ -200,39 +293,62 @@ def main():
     ap.add_argument("--game", default=os.path.join(ROOT, "build", "bin", "game"),
                     help="game binary (default: build/bin/game of this checkout)")
     ap.add_argument("--data", help="data folder passed to the game")
-    ap.add_argument("--levels", default="1-15", help="ordinary levels, e.g. 1-15 or 1,3,5")
+    ap.add_argument("--mode", default="level", choices=("level", "dungeon"),
+                    help="level: ordinary levels (default); dungeon: dungeons, through a local"
+                         " game server")
+    ap.add_argument("--levels", help="ordinary levels or dungeons, e.g. 1-15 or 1,3,5"
+                                     " (default 1-15, dungeons 1-6)")
     ap.add_argument("--seeds", default="1-50", help="seeds, e.g. 1-50")
     ap.add_argument("--diff", type=int, default=1, choices=(1, 2, 3),
                     help="difficulty: 1 普通, 2 困难, 3 噩梦")
-    ap.add_argument("--cap", type=float, default=1800.0,
-                    help="game seconds after which a run counts as a loss (default 1800)")
+    ap.add_argument("--cap", type=float,
+                    help="game seconds after which a run counts as a loss (default 1800,"
+                         " dungeons 7200)")
     ap.add_argument("--hero-lv", type=int, default=1,
                     help="level of the fresh save's hero and mercenary (default 1)")
+    ap.add_argument("--server", default=os.path.join(ROOT, "build", "bin", "gameserver"),
+                    help="game server binary for dungeon mode (default: build/bin/gameserver)")
     ap.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1)
     ap.add_argument("--csv", help="also write one row per run to this file")
     ap.add_argument("--keep", metavar="DIR",
                     help="write the script of every failed or capped run to DIR, for replay with"
-                         " game --headless --seed N --script FILE")
+                         " game --headless --seed N --script FILE (a dungeon run also needs"
+                         " --server URL --ca FILE of a running game server)")
     args = ap.parse_args()
 
     if not os.access(args.game, os.X_OK):
         sys.exit("no game binary at %s (build it or pass --game)" % args.game)
+    dungeon = args.mode == "dungeon"
+    if args.levels is None:
+        args.levels = "1-6" if dungeon else "1-15"
+    if args.cap is None:
+        # A dungeon is 150-300 kills with mid-bosses on the way.
+        args.cap = 7200.0 if dungeon else 1800.0
+    server = None
+    if dungeon:
+        if not os.access(args.server, os.X_OK):
+            sys.exit("no game server binary at %s (build it or pass --server)" % args.server)
+        server = Server(args.server)
     levels, seeds = parse_range(args.levels), parse_range(args.seeds)
     jobs = [(level, seed) for level in levels for seed in seeds]
     started = time.monotonic()
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        results = list(pool.map(
-            lambda job: play(args.game, args.data, job[0], job[1], args.diff, args.cap,
-                             args.keep, args.hero_lv), jobs))
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            results = list(pool.map(
+                lambda job: play(args.game, args.data, job[0], job[1], args.diff, args.cap,
+                                 args.keep, args.hero_lv, server), jobs))
+    finally:
+        if server:
+            server.stop()
     elapsed = time.monotonic() - started
 
-    print(table(results, levels, seeds, args.diff))
+    print(table(results, levels, seeds, args.diff, "Dungeon" if dungeon else "Level"))
     print()
     print("%d runs, %d parallel, %.1f s" % (len(results), args.jobs, elapsed))
     for r in results:
         if r["result"] in ("error", "cap"):
-            print("level %d seed %d: %s %s" % (r["level"], r["seed"], r["result"], r["note"]),
-                  file=sys.stderr)
+            print("%s %d seed %d: %s %s" % (args.mode, r["level"], r["seed"], r["result"],
+                                            r["note"]), file=sys.stderr)
     if args.csv:
         with open(args.csv, "w", newline="", encoding="utf-8") as f:
             w = csv.DictWriter(f, fieldnames=list(results[0].keys()) if results else ["level"])
