@@ -145,21 +145,9 @@ def enter_dungeon(game, level, diff, hero_lv):
         if time.monotonic() > deadline:
             raise RuntimeError("the account check gave no guest account")
         time.sleep(0.002)
-    save = json.loads(game.ask("str user_system"))
     # The dungeon list opens once level 3 is cleared (lv 4); dungeon k needs lv2 >= k.
-    save["lv"] = max(int(save.get("lv", 1)), 4)
-    save["lv2"] = max(int(save.get("lv2", 1)), level)
-    save["diff2"] = max(int(save.get("diff2", 1)), diff)
-    for unit in list(save.get("user", {}).values()) + list(save.get("mer", {}).values()):
-        unit["lv"] = max(int(unit.get("lv", 1)), hero_lv)
-    game.send("setstr user_system " + json.dumps(save, ensure_ascii=False,
-                                                  separators=(",", ":")),
-              "setint automatic2 0",
-              "tap Home/Start", "frames 5",
-              "tap LvFl/Btns/Image3", "frames 5")
-    if diff > 1:
-        game.send("tap Dungeons/Diffs/%d" % diff, "frames 5")
-    game.send("tap Dungeons/LvNums/%d" % level)
+    open_list(game, {"lv": 4, "lv2": level, "diff2": diff}, hero_lv, "LvFl/Btns/Image3",
+              "Dungeons/Diffs/%d" % diff if diff > 1 else None, "Dungeons/LvNums/%d" % level)
     # The entry check goes to the server first; a free entry then loads the battle scene.
     deadline = time.monotonic() + SERVER_WAIT
     while game.ask("frames 6", "scene") != "Att":
@@ -232,21 +220,28 @@ def play(binary, data, level, seed, diff, cap_seconds, keep=None, hero_lv=1, ser
 
 def enter_level(game, level, diff, hero_lv):
     """Opens ordinary level `level` on the level list and starts it through the home screen."""
-    save = json.loads(game.ask("str user_system"))
     # Open the level on the list as the progress of a player who got that far would.
-    save["lv"] = max(int(save.get("lv", 1)), level)
-    save["diff"] = max(int(save.get("diff", 1)), diff)
-    # A hero (and mercenary) grown to that level by earlier runs, with nothing else.
+    open_list(game, {"lv": level, "diff": diff}, hero_lv, "LvFl/Btns/Image1",
+              "Lv/Diffs/%d" % diff if diff > 1 else None, "Lv/Bg/LvNum/%d" % level)
+
+
+def open_list(game, progress, hero_lv, mode_button, diff_button, tile):
+    """Raises the save's progress fields to `progress` and the hero and mercenary to `hero_lv`
+    (as earlier runs would have, nothing else), then taps through the home screen: the mode,
+    the difficulty (if any) and the tile. Automatic play is set to fight the final boss."""
+    save = json.loads(game.ask("str user_system"))
+    for key, value in progress.items():
+        save[key] = max(int(save.get(key, 1)), value)
     for unit in list(save.get("user", {}).values()) + list(save.get("mer", {}).values()):
         unit["lv"] = max(int(unit.get("lv", 1)), hero_lv)
     game.send("setstr user_system " + json.dumps(save, ensure_ascii=False,
                                                   separators=(",", ":")),
               "setint automatic2 0",
               "tap Home/Start", "frames 5",
-              "tap LvFl/Btns/Image1", "frames 5")
-    if diff > 1:
-        game.send("tap Lv/Diffs/%d" % diff, "frames 5")
-    game.send("tap Lv/Bg/LvNum/%d" % level)
+              "tap %s" % mode_button, "frames 5")
+    if diff_button:
+        game.send("tap %s" % diff_button, "frames 5")
+    game.send("tap %s" % tile)
 
 
 def parse_range(text):
