@@ -6,6 +6,7 @@
 
 #include "TestWorld.h"
 #include "battle/AttRunLv.h"
+#include "battle/BtnUp.h"
 #include "battle/Enemy.h"
 #include "battle/User.h"
 #include "core/HomeLogin.h"
@@ -124,6 +125,46 @@ TEST(BattleRun, AKillCountsHalfASecondLaterAndTheSlotIsRefilled) {
   EXPECT_EQ(e.isoverdie, 0);
   EXPECT_EQ(e.life, e.GetMaxAttr(1));
   EXPECT_FALSE(e.isAtt);
+}
+
+// Tiles that act on their own: the final boss and the potions; the other kinds wait for their
+// choice panels.
+TEST(BattleRun, TappingATileBringsTheFinalBossOrAPotion) {
+  BattleRun b;
+  auto tile = [&](const char* slot, int kind) {
+    b.run().RefBtnUp(slot, 0);
+    b.world.Find(std::string(slot) + "/Btn")->Get<battle::BtnUp>()->type = kind;
+  };
+  b.world.store->SetInt("m1", 0);
+  b.world.store->SetInt("m_max1", 1);
+  tile("Y2", 18);
+  b.run().sjnum = 0;  // the refill after the tile is an enemy, not another tile
+  b.Tap("Y2/Btn");
+  EXPECT_EQ(b.world.store->GetInt("m1"), 1);
+  EXPECT_FALSE(b.world.Find("Y2/Btn")->Shown());
+  EXPECT_TRUE(b.slot(2).Alive() && b.slot(2).node()->Shown()) << "the run goes on in that slot";
+  EXPECT_EQ(b.world.Find("Bottom/TopAtt/M1/Num")->GetInChildren<platform::Label>()->text(), "1/1");
+  tile("Y3", 18);
+  b.Tap("Y3/Btn");
+  EXPECT_EQ(b.world.store->GetInt("m1"), 1) << "never above the cap";
+
+  tile("Y4", 1);  // attribute cards: not in the game yet, the tile waits
+  b.Tap("Y4/Btn");
+  EXPECT_TRUE(b.world.Find("Y4/Btn")->Shown());
+
+  // The kill target reached outside automatic play: the slot offers the final boss.
+  b.world.store->SetInt("lvnum", b.run().attrunlv.value("max_num", 0));
+  b.SidelineMercenary();
+  Enemy& e = b.slot(1);
+  e.life = 1;
+  e.GetInjury(1000, 8, 1, nullptr);
+  b.world.Seconds(0.6);
+  ASSERT_TRUE(b.world.Find("Y1/Btn")->Shown());
+  EXPECT_EQ(b.world.Find("Y1/Btn/Text")->GetInChildren<platform::Label>()->text(), "前往通关BOSS");
+  b.Tap("Y1/Btn");
+  ASSERT_TRUE(b.run().BossShown());
+  EXPECT_EQ(b.run().BossEnemy()->isboss, 2);
+  EXPECT_TRUE(b.run().BossEnemy()->Alive());
 }
 
 TEST(BattleRun, TheHerosDeathEndsTheRunOnce) {

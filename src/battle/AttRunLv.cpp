@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "battle/BtnUp.h"
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
 #include "battle/Halo.h"
@@ -580,7 +581,7 @@ void AttRunLv::RefBtnUp(const std::string& trname, int type) {
       image->SetTint(platform::Color{static_cast<uint8_t>(tile.r), static_cast<uint8_t>(tile.g),
                                      static_cast<uint8_t>(tile.b), 255});
     }
-  later::SetBtnUpKind(btn, tile.kind);
+  if (auto* up = btn->Get<BtnUp>()) up->type = tile.kind;
 }
 
 // ---- The enemies' half of a turn ------------------------------------------------------------

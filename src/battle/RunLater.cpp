@@ -26,7 +26,6 @@ std::optional<int> SkillBarLevel(int) {
   return std::nullopt;
 }
 void LengthenCooldowns(platform::Node*) {}
-void SetBtnUpKind(platform::Node*, int) {}
 void EventDor(platform::Node*, int) {}
 
 }  // namespace battle::later

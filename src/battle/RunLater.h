@@ -42,8 +42,6 @@ void EnemyDieSkill(Enemy& enemy);
 std::optional<int> SkillBarLevel(int id);
 // Every cooldown of the hero's skill bar one turn longer (an enemy's skill 515).
 void LengthenCooldowns(platform::Node* skill_bar);
-// The between-wave action a choice tile triggers when tapped.
-void SetBtnUpKind(platform::Node* button, int kind);
 // The special event of kind `special` placed in a slot.
 void EventDor(platform::Node* slot, int special);
 

@@ -1,6 +1,7 @@
 #include "core/Components.h"
 
 #include "battle/AttRunLv.h"
+#include "battle/BtnUp.h"
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
 #include "battle/FloatText.h"
@@ -32,6 +33,7 @@ void RegisterGameComponents() {
   Engine::RegisterComponent("Login", [] { return std::make_unique<server::Login>(); });
   Engine::RegisterComponent("SetUp", [] { return std::make_unique<meta::SetUp>(); });
   Engine::RegisterComponent("Buff", [] { return std::make_unique<battle::Buff>(); });
+  Engine::RegisterComponent("BtnUp", [] { return std::make_unique<battle::BtnUp>(); });
   Engine::RegisterComponent("Halo", [] { return std::make_unique<battle::Halo>(); });
   Engine::RegisterComponent("AttRunLv", [] { return std::make_unique<battle::AttRunLv>(); });
   Engine::RegisterComponent("User", [] { return std::make_unique<battle::User>(); });

@@ -51,7 +51,7 @@ def enemy_unit(w, h, pic):
 def choice_button(w, h):
     return node("Btn", [0, 0, w, h],
                 [img(tint="#2A2118E6", radius=16, border="#C9A45CFF", border_width=2),
-                 {"component": "Button"}], [
+                 {"component": "Button"}, {"component": "BtnUp"}], [
         node("Icon", [(w - 120) // 2, 50, 120, 120], [deco("Img/Bg/Equip/100")]),
         node("Text", [0, 190, w, 40], [label("", 26, "#FFE9A8", bold=True)])], shown=False)
 

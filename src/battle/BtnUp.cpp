@@ -1,0 +1,49 @@
+#include "battle/BtnUp.h"
+
+#include <algorithm>
+#include <string>
+
+#include "battle/AttRunLv.h"
+#include "platform/Engine.h"
+#include "platform/Node.h"
+#include "platform/Store.h"
+
+namespace battle {
+
+namespace {
+
+// One more potion of a kind ("m1" life, "m2" energy), never above its cap.
+void AddPotion(platform::Store& store, const std::string& key, const std::string& cap) {
+  store.SetInt(key, std::min(store.GetInt(key) + 1, store.GetInt(cap)));
+}
+
+}  // namespace
+
+void BtnUp::Load(const platform::Json& f) {
+  type = f.value("type", type);
+}
+
+void BtnUp::OnTap() {
+  AttRunLv* run = AttRunLv::Instance;
+  if (!run || !run->RunOn() || !node()->ShownInTree()) return;
+  platform::Store& store = engine().store();
+  // The tile stands in the slot node: "Y1/Btn" → "Y1".
+  platform::Node* slot = node()->Parent();
+  switch (type) {
+    case 17:
+      type = 0;
+      run->OverBoss(2);
+      break;
+    case 18:
+    case 19:
+      AddPotion(store, type == 18 ? "m1" : "m2", type == 18 ? "m_max1" : "m_max2");
+      type = 0;
+      run->UserRef();
+      run->Calculation(slot, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace battle
