@@ -127,8 +127,8 @@ TEST(BattleRun, AKillCountsHalfASecondLaterAndTheSlotIsRefilled) {
   EXPECT_FALSE(e.isAtt);
 }
 
-// Tiles that act on their own: the final boss and the potions; the other kinds wait for their
-// choice panels.
+// Tiles: the final boss and the potions act; a kind whose choice panel is not built yet lets the
+// run go on in its slot.
 TEST(BattleRun, TappingATileBringsTheFinalBossOrAPotion) {
   BattleRun b;
   auto tile = [&](const char* slot, int kind) {
@@ -148,9 +148,11 @@ TEST(BattleRun, TappingATileBringsTheFinalBossOrAPotion) {
   b.Tap("Y3/Btn");
   EXPECT_EQ(b.world.store->GetInt("m1"), 1) << "never above the cap";
 
-  tile("Y4", 1);  // attribute cards: not in the game yet, the tile waits
+  tile("Y4", 1);  // attribute cards: not in the game yet; the run goes on without them
+  b.run().sjnum = 0;
   b.Tap("Y4/Btn");
-  EXPECT_TRUE(b.world.Find("Y4/Btn")->Shown());
+  EXPECT_FALSE(b.world.Find("Y4/Btn")->Shown());
+  EXPECT_TRUE(b.slot(4).Alive() && b.slot(4).node()->Shown());
 
   // The kill target reached outside automatic play: the slot offers the final boss.
   b.world.store->SetInt("lvnum", b.run().attrunlv.value("max_num", 0));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "battle/AttRunLv.h"
+#include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/Store.h"
@@ -41,7 +42,14 @@ void BtnUp::OnTap() {
       run->UserRef();
       run->Calculation(slot, 0);
       break;
+    case 0:
+      break;
     default:
+      // Its choice panel is not in the game yet: say so and let the run go on in that slot,
+      // rather than leave a tile that can never be cleared.
+      type = 0;
+      if (core::Tool* tool = core::Tool::Instance) tool->NoText("该功能即将开放");
+      run->Calculation(slot, 0);
       break;
   }
 }
