@@ -21,11 +21,11 @@ void Database::WriteLater(std::function<bool(DbConn&)>, std::function<void(std::
   throw DbError("this database does not group writes");
 }
 
-std::unique_ptr<Database> Database::Open(const std::string& spec) {
-  if (spec.starts_with("postgresql://") || spec.starts_with("postgres://"))
-    return OpenPostgres(spec);
-  if (spec.starts_with("sqlite:")) return OpenSqlite(spec.substr(7));
-  return OpenSqlite(spec);
+std::unique_ptr<Database> Database::Open(const std::string& target) {
+  if (target.starts_with("postgresql://") || target.starts_with("postgres://"))
+    return OpenPostgres(target);
+  if (target.starts_with("sqlite:")) return OpenSqlite(target.substr(7));
+  return OpenSqlite(target);
 }
 
 ConnPool::Lease ConnPool::Acquire() {

@@ -74,7 +74,7 @@ class Database {
   virtual void WriteLater(std::function<bool(DbConn&)> work,
                           std::function<void(std::exception_ptr)> done);
   // "sqlite:PATH", "postgresql://..." / "postgres://...", or a plain path (SQLite).
-  static std::unique_ptr<Database> Open(const std::string& spec);
+  static std::unique_ptr<Database> Open(const std::string& target);
 };
 
 std::unique_ptr<Database> OpenSqlite(const std::string& path);

@@ -50,7 +50,7 @@ run() {  # LABEL PORT PATH BODY EXPECT CONNS [extra load_tool args]
     --warmup "$warm" --label "$label" "$@"
 }
 
-start_server() {  # DBSPEC
+start_server() {  # DB
   rm -f "$work/port"
   $srv "$B/gameserver" --db "$1" --self-signed "$work/tls" --listen 127.0.0.1:0 \
     --port-file "$work/port" --fast-hash --io-threads 2 --workers 16 >"$work/server.log" 2>&1 &
@@ -95,7 +95,7 @@ case " $sections " in *" stack "*)
   ;;
 esac
 
-endpoints() {  # KIND DBSPEC
+endpoints() {  # KIND DB
   "$B/seed_accounts" "$2" 1 1000 1000000000000 >/dev/null
   start_server "$2"
   for c in 64 1000; do
@@ -105,7 +105,7 @@ endpoints() {  # KIND DBSPEC
   stop_server
 }
 
-scale() {  # KIND DBSPEC
+scale() {  # KIND DB
   "$B/seed_accounts" "$2" 1 1000000 1000000000000 | sed "s/^/$1: /"
   start_server "$2"
   for n in 1000 1000000; do
