@@ -8,7 +8,9 @@
 #include "battle/Halo.h"
 #include "battle/RunLater.h"
 #include "battle/StaticRun.h"
+#include "battle/TableValue.h"
 #include "battle/User.h"
+#include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -23,26 +25,6 @@ AttRunLv* AttRunLv::Instance = nullptr;
 namespace {
 
 const char* const kSlots[] = {"Y1", "Y2", "Y3", "Y4"};
-
-// Ids in the tables are integers or their text.
-std::string IdText(const Json& v) {
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
-  if (v.is_number()) return std::to_string(static_cast<int64_t>(v.get<double>()));
-  return "";
-}
-
-int ToInt(const Json& v, int fallback = 0) {
-  if (v.is_number()) return StaticRun::TruncSat(v.get<double>());
-  if (v.is_string()) {
-    try {
-      return std::stoi(v.get<std::string>());
-    } catch (...) {
-      return fallback;
-    }
-  }
-  return fallback;
-}
 
 double ToReal(const Json& obj, const char* key) {
   auto it = obj.find(key);
@@ -81,16 +63,16 @@ bool AttRunLv::RunOn() const {
 }
 
 int AttRunLv::RunType() const {
-  return ToInt(Json(engine().store().GetString("runlv_type")));
+  return TableInt(Json(engine().store().GetString("runlv_type")));
 }
 int AttRunLv::RunLv() const {
-  return ToInt(Json(engine().store().GetString("runlv")));
+  return TableInt(Json(engine().store().GetString("runlv")));
 }
 int AttRunLv::Diff() const {
   return static_cast<int>(engine().store().GetInt("runlv_diff"));
 }
 int AttRunLv::MaxNum() const {
-  return ToInt(attrunlv.value("max_num", Json(0)));
+  return TableInt(attrunlv.value("max_num", Json(0)));
 }
 
 void AttRunLv::Update(float dt) {
@@ -124,7 +106,7 @@ void AttRunLv::StartRun() {
     platform::LogError("battle start without a save");
     return;
   }
-  const std::string h = IdText(systemUser.value("def_user", Json(1)));
+  const std::string h = TableId(systemUser.value("def_user", Json(1)));
   const Json user = systemUser["user"].value(h, Json::object());
   store.SetInt("automatic", 0);
   for (const std::string& s : tool.skill_ico) icos.push_back(s);
@@ -144,8 +126,8 @@ void AttRunLv::StartRun() {
     store.SetInt("money", 0);
     const Json& tal = systemUser.contains("tal") ? systemUser["tal"] : Json::object();
     store.SetInt("revive", tal.is_object() && tal.contains("17") ? 1 : 0);
-    int max_skill = ToInt(systemUser.value("max_skill", Json(6)));
-    if (tal.is_object() && tal.contains("5")) max_skill += ToInt(tal["5"]);
+    int max_skill = TableInt(systemUser.value("max_skill", Json(6)));
+    if (tal.is_object() && tal.contains("5")) max_skill += TableInt(tal["5"]);
     store.SetInt("max_skill", max_skill);
     store.SetString("buffs", "{}");
     store.SetString("activeSkill", "{}");
@@ -201,7 +183,7 @@ void AttRunLv::StartRun() {
     ShowSlots(false);
     int level = 1;
     if (systemUser.contains("resource") && systemUser["resource"].contains(runlv))
-      level = ToInt(systemUser["resource"][runlv], 1);
+      level = TableInt(systemUser["resource"][runlv], 1);
     ResourceRun(level);
     RefTop();
   }
@@ -250,7 +232,7 @@ void AttRunLv::UserRef() {
 void AttRunLv::CreateUser(const Json& user, const Json& systemUser) {
   platform::Store& store = engine().store();
   const Json& tables = *core::Tool::Instance->userJob;
-  const std::string h = IdText(systemUser.value("def_user", Json(1)));
+  const std::string h = TableId(systemUser.value("def_user", Json(1)));
   hreo = Hero();
   if (!hreo || !tables["user"].contains(h)) {
     platform::LogError("no hero " + h);
@@ -258,12 +240,12 @@ void AttRunLv::CreateUser(const Json& user, const Json& systemUser) {
   }
   const Json& row = tables["user"][h];
   hreo->SetPortrait("Img/Bg/User/" + h);
-  const int lv = ToInt(user.value("lv", Json(1)), 1);
+  const int lv = TableInt(user.value("lv", Json(1)), 1);
   Json record = row;
   for (const char* stat : {"att", "def", "life", "neng"}) {
     const double sum =
         ToReal(row, stat) + StaticRun::Growth(ToReal(row, (std::string("lv_") + stat).c_str()), lv);
-    record[stat] = StaticRun::Sat(static_cast<int64_t>(ToInt(user.value(stat, Json(0)))) +
+    record[stat] = StaticRun::Sat(static_cast<int64_t>(TableInt(user.value(stat, Json(0)))) +
                                   StaticRun::TruncSat(sum));
   }
   hreo->call_type = 0;
@@ -288,14 +270,14 @@ void AttRunLv::CreateUser(const Json& user, const Json& systemUser) {
   const Json sk = systemUser.value("sk", Json::object());
   const Json def_sk = systemUser.value("def_sk", Json::object());
   for (const auto& [slot, id] : def_sk.items()) {
-    const std::string key = IdText(id);
+    const std::string key = TableId(id);
     Json one = Json::object();
     one[key] = sk.value(key, Json(1));
     SaveSkill(*hreo, one);
   }
   int m = 2;
   const Json tal = systemUser.value("tal", Json::object());
-  if (tal.is_object() && tal.contains("13")) m += ToInt(tal["13"]);
+  if (tal.is_object() && tal.contains("13")) m += TableInt(tal["13"]);
   for (const char* key : {"m1", "m2", "m_max1", "m_max2"}) store.SetInt(key, m);
   hreo->life = hreo->GetMaxAttr(1);
   hreo->neng = hreo->GetMaxAttr(2);
@@ -309,15 +291,15 @@ void AttRunLv::SaveHoly(const Json& systemUser) {
   const Json holy = systemUser.value("holy", Json::object());
   const Json artifacts = equip.value("3000", Json::object());
   for (const auto& [id, rec] : holy.items()) {
-    const int lv = ToInt(rec.value("lv", Json(0)));
+    const int lv = TableInt(rec.value("lv", Json(0)));
     if (lv <= 0 || !artifacts.contains(id)) continue;
     const Json spe_codes = artifacts[id].value("spe", Json::object());
     for (const auto& [code, value] : spe_codes.items()) {
-      const int c = ToInt(Json(code));
+      const int c = TableInt(Json(code));
       if (c < 1000 && value.is_number()) hero->AddAttr(c, value.get<float>() * lv);
     }
   }
-  const int vip = ToInt(systemUser.value("vip", Json(0)));
+  const int vip = TableInt(systemUser.value("vip", Json(0)));
   const int bonus = vip == 1 ? 10 : vip == 2 ? 25 : vip >= 3 ? 50 : 0;
   if (bonus > 0) {
     hero->AddAttr(18, static_cast<float>(bonus));
@@ -328,13 +310,13 @@ void AttRunLv::SaveHoly(const Json& systemUser) {
   for (const auto& [k, v] : achieved.items()) {
     if (!achievements.contains(k)) continue;
     const Json lv = achievements[k].value("lv", Json::object());
-    hero->AddAttr(ToInt(lv.value("type", Json(0))), static_cast<float>(ToReal(lv, "num")));
+    hero->AddAttr(TableInt(lv.value("type", Json(0))), static_cast<float>(ToReal(lv, "num")));
   }
 }
 
 void AttRunLv::CacheUser(const Json& /*user*/, const Json& systemUser) {
   platform::Store& store = engine().store();
-  const std::string h = IdText(systemUser.value("def_user", Json(1)));
+  const std::string h = TableId(systemUser.value("def_user", Json(1)));
   hreo = Hero();
   if (!hreo) return;
   hreo->SetPortrait("Img/Bg/User/" + h);
@@ -363,19 +345,19 @@ void AttRunLv::CreateMercenary(const Json& systemUser, int cutype) {
 
 void AttRunLv::CreateMerRun(User& use, const Json& systemUser, int cutype) {
   const Json& tables = *core::Tool::Instance->userJob;
-  const std::string id = IdText(systemUser.value("def_mer", Json(1)));
+  const std::string id = TableId(systemUser.value("def_mer", Json(1)));
   if (!tables["mercenary"].contains(id) || !systemUser["mer"].contains(id)) {
     platform::LogError("no mercenary " + id);
     return;
   }
   const Json& row = tables["mercenary"][id];
   Json M = systemUser["mer"][id];
-  const int lv = ToInt(M.value("lv", Json(1)), 1);
+  const int lv = TableInt(M.value("lv", Json(1)), 1);
   for (const char* stat : {"att", "def", "life"})
     M[stat] = StaticRun::TruncSat(
         ToReal(row, stat) +
         StaticRun::Growth(ToReal(row, (std::string("lv_") + stat).c_str()), lv));
-  use.call_type = ToInt(systemUser.value("mer_loc", Json(2)), 2);
+  use.call_type = TableInt(systemUser.value("mer_loc", Json(2)), 2);
   use.mer_die_num = 0;
   use.InitializationGo(M);
   later::AddFeatures(use, M.value("fea", Json::array()));
@@ -396,7 +378,7 @@ void AttRunLv::CreateMerRun(User& use, const Json& systemUser, int cutype) {
 
 void AttRunLv::SaveSkill(User& user, const Json& skills) {
   if (!skills.is_object()) return;
-  for (const auto& [id, lv] : skills.items()) later::AddSkill(user, id, ToInt(lv, 1));
+  for (const auto& [id, lv] : skills.items()) later::AddSkill(user, id, TableInt(lv, 1));
 }
 
 int AttRunLv::AddExp(Json& systemUser, int64_t exp, const std::string& user_id, int exptype) {
@@ -430,11 +412,11 @@ bool AttRunLv::EnemyAutomatic() {
 }
 
 void AttRunLv::EnemyAutomaticRun(Enemy& enemy) {
-  Json skillauto = Json::parse(engine().store().GetString("skillauto"), nullptr, false);
-  if (!skillauto.is_object()) skillauto = Json::object();
+  static const Json none = Json::object();
+  const Json* skillauto = core::StaticSave::Peek(engine().store(), "skillauto");
   int armed = 0;
   // An untargeted skill is the whole turn: the enemies do not answer it.
-  if (later::AutoSkill(SkillBar(), skillauto, armed)) return;
+  if (later::AutoSkill(SkillBar(), skillauto ? *skillauto : none, armed)) return;
   if (armed > 0) attSkillid = armed;
   enemy.ClickRun();
 }
@@ -471,7 +453,7 @@ void AttRunLv::ForAddEnemy() {
 Json AttRunLv::GetEnemy(const Json& pool) {
   if (!pool.is_array() || pool.empty()) return Json::object();
   const int i = core::Tool::Instance->GetRandom(0, static_cast<int>(pool.size()));
-  const std::string id = IdText(pool[i]);
+  const std::string id = TableId(pool[i]);
   const Json& table = (*core::Tool::Instance->enemyJob)["enemy"];
   if (!table.contains(id)) {
     platform::LogError("no enemy " + id);
@@ -491,8 +473,8 @@ void AttRunLv::AddEnemy(const Json& enemy, const std::string& trname, int isboss
   if (Node* btn = slot->FindOrNull("Btn")) btn->SetShown(false);
   const platform::Store& store = engine().store();
   const StaticRun::Stats s = StaticRun::EnemyScale(
-      ToInt(enemy.value("life", Json(0))), ToInt(enemy.value("att", Json(0))),
-      ToInt(enemy.value("def", Json(0))), static_cast<int>(store.GetInt("lvnum")),
+      TableInt(enemy.value("life", Json(0))), TableInt(enemy.value("att", Json(0))),
+      TableInt(enemy.value("def", Json(0))), static_cast<int>(store.GetInt("lvnum")),
       store.GetString("runlv_type") == "2", RunLv(), Diff(), isboss == 1);
   Json rec = Json::object();
   rec["life"] = s.life;
@@ -700,10 +682,10 @@ void AttRunLv::OverBoss(int bossnum) {
       platform::LogError("no dungeon boss at " + over_boss_key);
       return;
     }
-    id = IdText(over[over_boss_key].value("id", Json()));
+    id = TableId(over[over_boss_key].value("id", Json()));
   } else {
     over_boss_key.clear();
-    id = IdText(attrunlv.value("enemy_over_boss", Json()));
+    id = TableId(attrunlv.value("enemy_over_boss", Json()));
   }
   const Json& table = (*core::Tool::Instance->enemyJob)["enemy"];
   if (!table.contains(id)) {
@@ -714,8 +696,8 @@ void AttRunLv::OverBoss(int bossnum) {
   ShowSlots(false);
   if (Node* b = engine().Scene()->FindOrNull("Boss")) b->SetShown(true);
   const StaticRun::Stats s = StaticRun::BossScale(
-      ToInt(row.value("life", Json(0))), ToInt(row.value("att", Json(0))),
-      ToInt(row.value("def", Json(0))), lvnum, RunLv(), Diff(), dungeon, bossnum);
+      TableInt(row.value("life", Json(0))), TableInt(row.value("att", Json(0))),
+      TableInt(row.value("def", Json(0))), lvnum, RunLv(), Diff(), dungeon, bossnum);
   e->InitializationGo(BossRecord(row, id, s), bossnum);
 }
 
@@ -725,7 +707,7 @@ void AttRunLv::InfiniteBoss() {
   const int n = static_cast<int>(boss.size());
   const int i = static_cast<int>(store.GetInt("infinite1"));
   const int p = static_cast<int>(store.GetInt("infinite2"));
-  const std::string id = IdText(boss[std::clamp(i, 0, n - 1)]);
+  const std::string id = TableId(boss[std::clamp(i, 0, n - 1)]);
   const Json& table = (*core::Tool::Instance->enemyJob)["enemy"];
   Enemy* e = BossEnemy();
   if (!e || !table.contains(id)) return;
@@ -752,7 +734,7 @@ void AttRunLv::ResourceRun(int max_num) {
     return;
   }
   const Json& rec = res[runlv];
-  const std::string id = IdText(rec.value("boss_id", Json()));
+  const std::string id = TableId(rec.value("boss_id", Json()));
   const Json& table = (*core::Tool::Instance->enemyJob)["enemy"];
   Enemy* e = BossEnemy();
   if (!e || !table.contains(id)) return;

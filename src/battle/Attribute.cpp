@@ -7,6 +7,7 @@
 #include <limits>
 #include <variant>
 
+#include "battle/Buff.h"
 #include "battle/FloatText.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
@@ -638,6 +639,20 @@ platform::Routine Attribute::TextRoutine(std::string templ, platform::NodeHandle
   const int a = Random(1, 30);
   const int b = Random(1, 30);
   floating->Show(KindText(kind, text).value_or(""), size, a / 50.0f, b / 600.0f);
+}
+
+std::optional<float> Attribute::BuffAmount(int id) const {
+  if (Buff* b = Buff::Find(BuffHolder(), id)) return b->att_num;
+  return std::nullopt;
+}
+
+std::optional<int> Attribute::BuffLayers(int id) const {
+  if (Buff* b = Buff::Find(BuffHolder(), id)) return b->ceng;
+  return std::nullopt;
+}
+
+void Attribute::BuffAddCeng(int id, int num, int ctype) {
+  if (Buff* b = Buff::Find(BuffHolder(), id)) b->AddCeng(num, ctype);
 }
 
 }  // namespace battle

@@ -161,11 +161,13 @@ class Attribute : public platform::Component {
   virtual AuraModifiers Aura() const { return {}; }
   // Level of skill `id` in this unit's skill bar (the hero's), none when it is not there.
   virtual std::optional<int> SkillBarLevel(int /*id*/) const { return std::nullopt; }
+  // The node holding the buffs this unit carries; none without one.
+  virtual platform::Node* BuffHolder() const { return nullptr; }
   // `att_num` of buff `id` on this unit's buff holder, none when it carries no such buff.
-  virtual std::optional<float> BuffAmount(int /*id*/) const { return std::nullopt; }
+  virtual std::optional<float> BuffAmount(int id) const;
   // Layers of buff `id` on this unit's buff holder, and their consumption (Buff.AddCeng).
-  virtual std::optional<int> BuffLayers(int /*id*/) const { return std::nullopt; }
-  virtual void BuffAddCeng(int /*id*/, int /*num*/, int /*ctype*/) {}
+  virtual std::optional<int> BuffLayers(int id) const;
+  virtual void BuffAddCeng(int id, int num, int ctype);
   // This unit's damage entry for hits without an attacker (reflections): enemies route it
   // through their death handling.
   virtual int DamageEntry(int att_num, int att_type, int is_fatal);

@@ -7,6 +7,7 @@
 #include "battle/Halo.h"
 #include "battle/RunLater.h"
 #include "battle/StaticRun.h"
+#include "battle/TableValue.h"
 #include "battle/User.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
@@ -23,23 +24,6 @@ namespace {
 
 int Draw(int min, int max) {
   return core::Tool::Instance ? core::Tool::Instance->GetRandom(min, max) : min;
-}
-
-int JsonInt(const Json& v, int fallback = 0) {
-  if (v.is_number()) return StaticRun::TruncSat(v.get<double>());
-  if (v.is_string()) {
-    try {
-      return std::stoi(v.get<std::string>());
-    } catch (...) {
-    }
-  }
-  return fallback;
-}
-
-std::string IdText(const Json& v) {
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_number()) return std::to_string(JsonInt(v));
-  return "";
 }
 
 const Json* TableSkill(const std::string& id) {
@@ -92,20 +76,6 @@ Node* Enemy::DeBuffRow() const {
   return node() ? node()->FindOrNull("DeBuff") : nullptr;
 }
 
-std::optional<float> Enemy::BuffAmount(int id) const {
-  if (Buff* b = Buff::Find(DeBuffRow(), id)) return b->att_num;
-  return std::nullopt;
-}
-
-std::optional<int> Enemy::BuffLayers(int id) const {
-  if (Buff* b = Buff::Find(DeBuffRow(), id)) return b->ceng;
-  return std::nullopt;
-}
-
-void Enemy::BuffAddCeng(int id, int num, int ctype) {
-  if (Buff* b = Buff::Find(DeBuffRow(), id)) b->AddCeng(num, ctype);
-}
-
 int Enemy::DamageEntry(int att_num, int att_type, int is_fatal) {
   return GetInjury(att_num, att_type, is_fatal, nullptr).first;
 }
@@ -117,7 +87,7 @@ void Enemy::InitializationGo(const Json& userjob, int boss) {
   AttRun(0);
   isboss = boss;
   isoverdie = 0;
-  enemyId = JsonInt(userjob.value("id", Json(0)));
+  enemyId = TableInt(userjob.value("id", Json(0)));
   node()->SetShown(true);
   Initialization(userjob, 2);
   dizziness = Json::object();
@@ -131,7 +101,7 @@ void Enemy::InitializationGo(const Json& userjob, int boss) {
   gold = StaticRun::TruncSat(std::nearbyint(g));
   if (Node* n = node()->FindOrNull("Bg/Image"))
     if (auto* image = n->Get<platform::Image>())
-      image->SetSprite("Img/Bg/Enemy/" + IdText(userjob.value("ico", Json("1"))));
+      image->SetSprite("Img/Bg/Enemy/" + TableId(userjob.value("ico", Json("1"))));
   SetText(node(), "Name", userjob.value("name", std::string()));
   UserRef();
 }
@@ -139,7 +109,7 @@ void Enemy::InitializationGo(const Json& userjob, int boss) {
 void Enemy::SaveSkill(const Json& skills, Node* tr) {
   const std::string diff = std::to_string(engine().store().GetInt("runlv_diff"));
   if (!skills.is_object() || !skills.contains(diff) || !skills[diff].is_object()) return;
-  for (const auto& [id, lv] : skills[diff].items()) SaveSkillRun(tr, id, JsonInt(lv, 1));
+  for (const auto& [id, lv] : skills[diff].items()) SaveSkillRun(tr, id, TableInt(lv, 1));
 }
 
 void Enemy::SaveSkillRun(Node* tr, const std::string& id, int lv) {
@@ -147,7 +117,7 @@ void Enemy::SaveSkillRun(Node* tr, const std::string& id, int lv) {
   Node* icon = tr ? engine().Instantiate("Att/Buffimg", tr) : nullptr;
   if (icon) {
     icon->SetName(id);
-    const int ico = row ? JsonInt(row->value("ico", Json(0))) : 0;
+    const int ico = row ? TableInt(row->value("ico", Json(0))) : 0;
     const auto& icos = AttRunLv::Instance ? AttRunLv::Instance->icos : std::vector<std::string>{};
     if (ico >= 0 && ico < static_cast<int>(icos.size()))
       if (auto* image = icon->Get<platform::Image>()) image->SetSprite(icos[ico]);
@@ -218,9 +188,9 @@ void Enemy::ClickRun() {
   if (!run->RunOn()) return;
   if (auto lv = later::SkillBarLevel(323))
     if (const Json* row = TableSkill("323")) {
-      vulnerability =
-          StaticRun::Sat(static_cast<int64_t>(vulnerability) + JsonInt(row->value("num", Json(0))) +
-                         static_cast<int64_t>(JsonInt(row->value("num_lv", Json(0)))) * *lv);
+      vulnerability = StaticRun::Sat(
+          static_cast<int64_t>(vulnerability) + TableInt(row->value("num", Json(0))) +
+          static_cast<int64_t>(TableInt(row->value("num_lv", Json(0)))) * *lv);
       UserRef();
     }
 }
@@ -248,7 +218,7 @@ void Enemy::OrdinaryRun() {
   int64_t A = 0, D = 0;
   if (HasTal("514")) {
     const Json* row = TableSkill("514");
-    const float v = row ? RowValue(*row, JsonInt(tal["514"])) : 0.0f;
+    const float v = row ? RowValue(*row, TableInt(tal["514"])) : 0.0f;
     const int hit = StaticRun::TruncSat(static_cast<double>(v) * GetMaxAttr(3));
     for (int i = 0; i < 3 && run->RunOn(); ++i) {
       A += hit;
@@ -257,7 +227,7 @@ void Enemy::OrdinaryRun() {
   } else {
     if (HasTal("515")) {
       const Json* row = TableSkill("515");
-      const float chance = row ? RowValue(*row, JsonInt(tal["515"])) : 0.0f;
+      const float chance = row ? RowValue(*row, TableInt(tal["515"])) : 0.0f;
       if (static_cast<float>(Draw(1, 101)) <= chance) later::LengthenCooldowns(run->SkillBar());
     }
     A = GetMaxAttr(3);
@@ -366,8 +336,8 @@ void Enemy::AfterDeath() {
       (*seen)["task"].contains(key)) {
     Json save = *seen;
     Json& task = save["task"][key];
-    if (store.GetInt("runlv_diff") >= JsonInt(task.value("diff", Json(0)))) {
-      task["num"] = JsonInt(task.value("num", Json(0))) + 1;
+    if (store.GetInt("runlv_diff") >= TableInt(task.value("diff", Json(0)))) {
+      task["num"] = TableInt(task.value("num", Json(0))) + 1;
       core::StaticSave::Write(store, save);
     }
   }
@@ -398,7 +368,7 @@ void Enemy::DieSkill() {
     const std::string& id = icon->Name();
     const Json* row = TableSkill(id);
     if (!row) continue;
-    const int v = StaticRun::TruncSat(RowValue(*row, JsonInt(tal.value(id, Json(1)), 1)));
+    const int v = StaticRun::TruncSat(RowValue(*row, TableInt(tal.value(id, Json(1)), 1)));
     if (id == "507") {
       User* target = run->GetUser(1);
       if (!target) continue;
@@ -406,7 +376,7 @@ void Enemy::DieSkill() {
       if (Buff* b = Buff::Find(row_node, 507))
         b->AddCeng(v, 1);
       else
-        Buff::BuffAdd(507, JsonInt(row->value("ico", Json(0))), 2, row_node, nullptr, target, v,
+        Buff::BuffAdd(507, TableInt(row->value("ico", Json(0))), 2, row_node, nullptr, target, v,
                       static_cast<float>(v), 0, 0, 0);
     } else if (id == "504") {
       AddAllEnemy(2, v);
@@ -477,8 +447,8 @@ void Enemy::GetEquip() {
   if (!loot.is_array()) loot = Json::array();
   auto add_material = [&](const std::string& id, int n) {
     for (Json& e : loot)
-      if (JsonInt(e.value("type", Json(0))) == 1 && IdText(e.value("id", Json())) == id) {
-        e["num"] = JsonInt(e.value("num", Json(0))) + n;
+      if (TableInt(e.value("type", Json(0))) == 1 && TableId(e.value("id", Json())) == id) {
+        e["num"] = TableInt(e.value("num", Json(0))) + n;
         return;
       }
     loot.push_back(Json{{"type", 1}, {"id", id}, {"num", n}});
@@ -525,12 +495,12 @@ void Enemy::GetEquip() {
     const Json back_lists = pool->value("back", Json::array());
     const Json* list = Tier(back_lists, x1, x2, x3);
     if (list && list->is_array() && !list->empty()) {
-      const std::string id = IdText((*list)[Draw(0, static_cast<int>(list->size()))]);
+      const std::string id = TableId((*list)[Draw(0, static_cast<int>(list->size()))]);
       int n = 1;
       const Json* save = core::StaticSave::Peek(store);
-      if (JsonInt(Json(id)) < 100 && save && save->contains("holy") &&
+      if (TableInt(Json(id)) < 100 && save && save->contains("holy") &&
           (*save)["holy"].contains("104"))
-        n = JsonInt((*save)["holy"]["104"].value("lv", Json(0))) + 1;
+        n = TableInt((*save)["holy"]["104"].value("lv", Json(0))) + 1;
       add_material(id, n);
       const Json* mats = Member(equip, "20000");
       const Json* mat = mats ? Member(*mats, id) : nullptr;
@@ -543,15 +513,15 @@ void Enemy::GetEquip() {
     const Json eq_lists = pool->value("eq", Json::array());
     const Json* list = Tier(eq_lists, x1, x2, x3);
     if (list && list->is_array() && !list->empty()) {
-      const std::string id = IdText((*list)[Draw(0, static_cast<int>(list->size()))]);
+      const std::string id = TableId((*list)[Draw(0, static_cast<int>(list->size()))]);
       const Json* templates = Member(equip, "1");
       const Json* row = templates ? Member(*templates, id) : nullptr;
       if (row) {
-        auto item = items::StaticEquip::AddEquip(JsonInt(Json(id)), *row, 1,
+        auto item = items::StaticEquip::AddEquip(TableInt(Json(id)), *row, 1,
                                                  static_cast<int>(store.GetInt("runlv_diff")),
-                                                 JsonInt(Json(store.GetString("runlv"))), isboss);
+                                                 TableInt(Json(store.GetString("runlv"))), isboss);
         if (item) {
-          const int qu = JsonInt(item->value("qu", Json(1)));
+          const int qu = TableInt(item->value("qu", Json(1)));
           loot.push_back(Json{{"type", 2}, {"equip", *item}});
           std::string text = "+";
           text.append(row->value("name", id));

@@ -49,9 +49,7 @@ class Enemy : public Attribute {
 
  protected:
   AuraModifiers Aura() const override;
-  std::optional<float> BuffAmount(int id) const override;
-  std::optional<int> BuffLayers(int id) const override;
-  void BuffAddCeng(int id, int num, int ctype) override;
+  platform::Node* BuffHolder() const override { return DeBuffRow(); }
   int DamageEntry(int att_num, int att_type, int is_fatal) override;
 
  private:

@@ -3,6 +3,7 @@
 
 #include "battle/AttRunLv.h"
 #include "battle/StaticReward.h"
+#include "battle/TableValue.h"
 #include "battle/User.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
@@ -22,10 +23,6 @@ constexpr size_t kLootTiles = 21;  // three rows of the result panel
 
 int IntOf(const Json& v, int fallback) {
   return StaticSave::ToInt(v).value_or(fallback);
-}
-
-std::string Key(const Json& v) {
-  return v.is_string() ? v.get<std::string>() : v.dump();
 }
 
 void SetText(Node* panel, const char* path, const std::string& text) {
@@ -55,19 +52,19 @@ void ShowLoot(Tool& tool, Node* container, const Json& over_equip) {
     if (!entry.is_object() || shown == kLootTiles) break;
     const int type = IntOf(entry.value("type", Json(0)), 0);
     const std::string id =
-        Key(type == 2 ? entry.value("equip", Json::object()).value("id", Json(""))
-                      : entry.value("id", Json("")));
+        TableId(type == 2 ? entry.value("equip", Json::object()).value("id", Json(""))
+                          : entry.value("id", Json("")));
     std::string picture, frame = "Img/Bg/EquipBg/1", count;
     if (type == 1 && materials.contains(id)) {
-      picture = "Img/Bg/b1/" + Key(materials[id].value("ico", Json(0)));
-      count = Key(entry.value("num", Json(1)));
+      picture = "Img/Bg/b1/" + TableId(materials[id].value("ico", Json(0)));
+      count = TableId(entry.value("num", Json(1)));
     } else if (type == 2 && templates.contains(id)) {
-      picture = "Img/" + Key(templates[id].value("ico", Json("")));
-      frame = "Img/Bg/EquipBg/" + Key(entry["equip"].value("qu", Json(1)));
+      picture = "Img/" + TableId(templates[id].value("ico", Json("")));
+      frame = "Img/Bg/EquipBg/" + TableId(entry["equip"].value("qu", Json(1)));
     } else if (type == 3 && artifacts.contains(id)) {
-      picture = "Img/Bg/Artifact/" + Key(artifacts[id].value("ico", Json(1)));
+      picture = "Img/Bg/Artifact/" + TableId(artifacts[id].value("ico", Json(1)));
       frame = "Img/Bg/EquipBg/6";
-      count = Key(entry.value("num", Json(1)));
+      count = TableId(entry.value("num", Json(1)));
     } else {
       continue;
     }
@@ -141,7 +138,7 @@ void AttRunLv::GameOver(int type) {
       std::string name;
       if (tool->levelJob) {
         const Json dungeon = tool->levelJob->value("5", Json::object()).value(runlv_text, Json());
-        if (dungeon.is_object()) name = Key(dungeon.value("name", Json("")));
+        if (dungeon.is_object()) name = TableId(dungeon.value("name", Json("")));
       }
       line = name + "资源等级Lv" + std::to_string(old) + "->Lv" + std::to_string(old + 1);
     }
@@ -169,8 +166,8 @@ void AttRunLv::GameOver(int type) {
 
     const int64_t exp = pay.exp + pay.exp_bonus;
     Tool::AddMoney(save, pay.gold + pay.gold_bonus);
-    AddExp(save, exp, Key(save.value("def_user", Json(1))), 1);
-    tool->AddExp(save, exp, Key(save.value("def_mer", Json(1))), 2);
+    AddExp(save, exp, TableId(save.value("def_user", Json(1))), 1);
+    tool->AddExp(save, exp, TableId(save.value("def_mer", Json(1))), 2);
 
     const Json over_equip = Json::parse(store.GetString("over_equip"), nullptr, false);
     const Json arrange = StaticSave::Read(store, "arrange").value_or(Json::object());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "battle/TableValue.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 
@@ -19,10 +20,6 @@ int64_t Field64(const Json& doc, const char* name, int64_t fallback = 0) {
   const Json v = doc.value(name, Json(fallback));
   if (v.is_number_integer()) return v.get<int64_t>();
   return StaticSave::ToInt(v).value_or(fallback);
-}
-
-std::string Key(const Json& v) {
-  return v.is_string() ? v.get<std::string>() : v.dump();
 }
 
 }  // namespace
@@ -80,11 +77,11 @@ void StaticReward::OverEquipAdd(Json& save, const Json& over_equip, const Json& 
     if (!entry.is_object()) continue;
     const int type = Field(entry, "type", 0);
     if (type == 1 && entry.contains("id")) {
-      const std::string id = Key(entry["id"]);
+      const std::string id = TableId(entry["id"]);
       save["ba"][id] = Field64(save["ba"], id.c_str()) + Field64(entry, "num");
     } else if (type == 2 && entry.contains("equip") && entry["equip"].is_object()) {
       const Json& item = entry["equip"];
-      const std::string id = item.contains("id") ? Key(item["id"]) : "";
+      const std::string id = item.contains("id") ? TableId(item["id"]) : "";
       const bool priced = templates.is_object() && templates.contains(id) &&
                           templates[id].is_object() && templates[id].contains("money");
       if (auto_sale && priced && sale_quality >= Field(item, "qu", 1)) {

@@ -8,6 +8,8 @@
 #include "battle/Halo.h"
 #include "battle/RunLater.h"
 #include "battle/StaticRun.h"
+#include "battle/TableValue.h"
+#include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
@@ -43,11 +45,6 @@ const Json* TableSkill(const std::string& id) {
   return row != skills->end() && row->is_object() ? &*row : nullptr;
 }
 
-int JsonInt(const Json& v) {
-  if (v.is_number()) return StaticRun::TruncSat(v.get<double>());
-  return 0;
-}
-
 }  // namespace
 
 void User::Load(const Json& f) {
@@ -75,20 +72,6 @@ std::optional<int> User::SkillBarLevel(int id) const {
   return IsHero() ? later::SkillBarLevel(id) : std::nullopt;
 }
 
-std::optional<float> User::BuffAmount(int id) const {
-  if (Buff* b = Buff::Find(BuffRow(), id)) return b->att_num;
-  return std::nullopt;
-}
-
-std::optional<int> User::BuffLayers(int id) const {
-  if (Buff* b = Buff::Find(BuffRow(), id)) return b->ceng;
-  return std::nullopt;
-}
-
-void User::BuffAddCeng(int id, int num, int ctype) {
-  if (Buff* b = Buff::Find(BuffRow(), id)) b->AddCeng(num, ctype);
-}
-
 void User::InitializationGo(const Json& userjob) {
   Initialization(userjob, 1);
 }
@@ -100,7 +83,7 @@ void User::CacheGo() {
   const Json talents = tal;
   for (const auto& [key, lv] : talents.items()) {
     if (key.find("fea") != std::string::npos) continue;
-    const int level = JsonInt(lv);
+    const int level = TableInt(lv);
     if (auto at = key.find("halo"); at != std::string::npos) {
       std::string id = key;
       id.erase(at, 4);
@@ -171,13 +154,13 @@ void User::ActiveSkillRun(Enemy& enemy) {
     AttRunLv* run = AttRunLv::Instance;
     if (run && !run->RunOn()) return;
     const int r = Draw(1, 101);
-    if (JsonInt(rec.value("rand", Json(0))) < r) continue;
-    if (JsonInt(rec.value("type", Json(0))) == 1) {
+    if (TableInt(rec.value("rand", Json(0))) < r) continue;
+    if (TableInt(rec.value("type", Json(0))) == 1) {
       const Json* row = TableSkill(id);
       if (!row) continue;
-      if (JsonInt(row->value("type", Json(0))) == 3 && row->contains("anim") && run)
+      if (TableInt(row->value("type", Json(0))) == 3 && row->contains("anim") && run)
         run->PlayAnim((*row)["anim"].get<std::string>(), enemy.node());
-      later::SkillClickRun(*row, JsonInt(rec.value("lv", Json(1))), *this, id, enemy);
+      later::SkillClickRun(*row, TableInt(rec.value("lv", Json(1))), *this, id, enemy);
       continue;
     }
     if (rec.contains("anim") && run && node())
@@ -205,9 +188,9 @@ void User::PassiveSkillRun(Enemy& enemy) {
   const Json skills = passiveSkill;
   for (const auto& [id, rec] : skills.items()) {
     const int r = Draw(1, 101);
-    if (JsonInt(rec.value("rand", Json(0))) < r) continue;
+    if (TableInt(rec.value("rand", Json(0))) < r) continue;
     if (const Json* row = TableSkill(id))
-      later::SkillClickRun(*row, JsonInt(rec.value("lv", Json(1))), *this, id, enemy);
+      later::SkillClickRun(*row, TableInt(rec.value("lv", Json(1))), *this, id, enemy);
   }
 }
 
@@ -299,11 +282,11 @@ bool User::DieSkill() {
 
 void User::MerDieTime(int mertype) {
   Node* die = node() ? node()->FindOrNull("Die") : nullptr;
+  const Json* save = core::StaticSave::Peek(engine().store());
   if (mertype == 1) {
-    Json save = Json::parse(engine().store().GetString("user_system"), nullptr, false);
     int t24 = 0;
-    if (save.is_object() && save.contains("tal") && save["tal"].contains("24"))
-      t24 = JsonInt(save["tal"]["24"]);
+    if (save && save->contains("tal") && (*save)["tal"].contains("24"))
+      t24 = TableInt((*save)["tal"]["24"]);
     mer_die_num = 50 - 3 * t24;
     if (die) die->SetShown(true);
     Buff::Clear(BuffRow());
@@ -318,9 +301,8 @@ void User::MerDieTime(int mertype) {
     return;
   }
   mer_die_num = 0;
-  Json save = Json::parse(engine().store().GetString("user_system"), nullptr, false);
-  if (AttRunLv* run = AttRunLv::Instance; run && save.is_object())
-    run->CreateMerRun(*this, save, 1);
+  // A copy: building the mercenary may look at the save again.
+  if (AttRunLv* run = AttRunLv::Instance; run && save) run->CreateMerRun(*this, Json(*save), 1);
   if (die) die->SetShown(false);
 }
 

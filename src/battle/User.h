@@ -51,9 +51,7 @@ class User : public Attribute {
  protected:
   AuraModifiers Aura() const override;
   std::optional<int> SkillBarLevel(int id) const override;
-  std::optional<float> BuffAmount(int id) const override;
-  std::optional<int> BuffLayers(int id) const override;
-  void BuffAddCeng(int id, int num, int ctype) override;
+  platform::Node* BuffHolder() const override { return BuffRow(); }
   void ShowHeroBar() override;
 
  private:
