@@ -89,12 +89,17 @@ class Game:
             self.proc.stdin.close()
         except (BrokenPipeError, OSError):
             pass
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        end(self.proc)
         self.log.close()
+
+
+def end(proc):
+    """Waits up to 10 s for a process asked to stop, then kills it."""
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 class Server:
@@ -127,11 +132,7 @@ class Server:
     def stop(self):
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+            end(self.proc)
         self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
