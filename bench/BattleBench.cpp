@@ -23,7 +23,7 @@
 #include "battle/AttRunLv.h"
 #include "battle/Enemy.h"
 #include "battle/User.h"
-#include "core/Components.h"
+#include "app/Game.h"
 #include "core/HomeLogin.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/Components.h"
+#include "app/Game.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
@@ -168,7 +168,7 @@ void BM_AttHomeScene(benchmark::State& state) {
                                 .clock = &clock,
                                 .seed = 1,
                                 .deterministic_io = true};
-  core::RegisterGameComponents();
+  app::RegisterGame();
   platform::Engine engine(config);
   engine.LoadScene("AttHome");
   for (int i = 0; i < 60; ++i) engine.Frame(1.0 / 60);

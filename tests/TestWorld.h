@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FakeHttp.h"
-#include "core/Components.h"
+#include "app/Game.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
@@ -64,7 +64,7 @@ struct TestWorld {
                      std::unique_ptr<platform::Store> backing = platform::MakeMemoryStore(),
                      uint64_t seed = 7)
       : store(std::move(backing)), files(platform::MakeDiskFolder(data)) {
-    core::RegisterGameComponents();
+    app::RegisterGame();
     platform::EngineConfig config;
     config.store = store.get();
     config.files = files.get();

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,14 +29,20 @@ class Home : public platform::Component {
   // The account check with the server (started at every home start).
   void UserLogin();
   void RefTop();
+  // The equipment screen's worn-item tiles and backpack page.
   void EquipList();
   void BackList(int page);
 
+  // What the subsystems above this one put into the home screen; the app wires them in.
+  struct Hooks {
+    std::function<void(Home&)> user_login;
+    std::function<void(Home&)> equip_list;
+    std::function<void(Home&, int page)> back_list;
+  };
+  static Hooks hooks;
+
  private:
   platform::Routine LoadTalent();
-  platform::Routine UserLoginRun();
-  // Shows the message box "YC" and hides the home panel.
-  void Block(const std::string& message);
   void HomeRewardCheck();
 };
 

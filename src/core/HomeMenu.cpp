@@ -1,12 +1,24 @@
 #include "core/HomeMenu.h"
 
+#include <map>
+
 #include "core/Home.h"
 #include "core/HomeLogin.h"
 #include "core/Tool.h"
-#include "meta/Lv.h"
 #include "platform/Engine.h"
 
 namespace core {
+
+namespace {
+std::map<int, HomeMenu::Action>& Kinds() {
+  static std::map<int, HomeMenu::Action> kinds;
+  return kinds;
+}
+}  // namespace
+
+void HomeMenu::RegisterKind(int kind, Action action) {
+  Kinds()[kind] = std::move(action);
+}
 
 void HomeMenu::Load(const Json& f) {
   type = f.value("type", 0);
@@ -33,11 +45,12 @@ void HomeMenu::OnTap() {
       home->BackList(1);
       tool->GameInOrOut(engine().Scene()->Find(panel), true);
       break;
-    case 2:  // the adventure: mode choice first
-      meta::Lv::LvSelect(engine());
-      break;
-    default:  // panels that are not built yet
-      tool->NoText("该功能即将开放");
+    default:
+      if (auto it = Kinds().find(type); it != Kinds().end()) {
+        it->second(*this);
+      } else {
+        tool->NoText("该功能即将开放");  // a panel that is not built yet
+      }
       break;
   }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/Component.h"
@@ -14,6 +15,10 @@ class HomeMenu : public platform::Component {
   void OnTap() override;
   int type = 0;
   std::string panel;
+
+  // Kinds whose panels belong to the subsystems above this one; the app registers them.
+  using Action = std::function<void(HomeMenu&)>;
+  static void RegisterKind(int type, Action action);
 };
 
 }  // namespace core

@@ -64,28 +64,34 @@ class Tool : public platform::Component {
   void RefDay();
 
   // Jobs with the game server (cloud save, the server-held balances). Each is owned by this
-  // object and ends unhandled with its scene.
+  // object and ends unhandled with its scene. The protocol sits above this folder: the app
+  // installs the jobs.
   void DownUser(int type);
   void DelCache(int type);
   void Adsave();
   void UpTalent(Node* tr, int talent_num, int type, bool isref);
   void UpMasonry(Node* tr, const std::string& json, int masonry, int type, int untype);
+  struct ServerJobs {
+    std::function<void(Tool&, int type)> down_user;
+    std::function<void(Tool&, int type)> del_cache;
+    std::function<void(Tool&)> adsave;
+    std::function<void(Tool&, Node* tr, int talent_num, int type, bool isref)> up_talent;
+    std::function<void(Tool&, Node* tr, const std::string& json, int masonry, int type, int untype)>
+        up_masonry;
+  };
+  static ServerJobs server_jobs;
   // What runs once the server accepted a change; the panels register theirs at start-up.
   using Continuation = std::function<void(Node* tr)>;
   static void RegisterMasonryContinuation(int untype, Continuation fn);
   static void RegisterTalentContinuation(int type, Continuation fn);
+  static void RunMasonryContinuation(int untype, Node* tr);
+  static void RunTalentContinuation(int type, Node* tr);
   // Achievements for reward videos watched and premium currency spent in total.
   static void VideoAchievements(Json& save, int64_t ad_count);
   static void SpendingAchievements(Json& save, int64_t masonry_count);
 
  private:
   platform::Routine LoadTable(std::string path, std::optional<Json> Tool::*field);
-  platform::Routine Refunsh(int type);
-  platform::Routine DelCacheRun(int type);
-  platform::Routine SaveUserNum(int64_t type);
-  platform::Routine UpTalentRun(platform::NodeHandle tr, int talent_num, int type, bool isref);
-  platform::Routine UpMasonryRun(platform::NodeHandle tr, std::string json, int masonry, int type,
-                                 int untype);
   platform::Routine Fade(platform::NodeHandle node, bool fading_in);
   Node* SceneNode(const std::string& path) const;
 

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "core/Components.h"
+#include "app/Game.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
 #include "platform/Engine.h"
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   config.seed = options.seeded ? options.seed : static_cast<uint64_t>(clock->UtcSeconds());
   config.deterministic_io = options.headless;
 
-  core::RegisterGameComponents();
+  app::RegisterGame();
   ApplyServerSettings(*files, options);
   int code = 0;
   {

@@ -1,48 +1,49 @@
-// The account check at every start of the home scene: balances, the client version, the
-// single-device token, and the new-day flag.
-#include "core/Home.h"
+#include "server/AccountCheck.h"
+
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "server/ServerConfig.h"
 #include "server/StaticServer.h"
 
-namespace core {
+namespace server {
 
-using server::StaticServer;
+using core::Home;
+using core::Tool;
+using platform::Node;
 
-void Home::UserLogin() {
-  StartRoutine(UserLoginRun());
-}
+namespace {
 
-void Home::Block(const std::string& message) {
-  Node* scene = engine().Scene();
+// Shows the message box "YC" and hides the home panel.
+void Block(Home& home, const std::string& message) {
+  Node* scene = home.engine().Scene();
   if (Node* yc = scene->Find("YC")) {
     yc->SetShown(true);
     if (auto* label = yc->GetInChildren<platform::Label>()) label->SetText(message);
   }
-  if (Node* home = scene->Find("Home")) home->SetShown(false);
+  if (Node* panel = scene->Find("Home")) panel->SetShown(false);
 }
 
-platform::Routine Home::UserLoginRun() {
-  platform::Store& store = engine().store();
+// Owned by the home controller: it ends with the home scene.
+platform::Routine Run(Home* home) {
+  platform::Store& store = home->engine().store();
   const std::string name = store.GetString("username");
   platform::FormFields form = {{"username", name},
                                {"usersave", store.GetString("user_system")},
                                {"masonry", std::to_string(store.GetInt("masonry"))}};
   platform::HttpReply reply =
-      co_await StaticServer::Send(engine(), "savemembercode", std::move(form));
+      co_await StaticServer::Send(home->engine(), "savemembercode", std::move(form));
   if (reply.network_error || reply.body == "2") co_return;
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   Tool* tool = Tool::Instance;
   if (f[0] == "1") {
-    Block("账号" + name + "数据异常，请联系管理员QQ" + server::ServerConfig::Current().support);
+    Block(*home, "账号" + name + "数据异常，请联系管理员QQ" + ServerConfig::Current().support);
     if (tool) tool->DelCache(3);
     co_return;
   }
   if (f.size() != 13) co_return;
-  if (f[11] != server::kClientVersion) {
-    Block("请更新到最新版本");
+  if (f[11] != kClientVersion) {
+    Block(*home, "请更新到最新版本");
     co_return;
   }
   // Every number is checked before anything is stored.
@@ -53,13 +54,13 @@ platform::Routine Home::UserLoginRun() {
   }
   if (store.GetString("logintime").empty() && !f[8].empty()) store.SetString("logintime", f[8]);
   if (f[8] != store.GetString("logintime")) {
-    Block("您已在其他设备登陆，如需登陆请退出游戏从新进入");
+    Block(*home, "您已在其他设备登陆，如需登陆请退出游戏从新进入");
     if (tool) tool->DelCache(2);
     co_return;
   }
-  Node* scene = engine().Scene();
+  Node* scene = home->engine().Scene();
   if (Node* sz = scene->Find("Top/Sz")) sz->SetShown(true);
-  SetBoolHome(true);
+  home->SetBoolHome(true);
   if (Node* yc = scene->Find("YC")) yc->SetShown(false);
   if (f[0] == "2") {
     store.SetInt("masonry", *n[1]);
@@ -76,8 +77,14 @@ platform::Routine Home::UserLoginRun() {
   set_label("SetUp/HomeSetUp/Arr6/Yx", "观看广告获得1500金币  " + f[5] + "/5");
   store.SetInt("masonry_count", *n[10]);
   store.SetInt("ad_count", *n[9]);
-  if (f[7] == "1") SetIsRef(true);
-  RefTop();
+  if (f[7] == "1") home->SetIsRef(true);
+  home->RefTop();
 }
 
-}  // namespace core
+}  // namespace
+
+void StaticAccountCheck::Start(Home& home) {
+  home.StartRoutine(Run(&home));
+}
+
+}  // namespace server

@@ -1,0 +1,68 @@
+#include "app/Game.h"
+
+#include "battle/AttRunLv.h"
+#include "battle/BtnUp.h"
+#include "battle/Buff.h"
+#include "battle/Enemy.h"
+#include "battle/FloatText.h"
+#include "battle/Halo.h"
+#include "battle/User.h"
+#include "core/Home.h"
+#include "core/HomeLogin.h"
+#include "core/HomeMenu.h"
+#include "core/Presentation.h"
+#include "core/Tool.h"
+#include "items/Equip.h"
+#include "items/StaticEquipList.h"
+#include "meta/Lv.h"
+#include "meta/SetUp.h"
+#include "platform/Engine.h"
+#include "server/AccountCheck.h"
+#include "server/Login.h"
+#include "server/ToolJobs.h"
+
+namespace app {
+
+namespace {
+
+template <class T>
+void Component(const char* name) {
+  platform::Engine::RegisterComponent(name, [] { return std::make_unique<T>(); });
+}
+
+void RegisterComponents() {
+  core::RegisterPresentation();
+  battle::RegisterFloatText();
+  Component<core::Tool>("Tool");
+  Component<core::Home>("Home");
+  Component<core::HomeLogin>("HomeLogin");
+  Component<core::HomeMenu>("HomeMenu");
+  Component<items::Equip>("Equip");
+  Component<server::Login>("Login");
+  Component<meta::SetUp>("SetUp");
+  Component<battle::Buff>("Buff");
+  Component<battle::BtnUp>("BtnUp");
+  Component<battle::Halo>("Halo");
+  Component<battle::AttRunLv>("AttRunLv");
+  Component<battle::User>("User");
+  Component<battle::Enemy>("Enemy");
+  Component<meta::Lv>("Lv");
+}
+
+void WireServices() {
+  core::Tool::server_jobs = server::StaticToolJobs::Jobs();
+  core::Home::hooks.user_login = server::StaticAccountCheck::Start;
+  core::Home::hooks.equip_list = items::StaticEquipList::EquipList;
+  core::Home::hooks.back_list = items::StaticEquipList::BackList;
+  // The adventure button opens the mode choice first.
+  core::HomeMenu::RegisterKind(2, [](core::HomeMenu& menu) { meta::Lv::LvSelect(menu.engine()); });
+}
+
+}  // namespace
+
+void RegisterGame() {
+  RegisterComponents();
+  WireServices();
+}
+
+}  // namespace app

@@ -1,0 +1,129 @@
+#include "items/StaticEquipList.h"
+
+#include "core/StaticSave.h"
+#include "core/Tool.h"
+#include "items/Equip.h"
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+
+namespace items {
+
+using core::Home;
+using core::StaticSave;
+using core::Tool;
+using platform::Label;
+using platform::Node;
+
+namespace {
+void SetLabel(Node* at, const std::string& text) {
+  if (!at) return;
+  if (Label* label = at->GetInChildren<Label>()) label->SetText(text);
+}
+
+void SetSprite(Node* at, const std::string& sprite) {
+  if (!at) return;
+  if (auto* image = at->Get<platform::Image>()) image->SetSprite(sprite);
+}
+
+std::string Key(const Json& v) {
+  return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+// "Img/" + the template's ico, or nothing when the item's template is unknown.
+std::optional<std::string> ItemPicture(const Json& item) {
+  Tool* tool = Tool::Instance;
+  if (!tool || !tool->equipJob || !item.is_object() || !item.contains("id")) return std::nullopt;
+  const Json& templates = tool->equipJob->value("1", Json::object());
+  const std::string id = Key(item["id"]);
+  if (!templates.contains(id) || !templates[id].contains("ico")) return std::nullopt;
+  return "Img/" + Key(templates[id]["ico"]);
+}
+
+std::string QualityFrame(const Json& item) {
+  return "Img/Bg/EquipBg/" + (item.contains("qu") ? Key(item["qu"]) : std::string("1"));
+}
+}  // namespace
+
+void StaticEquipList::EquipList(Home& home) {
+  Tool* tool = Tool::Instance;
+  Node* container = home.engine().Scene()->Find("Equips/Top");
+  std::optional<Json> save = StaticSave::Read(home.engine().store());
+  if (!tool || !container || !save) return;
+  Tool::deleteDelGame(container);
+  const bool mer = home.engine().store().GetInt("eq_mer") == 2;
+  const Json worn = save->value(mer ? "mer_equip" : "equip", Json::object());
+  const Json levels = save->value(mer ? "mer_equip_lv" : "equip_lv", Json::object());
+  const int diff = StaticSave::ToInt(save->value("diff", Json(1))).value_or(1);
+  for (int s = 1; s <= 6; ++s) {
+    const std::string slot = std::to_string(s);
+    Node* tile = tool->LoadByName("Home/Equip", container);
+    if (!tile) return;
+    tile->SetName(slot);
+    Node* eq = tile->Find("Eq");
+    auto* equip = eq ? eq->Get<Equip>() : nullptr;
+    if (!equip) continue;
+    if (levels.contains(slot)) {
+      Node* badge = tile->Find("Eq/LvNum");
+      if (badge) badge->SetShown(true);
+      SetLabel(badge, Key(levels[slot]));
+    }
+    std::optional<std::string> picture =
+        worn.contains(slot) ? ItemPicture(worn[slot]) : std::nullopt;
+    if (picture) {
+      SetSprite(tile->Find("Eq/Image"), *picture);
+      equip->type = 1;
+      equip->eq = worn[slot];
+      equip->ispos = 2;
+      equip->num = s;
+      SetSprite(eq, QualityFrame(worn[slot]));
+    } else {
+      SetSprite(tile->Find("Eq/Image"), "Img/Bg/Equip/" + slot);
+      equip->type = 0;
+      SetSprite(eq, "Img/Bg/EquipBg/1");
+    }
+    if (diff > 1) {
+      if (Node* btn = tile->Find("Btn")) {
+        btn->SetShown(true);
+        if (auto* up = btn->Get<Equip>()) up->num = s;
+      }
+    }
+  }
+}
+
+void StaticEquipList::BackList(Home& home, int p) {
+  Tool* tool = Tool::Instance;
+  Node* container = home.engine().Scene()->Find("Equips/Bottom/Backs");
+  std::optional<Json> save = StaticSave::Read(home.engine().store());
+  if (!tool || !container || !save) return;
+  home.page = p;
+  Tool::deleteDelGame(container);
+  const Json back = save->value("back", Json::array());
+  const int back_num = StaticSave::ToInt(save->value("back_num", Json(20))).value_or(20);
+  for (int i = 15 * (p - 1); i <= 15 * p - 1; ++i) {
+    Node* tile = tool->LoadByName("Home/Back", container);
+    if (!tile) return;
+    auto* equip = tile->Get<Equip>();
+    if (!equip) continue;
+    if (i >= back_num) {
+      if (Node* lock = tile->Find("Image")) lock->SetShown(true);
+      equip->type = 11;
+    } else if (i < static_cast<int>(back.size())) {
+      Node* picture = tile->Find("Image");
+      if (picture) picture->SetShown(true);
+      SetSprite(picture, ItemPicture(back[i]).value_or("Img/Bg/Equip/0"));
+      equip->type = 1;
+      equip->eq = back[i];
+      equip->num = i;
+      equip->ispos = 1;
+      tile->SetName(std::to_string(i));
+      SetSprite(tile, QualityFrame(back[i]));
+    } else {
+      equip->type = 0;
+      SetSprite(tile, "Img/Bg/EquipBg/1");
+    }
+  }
+  SetLabel(home.engine().Scene()->Find("Equips/Nums/Num"),
+           std::to_string(p) + "/" + std::to_string(5));
+}
+
+}  // namespace items
