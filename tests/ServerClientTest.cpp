@@ -269,9 +269,11 @@ TEST_F(LoginPanel, LoginReplyIsCheckedBeforeTheSaveIsReplaced) {
     EXPECT_EQ(Prompt(), "系统错误请联系开发者") << reply;
   }
   world->engine->Tap(world->Find("Login/SignIn"));
-  world->http.Reply(world->http.Last("formallogin"), "2|120|{\"money\":5}|tok2");
+  Json copy = core::HomeLogin::InitialDocument();
+  copy["money"] = 5;
+  world->http.Reply(world->http.Last("formallogin"), "2|120|" + copy.dump() + "|tok2");
   world->Frames(3);
-  EXPECT_EQ(world->store->GetString("user_system"), "{\"money\":5}");
+  EXPECT_EQ(world->store->GetString("user_system"), copy.dump());
   EXPECT_EQ(world->store->GetInt("masonry"), 120);
   EXPECT_EQ(world->engine->SceneName(), "AttHome");
 }

@@ -5,6 +5,7 @@
 
 #include "TestWorld.h"
 #include "core/Home.h"
+#include "core/HomeLogin.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "items/Equip.h"
@@ -70,12 +71,14 @@ TEST(Startup, FreshInstallWritesExactlyTheInitialSave) {
 
 TEST(Startup, AnExistingSaveIsKeptAndNormalised) {
   TestWorld world;
-  world.store->SetString("user_system", R"({ "money" : 120, "vip": 0 })");
+  Json doc = core::HomeLogin::InitialDocument();
+  doc["money"] = 120;
+  world.store->SetString("user_system", doc.dump(2));
   world.store->SetInt("masonry", 35);
   world.store->SetInt("talent", 4);
   world.Enter("AttHome");
   world.Frames(2);
-  EXPECT_EQ(world.store->GetString("user_system"), R"({"money":120,"vip":0})");
+  EXPECT_EQ(world.store->GetString("user_system"), doc.dump());
   auto text = [&](const char* path) {
     return world.Find(path)->GetInChildren<platform::Label>()->text();
   };
@@ -134,7 +137,9 @@ class EquipScreen : public ::testing::Test {
     world = std::make_unique<TestWorld>(data.Root());
   }
   void Open(const Json& save, int eq_mer = 0) {
-    core::StaticSave::Write(*world->store, save);
+    Json doc = core::HomeLogin::InitialDocument();
+    doc.update(save);
+    core::StaticSave::Write(*world->store, doc);
     world->store->SetInt("eq_mer", eq_mer);
     world->Enter("AttHome");
     world->Frames(2);

@@ -11,6 +11,7 @@
 #include "core/HomeLogin.h"
 #include "core/HomeMenu.h"
 #include "core/Presentation.h"
+#include "core/SaveRepair.h"
 #include "core/Tool.h"
 #include "items/Equip.h"
 #include "items/StaticEquipList.h"
@@ -19,6 +20,7 @@
 #include "platform/Engine.h"
 #include "server/AccountCheck.h"
 #include "server/Login.h"
+#include "server/StaticCloud.h"
 #include "server/ToolJobs.h"
 
 namespace app {
@@ -47,10 +49,12 @@ void RegisterComponents() {
   Component<battle::User>("User");
   Component<battle::Enemy>("Enemy");
   Component<meta::Lv>("Lv");
+  Component<core::SaveRepair>("SaveRepair");
 }
 
 void WireServices() {
   core::Tool::server_jobs = server::StaticToolJobs::Jobs();
+  core::SaveRepair::cloud = {server::StaticCloud::Send, server::StaticCloud::Adopt};
   core::Home::hooks.user_login = server::StaticAccountCheck::Start;
   core::Home::hooks.equip_list = items::StaticEquipList::EquipList;
   core::Home::hooks.back_list = items::StaticEquipList::BackList;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Game.h"
+#include "app/SaveStore.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
 #include "platform/Engine.h"
@@ -95,7 +96,7 @@ std::unique_ptr<platform::Store> OpenStore(const Options& o) {
   std::string path = o.store;
   if (path.empty() && !o.headless) path = platform::sdl::DefaultStorePath();
   if (path.empty()) return platform::MakeMemoryStore();
-  if (auto store = platform::OpenSqliteStore(path)) return store;
+  if (auto store = app::OpenSaveStore(path)) return store;
   platform::LogError("playing without a save file: " + path + " cannot be opened");
   return platform::MakeMemoryStore();
 }

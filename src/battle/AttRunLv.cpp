@@ -10,6 +10,7 @@
 #include "battle/StaticRun.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
+#include "core/SaveRepair.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
@@ -102,8 +103,13 @@ void AttRunLv::StartRun() {
   core::Tool& tool = *core::Tool::Instance;
   isrun = 1;
   Json systemUser = Json::parse(store.GetString("user_system"), nullptr, false);
-  if (!systemUser.is_object()) {
-    platform::LogError("battle start without a save");
+  if (!core::SaveRepair::Usable(systemUser)) {
+    // The first scene keeps the document aside and ends the run; never fight with nothing.
+    platform::LogError("battle start without a playable save");
+    isrun = 0;
+    core::SaveRepair::Detect(store);
+    store.SetInt("isrun", 0);
+    engine().LoadScene("HomeLogin");
     return;
   }
   const std::string h = TableId(systemUser.value("def_user", Json(1)));

@@ -1,5 +1,6 @@
 #include "core/Home.h"
 
+#include "core/SaveRepair.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
@@ -20,6 +21,11 @@ Home::~Home() {
 void Home::Start() {
   Instance = this;
   platform::Store& store = engine().store();
+  // A save replaced by a login or a cloud load can be unplayable too: the first scene repairs.
+  if (SaveRepair::Detect(store)) {
+    engine().LoadScene("HomeLogin");
+    return;
+  }
   const bool resuming = store.GetInt("isrun") == 1;
   if (resuming) engine().LoadScene("Att");
   if (!store.HasKey("task")) store.SetString("task", "{}");

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/Prompt.h"
+#include "core/SaveRepair.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
@@ -28,6 +29,10 @@ void HomeLogin::Start() {
   if (auto* click = node()->Get<platform::SoundSource>())
     engine().SetTapHook([click] { click->Play(); });
   if (platform::Node* box = node()->FindOrNull(prompt_path_)) def_prompt_ = box->Handle();
+  if (SaveRepair::Detect(engine().store())) {
+    SaveRepair::Show(*this);
+    return;
+  }
   if (!engine().store().HasKey("user_system")) UserInitialization(engine().store());
   if (std::exchange(open_login, false)) {
     Login();

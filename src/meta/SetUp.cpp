@@ -2,38 +2,27 @@
 
 #include "core/Tool.h"
 #include "platform/Engine.h"
-#include "server/StaticServer.h"
+#include "server/StaticCloud.h"
 
 namespace meta {
 
-using server::StaticServer;
+using server::StaticCloud;
 
 void SetUp::LoadUser() {
   StartRoutine(LoadUserRun());
 }
 
 platform::Routine SetUp::LoadUserRun() {
-  platform::Store& store = engine().store();
-  platform::FormFields form = {{"username", store.GetString("username")}};
-  platform::HttpReply reply = co_await StaticServer::Send(engine(), "zdmember", std::move(form));
+  platform::HttpReply reply = co_await StaticCloud::Send(engine());
+  const std::string refused = StaticCloud::Adopt(engine().store(), reply);
   core::Tool* tool = core::Tool::Instance;
-  auto prompt = [tool](const char* text) {
-    if (tool) tool->NoText(text);
-  };
-  const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
-  std::optional<int64_t> masonry = f.size() == 3 ? StaticServer::ToInt(f[1]) : std::nullopt;
-  if (reply.network_error) {
-    prompt("连接异常");
-  } else if (f[0] == "1") {
-    prompt("未找到加载数据");
-  } else if (f[0] == "2" && masonry && StaticServer::IsSaveDocument(f[2])) {
-    store.SetInt("masonry", *masonry);
-    store.SetString("user_system", f[2]);
-    if (tool) tool->RefreshTop();
+  if (!tool) co_return;
+  if (refused.empty()) {
+    tool->RefreshTop();
   } else {
-    prompt("系统错误请联系开发者");
+    tool->NoText(refused);
   }
-  if (tool) tool->CloseLoad();
+  tool->CloseLoad();
 }
 
 }  // namespace meta

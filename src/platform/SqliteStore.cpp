@@ -483,7 +483,7 @@ std::optional<std::string> MoveAside(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, std::string* moved_to) {
   auto store = std::make_unique<SqliteStore>(path);
   std::string reason;
   OpenError error = store->Open(reason);
@@ -505,7 +505,31 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
     LogError("store: cannot create " + path + ": " + reason);
     return nullptr;
   }
+  if (moved_to) *moved_to = *moved;
   return store;
+}
+
+std::map<std::string, std::string> SalvageSqliteTexts(const std::string& path,
+                                                      const std::vector<std::string>& keys) {
+  std::map<std::string, std::string> found;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT text_value FROM kv WHERE key = ?1", -1, &st, nullptr) ==
+        SQLITE_OK) {
+      for (const std::string& key : keys) {
+        sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
+          const auto* text = static_cast<const char*>(sqlite3_column_blob(st, 0));
+          found[key].assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+        }
+        sqlite3_reset(st);
+      }
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return found;
 }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +29,12 @@ class Store {
 std::unique_ptr<Store> MakeMemoryStore();
 
 // A store kept in an SQLite file. Returns null (and logs why) when the file cannot be opened.
-std::unique_ptr<Store> OpenSqliteStore(const std::string& path);
+// An unusable file is moved aside and an empty store started; `moved_to` then names it.
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, std::string* moved_to = nullptr);
+
+// The text values under `keys` that can still be read from a damaged store file (best effort:
+// keys that cannot be read are missing from the result).
+std::map<std::string, std::string> SalvageSqliteTexts(const std::string& path,
+                                                      const std::vector<std::string>& keys);
 
 }  // namespace platform

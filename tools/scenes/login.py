@@ -28,6 +28,16 @@ def login_panel():
              [text("Text", [10, 0, 500, 80], "", 26, CREAM, wrap=True)], shown=False)], shown=False)
 
 
+def repair_panel():
+    return node("Repair", [60, 400, 600, 480], [img("Img/Ui/panel")], [
+        text("Title", [0, 30, 600, 60], "存 档 损 坏", 40, GOLD, bold=True),
+        text("Text", [50, 110, 500, 200], "", 28, CREAM, 0, wrap=True),
+        button("Cloud", [60, 340, 220, 90], "读取云存档", [{"component": "SaveRepair", "type": 1}],
+               "Img/Ui/button_blue", 28),
+        button("Fresh", [320, 340, 220, 90], "重新开始", [{"component": "SaveRepair", "type": 2}],
+               "Img/Ui/button_gold", 28)], shown=False)
+
+
 def login_scene():
     return {"root": node("HomeLogin", [0, 0, 720, 1280],
                          [{"component": "HomeLogin", "prompt": "Prompt"},
@@ -36,4 +46,5 @@ def login_scene():
         text("Title", [60, 480, 600, 100], "暗 影 征 途", 60, GOLD, bold=True),
         text("Hint", [60, 600, 600, 60], "正在进入……", 28),
         login_panel(),
+        repair_panel(),
         {"prefab": "Prompt"}])}

@@ -1,0 +1,14 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/Store.h"
+
+namespace app {
+
+// Opens the save file. When it was unusable and moved aside, the new store says so
+// ("repair_store") with the account it still named, so the first scene can tell the player and
+// offer the cloud copy.
+std::unique_ptr<platform::Store> OpenSaveStore(const std::string& path);
+
+}  // namespace app

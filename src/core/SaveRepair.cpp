@@ -1,0 +1,117 @@
+#include "core/SaveRepair.h"
+
+#include "core/HomeLogin.h"
+#include "core/StaticSave.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Widgets.h"
+
+namespace core {
+
+SaveRepair::CloudLoad SaveRepair::cloud;
+
+namespace {
+
+// Marker values of "repair".
+constexpr int64_t kDocument = 1;   // the account document does not parse or lacks its records
+constexpr int64_t kStoreFile = 2;  // the store file was unusable and moved aside (by the app)
+
+const char* const kRepairKeys[] = {"repair", "repair_run", "repair_store", "repair_username",
+                                   "repair_logintime"};
+
+bool HasRecord(const Json& doc, const char* records, const char* def) {
+  const Json* group = doc.contains(records) ? &doc[records] : nullptr;
+  if (!group || !group->is_object()) return false;
+  const std::string id = std::to_string(StaticSave::ToInt(doc.value(def, Json(1))).value_or(1));
+  return group->contains(id) && (*group)[id].is_object();
+}
+
+}  // namespace
+
+void SaveRepair::Load(const Json& f) {
+  type = f.value("type", 0);
+}
+
+bool SaveRepair::Usable(const Json& doc) {
+  return doc.is_object() && HasRecord(doc, "user", "def_user") && HasRecord(doc, "mer", "def_mer");
+}
+
+bool SaveRepair::Detect(platform::Store& store) {
+  if (store.GetInt("repair") != 0) return true;
+  int64_t found = 0;
+  if (store.HasKey("repair_store")) {
+    found = kStoreFile;
+    // The damaged file still named the account: the cloud copy can be offered.
+    if (store.GetString("username").empty()) {
+      store.SetString("username", store.GetString("repair_username"));
+      store.SetString("logintime", store.GetString("repair_logintime"));
+    }
+  } else if (store.HasKey("user_system")) {
+    std::optional<Json> doc = StaticSave::Read(store);
+    if (doc && Usable(*doc)) return false;
+    found = kDocument;
+    store.SetString("user_system_damaged", store.GetString("user_system"));
+    store.DeleteKey("user_system");
+    platform::LogError("save: the account document is damaged, kept as user_system_damaged");
+  } else {
+    return false;
+  }
+  store.SetInt("repair", found);
+  // Never resume a run into a battle that has nothing to fight with.
+  if (store.GetInt("isrun") == 1) {
+    store.SetInt("isrun", 0);
+    store.SetInt("repair_run", 1);
+  }
+  store.Commit();
+  return true;
+}
+
+void SaveRepair::Show(HomeLogin& scene) {
+  platform::Store& store = scene.engine().store();
+  platform::Node* root = scene.node();
+  platform::Node* panel = root->Find("Repair");
+  if (!panel) return;
+  const std::string name = store.GetString("username");
+  std::string text = store.GetInt("repair") == kStoreFile ? "存档文件已损坏，已另存备份。"
+                                                          : "存档数据已损坏，已另存备份。";
+  if (store.GetInt("repair_run") == 1) text += "未完成的冒险已结束。";
+  text += name.empty() ? "将从头开始新的存档。" : "可读取账号" + name + "的云存档，或重新开始。";
+  if (platform::Node* hint = root->FindOrNull("Hint")) hint->SetShown(false);
+  panel->SetShown(true);
+  platform::Node* label = panel->Find("Text");
+  if (auto* l = label ? label->GetInChildren<platform::Label>() : nullptr) l->SetText(text);
+  if (platform::Node* button = panel->Find("Cloud")) button->SetShown(!name.empty());
+  // Alone, the fresh start sits in the middle.
+  if (platform::Node* fresh = panel->Find("Fresh"); fresh && name.empty())
+    fresh->SetPosition((panel->rect().w - fresh->rect().w) / 2, fresh->rect().y);
+}
+
+void SaveRepair::OnTap() {
+  if (busy_) return;  // the cloud copy is on its way
+  if (type == 1 && cloud.send) {
+    StartRoutine(LoadCloud());
+  } else if (type == 2) {
+    HomeLogin::UserInitialization(engine().store());
+    Done();
+  }
+}
+
+platform::Routine SaveRepair::LoadCloud() {
+  busy_ = true;
+  platform::HttpReply reply = co_await cloud.send(engine());
+  busy_ = false;
+  const std::string refused = cloud.adopt(engine().store(), reply);
+  if (!refused.empty()) {
+    if (HomeLogin* scene = HomeLogin::Instance) scene->NoText(refused);
+    co_return;
+  }
+  Done();
+}
+
+void SaveRepair::Done() {
+  platform::Store& store = engine().store();
+  for (const char* key : kRepairKeys) store.DeleteKey(key);
+  engine().LoadScene("AttHome");
+}
+
+}  // namespace core
