@@ -1,6 +1,6 @@
 """The home scene "AttHome" and its panels."""
-from scenes import levels
-from scenes.common import *  # noqa: F401,F403
+import levels
+from common import *  # noqa: F401,F403
 
 def home_scene():
     top = node("Top", [0, 0, 720, 120], [deco("Img/Ui/topbar")], [
@@ -50,8 +50,37 @@ def home_scene():
         {"prefab": "Load"}])}
 
 
+def home_prefabs():
+    # The equipment panel's tiles: a worn item with its upgrade button, a bag cell.
+    equip = node("Equip", [0, 0, 200, 200], [{"component": "DelTransform"}], [
+        node("Eq", [40, 8, 120, 120],
+             [img("Img/Bg/EquipBg/1"), {"component": "Button"}, {"component": "Equip"}], [
+            node("Image", [12, 12, 96, 96], [deco("Img/Bg/Equip/1")]),
+            node("LvNum", [72, 2, 46, 28], [deco(tint="#1A1410D0", radius=8),
+                                            label("", 20, "#FFD966"),
+                                            {"component": "PublicText"}], shown=False)]),
+        button("Btn", [45, 138, 110, 48], "强化", [{"component": "Equip", "type": 27}],
+               "Img/Ui/button_green", 22, shown=False)])
+    back = node("Back", [0, 0, 112, 112],
+                [{"component": "DelTransform"}, img("Img/Bg/EquipBg/1"), {"component": "Button"},
+                 {"component": "Equip"}],
+                [node("Image", [10, 10, 92, 92], [deco("Img/Ui/ico_lock")], shown=False)])
+    return {"Home/Equip": equip, "Home/Back": back, **levels.level_prefabs()}
+
+
+def files():
+    docs = {"Scenes/AttHome.json": home_scene()}
+    docs.update({"Prefabs/" + name + ".json": doc for name, doc in home_prefabs().items()})
+    return docs
+
+
 def message_box():
     # Account problems: the home panel stays hidden behind this box.
     return node("YC", [60, 440, 600, 320],
                 [img("Img/Ui/panel_small")],
                 [text("Text", [40, 40, 520, 240], "", 30, CREAM, wrap=True)], shown=False)
+
+
+if __name__ == "__main__":
+    import output
+    raise SystemExit(output.main(files()))

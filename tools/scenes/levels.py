@@ -1,5 +1,5 @@
 """The level, dungeon and secret-realm selection panels of the home scene."""
-from scenes.common import *  # noqa: F401,F403
+from common import *  # noqa: F401,F403
 
 LOCKED = "#5E5850"  # tiles and buttons are drawn locked; the code whitens the open ones
 
