@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -110,14 +109,56 @@ struct Lookup {
   const Form* form;
 };
 
+// A word, a string literal (as masked: "___") or a punctuation mark ("::" and "->" as one).
+struct Token {
+  std::string text;
+  size_t at;
+};
+
+bool IsIdent(const Token& t) {
+  return std::isalpha(static_cast<unsigned char>(t.text[0])) || t.text[0] == '_';
+}
+bool IsString(const Token& t) {
+  return t.text[0] == '"';
+}
+
+std::vector<Token> Tokens(const std::string& masked) {
+  std::vector<Token> out;
+  auto word = [&](size_t i) {
+    return i < masked.size() &&
+           (std::isalnum(static_cast<unsigned char>(masked[i])) || masked[i] == '_');
+  };
+  for (size_t i = 0; i < masked.size();) {
+    size_t end = i + 1;
+    if (std::isspace(static_cast<unsigned char>(masked[i]))) {
+      ++i;
+      continue;
+    }
+    if (word(i)) {
+      while (word(end)) ++end;
+    } else if (masked[i] == '"') {
+      end = std::min(masked.find('"', i + 1), masked.size() - 1) + 1;
+    } else if (masked.compare(i, 2, "::") == 0 || masked.compare(i, 2, "->") == 0) {
+      end = i + 2;
+    }
+    out.push_back({masked.substr(i, end - i), i});
+    i = end;
+  }
+  return out;
+}
+
 // A source file with comments blanked; `masked` also blanks the inside of string and character
 // literals, so searching and bracket matching never look into them. Offsets agree.
 struct Source {
   std::string name, text, masked;
+  std::vector<Token> tokens;
+  std::string Value(const Token& literal) const {
+    return text.substr(literal.at + 1, literal.text.size() - 2);
+  }
 };
 
 Source Read(std::string name, const std::string& code) {
-  Source s{std::move(name), code, code};
+  Source s{std::move(name), code, code, {}};
   auto blank = [&](size_t from, size_t to, bool keep_text) {
     for (size_t k = from; k < to && k < code.size(); ++k) {
       if (code[k] == '\n') continue;
@@ -149,6 +190,7 @@ Source Read(std::string name, const std::string& code) {
       i = k;
     }
   }
+  s.tokens = Tokens(s.masked);
   return s;
 }
 
@@ -194,39 +236,49 @@ std::vector<std::pair<size_t, size_t>> Arguments(const Source& s, size_t open) {
   return {};
 }
 
-// String constants of a file: NAME = "…", NAME[] = {"…", …}, and the variable of a range-for
-// over such a list or over a braced list (for (const char* s : kSlots)), each under its name.
-using Constants = std::multimap<std::string, std::string>;
+// String constants of a file: NAME = "…" and NAME[] = {"…", …}, each under its name.
+using Constants = std::map<std::string, std::set<std::string>>;
+
+bool Is(const std::vector<Token>& t, size_t i, const char* text) {
+  return i < t.size() && t[i].text == text;
+}
+
+// The string literals of the braced list opening at token `i`, under `name`.
+void AddList(const Source& s, size_t i, const std::string& name, Constants& out) {
+  for (++i; i < s.tokens.size() && !Is(s.tokens, i, "}"); ++i)
+    if (IsString(s.tokens[i])) out[name].insert(s.Value(s.tokens[i]));
+}
 
 void AddConstants(const Source& s, Constants& out) {
-  static const std::regex single(R"re(\b([A-Za-z_]\w*)\s*=\s*")re");
-  static const std::regex list(R"re(\b([A-Za-z_]\w*)\s*\[\s*\w*\s*\]\s*=\s*\{([^}]*)\})re");
-  static const std::regex loop_list(
-      R"re(\bfor\s*\([^;:()]*\b([A-Za-z_]\w*)\s*:\s*\{([^}]*)\}\s*\))re");
-  static const std::regex alias(
-      R"re(\bfor\s*\([^;:()]*\b([A-Za-z_]\w*)\s*:\s*([A-Za-z_]\w*)\s*\))re");
-  const std::string& m = s.masked;
-  auto literal_at = [&](size_t quote) {
-    return s.text.substr(quote + 1, m.find('"', quote + 1) - quote - 1);
-  };
-  auto each = [&](const std::regex& re, auto&& fn) {
-    for (std::sregex_iterator it(m.begin(), m.end(), re), end; it != end; ++it) fn(*it);
-  };
-  auto add_list = [&](const std::smatch& match) {
-    const size_t b = match.position(2), e = b + match.length(2);
-    for (size_t q = m.find('"', b); q < e; q = m.find('"', m.find('"', q + 1) + 1))
-      out.emplace(match[1], literal_at(q));
-  };
-  each(single, [&](const std::smatch& match) {
-    out.emplace(match[1], literal_at(match.position(0) + match.length(0) - 1));
-  });
-  each(list, add_list);
-  each(loop_list, add_list);
-  each(alias, [&](const std::smatch& match) {
-    std::vector<std::string> values;
-    for (auto [v, to] = out.equal_range(match[2]); v != to; ++v) values.push_back(v->second);
-    for (const std::string& v : values) out.emplace(match[1], v);
-  });
+  const std::vector<Token>& t = s.tokens;
+  for (size_t i = 0; i + 2 < t.size(); ++i) {
+    if (!IsIdent(t[i])) continue;
+    if (Is(t, i + 1, "=") && IsString(t[i + 2])) out[t[i].text].insert(s.Value(t[i + 2]));
+    size_t j = i + 2;
+    if (!Is(t, i + 1, "[")) continue;
+    if (!Is(t, j, "]")) ++j;
+    if (Is(t, j, "]") && Is(t, j + 1, "=") && Is(t, j + 2, "{")) AddList(s, j + 2, t[i].text, out);
+  }
+}
+
+// The variable of a range-for over a braced list or over a constant list
+// (for (const char* s : kSlots)) takes the list's values.
+void AddLoopVariables(const Source& s, Constants& out) {
+  const std::vector<Token>& t = s.tokens;
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (!Is(t, i, "for") || !Is(t, i + 1, "(")) continue;
+    size_t j = i + 2;
+    while (j < t.size() && !Is(t, j, ":") && !Is(t, j, ";") && !Is(t, j, "(") && !Is(t, j, ")"))
+      ++j;
+    if (!Is(t, j, ":") || !IsIdent(t[j - 1])) continue;
+    const std::string& name = t[j - 1].text;
+    if (Is(t, j + 1, "{")) {
+      AddList(s, j + 1, name, out);
+    } else if (j + 2 < t.size() && IsIdent(t[j + 1]) && Is(t, j + 2, ")")) {
+      const auto list = out.find(t[j + 1].text);
+      if (list != out.end()) out[name].insert(list->second.begin(), list->second.end());
+    }
+  }
 }
 
 bool IsLiteral(const std::string& masked) {
@@ -245,8 +297,8 @@ std::vector<std::vector<Check>> Alternative(const Source& s, size_t b, size_t e,
     const std::string piece = Trimmed(s, b, e, &first);
     std::vector<std::vector<Check>> out;
     if (IsLiteral(piece)) return {{{s.text.substr(first + 1, piece.size() - 2), kind}}};
-    for (auto [v, to] = constants.equal_range(piece); v != to; ++v)
-      out.push_back({{v->second, kind}});
+    if (const auto values = constants.find(piece); values != constants.end())
+      for (const std::string& v : values->second) out.push_back({{v, kind}});
     return out;
   }
   cuts.push_back(e);
@@ -284,29 +336,30 @@ std::vector<std::vector<Check>> Names(const Source& s, size_t b, size_t e, Kind 
   return out;
 }
 
-Kind ByReceiver(const Source& s, size_t callee) {
-  static const std::regex on_scene(R"re((Scene\(\s*\)|\bscene)\s*(->|\.)\s*$)re");
-  const size_t from = callee > 60 ? callee - 60 : 0;
-  return std::regex_search(s.masked.substr(from, callee - from), on_scene) ? Kind::kScene
-                                                                           : Kind::kRelative;
+// Find on the scene (scene->Find, engine().Scene()->Find) looks from the root.
+Kind ByReceiver(const std::vector<Token>& t, size_t callee) {
+  if (callee < 2 || (!Is(t, callee - 1, "->") && !Is(t, callee - 1, "."))) return Kind::kRelative;
+  const bool on_scene =
+      Is(t, callee - 2, "scene") || (callee >= 4 && Is(t, callee - 2, ")") &&
+                                     Is(t, callee - 3, "(") && Is(t, callee - 4, "Scene"));
+  return on_scene ? Kind::kScene : Kind::kRelative;
 }
 
 std::vector<Lookup> Scan(const Source& s, const Constants& constants) {
-  static const std::regex call(R"re(\b([A-Za-z_]\w*)\s*\()re");
   std::vector<Lookup> out;
-  const std::string& m = s.masked;
-  for (std::sregex_iterator it(m.begin(), m.end(), call), end; it != end; ++it) {
-    const std::string callee = (*it)[1];
+  const std::vector<Token>& t = s.tokens;
+  for (size_t k = 0; k + 1 < t.size(); ++k) {
+    if (!IsIdent(t[k]) || !Is(t, k + 1, "(")) continue;
     for (const Form& form : kForms) {
-      if (callee != form.callee) continue;
-      const auto args = Arguments(s, it->position(0) + it->length(0) - 1);
+      if (t[k].text != form.callee) continue;
+      const auto args = Arguments(s, t[k + 1].at);
       if (args.size() < form.min_args) continue;
       const size_t index = form.arg < 0 ? args.size() - 1 : static_cast<size_t>(form.arg);
       if (index >= args.size()) continue;
-      const Kind kind = form.kind == Kind::kReceiver ? ByReceiver(s, it->position(1)) : form.kind;
+      const Kind kind = form.kind == Kind::kReceiver ? ByReceiver(t, k) : form.kind;
       const std::string where =
           s.name + ":" +
-          std::to_string(1 + std::count(m.begin(), m.begin() + it->position(0), '\n'));
+          std::to_string(1 + std::count(s.masked.begin(), s.masked.begin() + t[k].at, '\n'));
       for (auto& checks : Names(s, args[index].first, args[index].second, kind, constants))
         out.push_back({std::move(checks), where, &form});
     }
@@ -336,6 +389,7 @@ std::vector<Lookup> ScanSources() {
   for (const auto& [stem, sources] : by_stem) {
     Constants constants;
     for (const Source& s : sources) AddConstants(s, constants);
+    for (const Source& s : sources) AddLoopVariables(s, constants);
     for (const Source& s : sources)
       for (Lookup& l : Scan(s, constants)) out.push_back(std::move(l));
   }
@@ -446,6 +500,7 @@ void F() {
 )code");
   Constants constants;
   AddConstants(s, constants);
+  AddLoopVariables(s, constants);
   std::vector<std::vector<Check>> found;
   for (const Lookup& l : Scan(s, constants)) found.push_back(l.checks);
   using K = Kind;
