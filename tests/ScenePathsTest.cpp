@@ -1,6 +1,7 @@
 // Every node path and template name the game's code looks up exists in the scene and template
 // files, except those of screens not built yet. The code is read as text: the string literals
-// given to the lookup calls of kForms, and the constants such calls are given by name.
+// given to the lookup calls of kForms, and the constants such calls are given by name. The
+// component fields of kSceneFields, which name nodes in the data, are checked where they are read.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ enum class Kind {
   kRelative,   // under some node of some scene or template
   kTemplate,   // a file data/Prefabs/<name>.json
   kSceneFile,  // a file data/Scenes/<name>.json
+  kOwnNode,    // a scene field: from the node of its component
 };
 
 const char* KindName(Kind k) {
@@ -39,6 +41,8 @@ const char* KindName(Kind k) {
       return "template";
     case Kind::kSceneFile:
       return "scene";
+    case Kind::kOwnNode:
+      return "path from its node";
     case Kind::kReceiver:
       break;
   }
@@ -69,6 +73,26 @@ const Form kForms[] = {
     {"Instantiate", 0, Kind::kTemplate},
     {"GetAttText", 0, Kind::kTemplate, 5},  // the overload that names its template
     {"LoadScene", 0, Kind::kSceneFile},
+};
+
+// Component fields whose value the code looks up as a node path or a template name.
+struct SceneField {
+  const char* component;
+  const char* field;
+  Kind kind;
+};
+
+const SceneField kSceneFields[] = {
+    {"Tool", "prompt", Kind::kScene},         {"Tool", "load", Kind::kScene},
+    {"Tool", "click", Kind::kScene},          {"HomeLogin", "prompt", Kind::kOwnNode},
+    {"HomeMenu", "panel", Kind::kScene},      {"Login", "username", Kind::kScene},
+    {"Login", "pwd", Kind::kScene},           {"Login", "defPrompt", Kind::kScene},
+    {"AttRunLv", "loadImage", Kind::kScene},  {"BackGround", "bg", Kind::kOwnNode},
+    {"User", "buffs", Kind::kOwnNode},        {"User", "portrait", Kind::kOwnNode},
+    {"User", "bar", Kind::kOwnNode},          {"User", "textPositon", Kind::kOwnNode},
+    {"User", "shield_bar", Kind::kOwnNode},   {"User", "attText", Kind::kTemplate},
+    {"Enemy", "textPositon", Kind::kOwnNode}, {"Enemy", "shield_bar", Kind::kOwnNode},
+    {"Enemy", "attText", Kind::kTemplate},
 };
 
 // Looked up by screens not built yet: each feature that adds its screen removes its entries.
@@ -407,13 +431,20 @@ class SceneFiles {
       fs::path name = fs::relative(entry.path(), data / "Prefabs");
       name.replace_extension();
       templates_.insert(name.generic_string());
-      roots_.push_back(Build(entry.path(), false));
+      Build(entry.path(), false);
     }
     for (const auto& entry : fs::directory_iterator(data / "Scenes")) {
       scenes_.insert(entry.path().stem().string());
-      scene_roots_.push_back(roots_.emplace_back(Build(entry.path(), true)).get());
+      scene_roots_.push_back(Build(entry.path(), true));
     }
-    for (const auto& root : roots_) Collect(root.get());
+    for (const File& f : files_) Collect(f.root.get());
+  }
+
+  // Component fields of the files that name a node or a template which is not there.
+  std::vector<std::string> UnresolvedFields() const {
+    std::vector<std::string> out;
+    for (const File& f : files_) WalkFields(f.desc, *f.root, f.name, out);
+    return out;
   }
 
   bool Resolves(const Check& c) const {
@@ -427,6 +458,7 @@ class SceneFiles {
                            [&](const Node* r) { return r->FindOrNull(c.name); });
       case Kind::kRelative:
       case Kind::kReceiver:
+      case Kind::kOwnNode:
         break;
     }
     return std::any_of(nodes_.begin(), nodes_.end(),
@@ -434,20 +466,53 @@ class SceneFiles {
   }
 
  private:
-  std::unique_ptr<Node> Build(const fs::path& file, bool scene) {
+  const Node* Build(const fs::path& file, bool scene) {
     const platform::Json doc = platform::Json::parse(ReadFile(file));
-    return world_.engine->BuildNode(scene ? doc.at("root") : doc);
+    File& f = files_.emplace_back(
+        File{fs::relative(file, RPG_SOURCE_DIR).string(), scene ? doc.at("root") : doc, nullptr});
+    f.root = world_.engine->BuildNode(f.desc);
+    return f.root.get();
+  }
+  // The instance's own components are checked here, the template's in the template's file.
+  // A node's children from its file follow those from its template.
+  void WalkFields(const platform::Json& desc, const Node& built, const std::string& file,
+                  std::vector<std::string>& out) const {
+    for (const platform::Json& c : desc.value("components", platform::Json::array())) {
+      for (const SceneField& f : kSceneFields) {
+        if (c.value("component", "") != f.component || !c.contains(f.field)) continue;
+        if (!c[f.field].is_string() || c[f.field].get<std::string>().empty()) continue;
+        const std::string name = c[f.field].get<std::string>();
+        const bool found =
+            f.kind == Kind::kOwnNode ? built.FindOrNull(name) != nullptr : Resolves({name, f.kind});
+        if (!found)
+          out.push_back(std::string(KindName(f.kind)) + " \"" + name + "\" in " + f.component +
+                        "." + f.field + " at " + file + ": " + built.Path());
+      }
+    }
+    const platform::Json children = desc.value("children", platform::Json::array());
+    const size_t first = built.Children().size() - children.size();
+    for (size_t k = 0; k < children.size(); ++k)
+      WalkFields(children[k], *built.Children()[first + k], file, out);
   }
   void Collect(const Node* n) {
     nodes_.push_back(n);
     for (const auto& child : n->Children()) Collect(child.get());
   }
 
+  struct File {
+    std::string name;
+    platform::Json desc;
+    std::unique_ptr<Node> root;
+  };
   TestWorld world_;
   std::set<std::string> templates_, scenes_;
-  std::vector<std::unique_ptr<Node>> roots_;
+  std::vector<File> files_;
   std::vector<const Node*> scene_roots_, nodes_;
 };
+
+TEST(ScenePaths, EveryNodeNamedByASceneFieldIsThere) {
+  EXPECT_THAT(SceneFiles().UnresolvedFields(), IsEmpty());
+}
 
 TEST(ScenePaths, EveryLookedUpPathResolvesExceptScreensNotBuiltYet) {
   const std::vector<Lookup> lookups = ScanSources();
