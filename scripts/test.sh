@@ -4,6 +4,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+# The scene and template files are the generator's output, never edited by hand.
+python3 tools/make_scenes.py --check
 jobs=$(nproc)
 
 ./scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DRPG_TESTS=ON

@@ -98,7 +98,7 @@ class AttributeTest : public ::testing::Test {
     data.Write("Json/User.json", kUser);
     for (const char* table : {"Level", "Enemy", "Equip", "Task"})
       data.Write(std::string("Json/") + table + ".json", "{}");
-    data.CopyFromGame("Prefabs/Att/FloatText.json");
+    data.CopyFromGame("Prefabs/Run/FloatText.json");
     auto backing = std::make_unique<RecordingStore>();
     store = backing.get();
     world = std::make_unique<TestWorld>(data.Root(), std::move(backing));

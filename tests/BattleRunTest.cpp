@@ -79,6 +79,15 @@ TEST(BattleRun, NewRunFillsFourSlotsAndStoresTheRunState) {
   EXPECT_FALSE(b.world.Find("Boss")->Shown());
 }
 
+TEST(BattleRun, ACompanionStackShowsItsCountAfterAnX) {
+  BattleRun b;
+  auto count = [&] { return b.world.Find("Users/Mer/Call/Count")->Get<platform::Label>()->text(); };
+  EXPECT_EQ(count(), "") << "a single companion shows no count";
+  b.mer().user_num = 3;
+  b.mer().RefUser();
+  EXPECT_EQ(count(), "X3");
+}
+
 TEST(BattleRun, OnlyEngagedEnemiesAnswerATurn) {
   BattleRun b;
   b.SidelineMercenary();

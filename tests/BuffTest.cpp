@@ -87,8 +87,8 @@ class BuffTest : public ::testing::Test {
     data.Write("Json/User.json", UserTable());
     for (const char* table : {"Level", "Enemy", "Equip", "Task"})
       data.Write(std::string("Json/") + table + ".json", "{}");
-    data.CopyFromGame("Prefabs/Att/Buff.json");
-    data.CopyFromGame("Prefabs/Att/FloatText.json");
+    data.CopyFromGame("Prefabs/Run/Buff.json");
+    data.CopyFromGame("Prefabs/Run/FloatText.json");
     Start(platform::MakeMemoryStore());
   }
   void Start(std::unique_ptr<platform::Store> store) {

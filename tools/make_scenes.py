@@ -1,35 +1,37 @@
 #!/usr/bin/env python3
-"""Writes the scene and template files under data/Scenes and data/Prefabs.
+"""Produces every scene and template file under data/Scenes and data/Prefabs.
 
-The files are data the engine reads; the layout lives in tools/scenes/, one module per scene.
-Run it from anywhere: python3 tools/make_scenes.py
+The layout lives in tools/scenes/, one module per scene with its templates; the JSON files are
+its output and are not edited by hand. Run from anywhere:
+
+  python3 tools/make_scenes.py           writes the files, removes those no module produces
+  python3 tools/make_scenes.py --check   writes nothing; lists each file that differs, is missing
+                                         or is extra, and exits 1 when there is one
 """
-import json
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenes"))
 
-from scenes import battle, home, login, prefabs  # noqa: E402
-from scenes.common import DATA  # noqa: E402
+import battle  # noqa: E402
+import home  # noqa: E402
+import login  # noqa: E402
+import output  # noqa: E402
+import prefabs  # noqa: E402
 
-
-def write(path, doc):
-    full = os.path.join(DATA, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as f:
-        json.dump(doc, f, ensure_ascii=False, indent=1)
-        f.write("\n")
+MODULES = (home, login, battle, prefabs)
 
 
-def main():
-    write("Scenes/AttHome.json", home.home_scene())
-    write("Scenes/HomeLogin.json", login.login_scene())
-    write("Scenes/Att.json", battle.battle_scene())
-    for name, doc in prefabs.prefabs().items():
-        write("Prefabs/" + name + ".json", doc)
+def produced():
+    docs = {}
+    for module in MODULES:
+        for path, doc in module.files().items():
+            if path in docs:
+                raise SystemExit(f"{path} is produced by two modules")
+            docs[path] = doc
+    return docs
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(output.main(produced(), complete=True, command="python3 tools/make_scenes.py"))

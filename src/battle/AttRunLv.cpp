@@ -342,7 +342,7 @@ void AttRunLv::CacheUser(const Json& /*user*/, const Json& systemUser) {
 void AttRunLv::CreateMercenary(const Json& systemUser, int cutype) {
   Node* holder = engine().Scene()->FindOrNull("Users");
   if (!holder) return;
-  Node* n = engine().Instantiate("Att/User", holder);
+  Node* n = engine().Instantiate("Run/User", holder);
   if (!n) return;
   n->SetName("Mer");
   User* use = n->Get<User>();
@@ -757,7 +757,7 @@ void AttRunLv::RefTop() {
 
 void AttRunLv::PlayAnim(const std::string& /*anim*/, Node* at) {
   if (!at || !at->ShownInTree()) return;
-  Node* n = engine().Instantiate("Att/Hit", at);
+  Node* n = engine().Instantiate("Run/Hit", at);
   if (!n) return;
   const platform::Rect r = at->rect();
   const platform::Rect a = n->rect();

@@ -101,7 +101,7 @@ class AttRunLv : public platform::Component {
   platform::Routine AnimRoutine(platform::NodeHandle node);
 
   float load_fill_ = 0;
-  std::string load_image_ = "Automatic/Load";
+  std::string load_image_ = "Top/Automatic/Load";
 };
 
 }  // namespace battle

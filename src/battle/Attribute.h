@@ -33,7 +33,7 @@ class Attribute : public platform::Component {
   Attribute();
   ~Attribute() override;
 
-  // Scene fields: "attText" (floating-text template, default "Att/FloatText"), "textPositon"
+  // Scene fields: "attText" (floating-text template, default "Run/FloatText"), "textPositon"
   // (anchor path below this node, "" = the node itself), "shield_bar" (hero only: a node with
   // "Fill", "Fill2" images and a "Num" label, path below this node).
   void Load(const Json& fields) override;
@@ -111,7 +111,7 @@ class Attribute : public platform::Component {
   int add_att = 0;
   int add_def = 0;
   int add_max_life = 0;
-  std::string attText = "Att/FloatText";
+  std::string attText = "Run/FloatText";
   std::string textPositon;
   float att_life = 0;
   int vulnerability = 0;

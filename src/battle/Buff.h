@@ -20,7 +20,7 @@ namespace battle {
 class Buff : public platform::Component {
  public:
   // Icon template: the image on the root, the layer count in the label "Num".
-  static constexpr const char* kTemplate = "Att/Buff";
+  static constexpr const char* kTemplate = "Run/Buff";
   // Run-state key of the hero's buffs: id → {ceng, type, ico, att_num, undo}.
   static constexpr const char* kStoreKey = "buffs";
 

@@ -114,7 +114,7 @@ void Enemy::SaveSkill(const Json& skills, Node* tr) {
 
 void Enemy::SaveSkillRun(Node* tr, const std::string& id, int lv) {
   const Json* row = TableSkill(id);
-  Node* icon = tr ? engine().Instantiate("Att/Buffimg", tr) : nullptr;
+  Node* icon = tr ? engine().Instantiate("Run/Buffimg", tr) : nullptr;
   if (icon) {
     icon->SetName(id);
     const int ico = row ? TableInt(row->value("ico", Json(0))) : 0;

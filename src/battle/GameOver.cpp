@@ -68,7 +68,7 @@ void ShowLoot(Tool& tool, Node* container, const Json& over_equip) {
     } else {
       continue;
     }
-    Node* tile = tool.LoadByName("Att/Loot", container);
+    Node* tile = tool.LoadByName("Run/Loot", container);
     if (!tile) return;
     SetSprite(tile, frame);
     SetSprite(tile->FindOrNull("Image"), picture);

@@ -373,7 +373,7 @@ void User::RefUser() {
   SetText(n, "Call/Xue/Num", std::to_string(std::max(life, 0)));
   SetFill(n, "Call/Xue/Xue2", Fill(life, GetMaxAttr(1)));
   std::string count;
-  if (user_num > 1) count = std::string("x").append(std::to_string(user_num));
+  if (user_num > 1) count = std::string("X").append(std::to_string(user_num));
   SetText(n, "Call/Count", count);
 }
 

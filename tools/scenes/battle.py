@@ -1,6 +1,6 @@
 """The battle scene "Att": four enemy slots and the boss position above, the hero below."""
-from scenes import result
-from scenes.common import *  # noqa: F401,F403
+import result
+from common import *  # noqa: F401,F403
 
 RED, GREEN_BAR = "#FF5A4A", "#7CD05A"
 
@@ -152,19 +152,27 @@ def battle_prefabs():
              shown=False)])
     skill_icon = node("Buffimg", [0, 0, 38, 38],
                       [deco("Img/Bg/ico/0", border="#E0C070FF", border_width=1, radius=4)])
+    # A status effect in a unit's buff row: its icon and the layer count.
+    buff = node("Buff", [0, 0, 52, 52], [deco("Img/Bg/ico/0"), {"component": "Buff"}], [
+        node("Num", [22, 28, 30, 24], [{"component": "Label", "text": "", "size": 18, "align": 2,
+                                        "bold": True, "shadow": True}])])
+    # One floating number, placed around its anchor by this rectangle; the code sets its colour.
+    float_text = node("AttText", [-110, -24, 220, 48], [
+        {"component": "Group", "alpha": 1},
+        {"component": "Label", "text": "", "size": 27, "align": 1, "bold": True, "shadow": True}])
     # The mark of a blow landing on a target, removed a moment later.
     hit = node("Hit", [0, 0, 96, 96], [{"component": "Group", "alpha": 0.6},
                                          deco("Img/Bg/ico/21", "#FFE0A0")])
-    return {"Att/User": companion, "Att/Buffimg": skill_icon, "Att/Hit": hit}
+    return {"Run/User": companion, "Run/Buffimg": skill_icon, "Run/Buff": buff,
+            "Run/FloatText": float_text, "Run/Hit": hit, **result.result_prefabs()}
+
+
+def files():
+    docs = {"Scenes/Att.json": battle_scene()}
+    docs.update({"Prefabs/" + name + ".json": doc for name, doc in battle_prefabs().items()})
+    return docs
 
 
 if __name__ == "__main__":
-    import json
-    import os
-    import sys
-    sys.dont_write_bytecode = True
-    for name, doc in battle_prefabs().items():
-        path = os.path.join(DATA, "Prefabs", name + ".json")
-        with open(path, "w", encoding="utf-8") as f:
-            json.dump(doc, f, ensure_ascii=False, indent=1)
-            f.write("\n")
+    import output
+    raise SystemExit(output.main(files()))

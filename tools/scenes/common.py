@@ -3,6 +3,8 @@ import os
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
 GOLD, CREAM, DARK = "#F2C46B", "#F4E6C8", "#14100CE6"
+# A full panel of the home scene: below the top bar, ending above the tab bar (y 1150).
+PANEL = [20, 124, 680, 1020]
 
 def label(text, size=26, color=CREAM, align=1, **kw):
     c = {"component": "Label", "text": text, "size": size, "align": align, "color": color}

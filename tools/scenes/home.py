@@ -1,13 +1,14 @@
 """The home scene "AttHome" and its panels."""
-from scenes import levels
-from scenes.common import *  # noqa: F401,F403
+import levels
+from common import *  # noqa: F401,F403
 
 def home_scene():
     top = node("Top", [0, 0, 720, 120], [deco("Img/Ui/topbar")], [
         currency("Masonry", 14, "Img/Ui/masonry"),
         currency("Money", 260, "Img/Ui/money"),
         currency("Stone", 506, "Img/Ui/stone"),
-        node("Sz", [640, 132, 64, 64], [img("Img/Ui/ico_setup"), {"component": "Button"}],
+        # The settings gear, shown after a login: under the account button, clear of it.
+        node("Sz", [588, 302, 64, 64], [img("Img/Ui/ico_setup"), {"component": "Button"}],
              shown=False)])
     home = node("Home", [0, 120, 720, 1160], [], [
         text("Title", [60, 30, 600, 80], "暗 影 征 途", 52, GOLD, bold=True),
@@ -27,21 +28,21 @@ def home_scene():
             tab("EquipBtn", 288, "装备", "Img/Ui/ico_equip", 1, "Equips"),
             tab("TalentBtn", 432, "天赋", "Img/Ui/ico_talent", 5),
             tab("ShopBtn", 576, "商店", "Img/Ui/ico_shop", 6)])])
-    equips = node("Equips", [20, 130, 680, 1120], [img("Img/Ui/panel")], [
+    equips = node("Equips", PANEL, [img("Img/Ui/panel")], [
         text("Title", [0, 24, 680, 60], "装 备", 36, GOLD, bold=True),
         node("Top", [40, 96, 600, 400],
              [{"component": "Grid", "cell_w": 200, "cell_h": 200, "columns": 3}]),
-        node("Bottom", [0, 520, 680, 400], [], [
+        node("Bottom", [0, 516, 680, 360], [], [
             node("Backs", [36, 0, 608, 360],
                  [{"component": "Grid", "cell_w": 112, "cell_h": 112, "spacing_x": 12,
                    "spacing_y": 12, "columns": 5}])]),
-        node("Nums", [140, 900, 400, 72], [], [
+        node("Nums", [60, 904, 400, 72], [], [
             button("Prev", [0, 4, 120, 64], "上一页", [{"component": "Equip", "type": 3}],
                    "Img/Ui/button_blue", 24),
             text("Num", [120, 0, 160, 72], "1/5", 30),
             button("Next", [280, 4, 120, 64], "下一页", [{"component": "Equip", "type": 4}],
                    "Img/Ui/button_blue", 24)]),
-        button("Close", [520, 1010, 140, 70], "关闭", [{"component": "Close"}],
+        button("Close", [500, 905, 140, 70], "关闭", [{"component": "Close"}],
                "Img/Ui/button_red", 26)], shown=False)
     return {"root": node("AttHome", [0, 0, 720, 1280], [{"component": "Home"}], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_home")]),
@@ -50,8 +51,37 @@ def home_scene():
         {"prefab": "Load"}])}
 
 
+def home_prefabs():
+    # The equipment panel's tiles: a worn item with its upgrade button, a bag cell.
+    equip = node("Equip", [0, 0, 200, 200], [{"component": "DelTransform"}], [
+        node("Eq", [40, 8, 120, 120],
+             [img("Img/Bg/EquipBg/1"), {"component": "Button"}, {"component": "Equip"}], [
+            node("Image", [12, 12, 96, 96], [deco("Img/Bg/Equip/1")]),
+            node("LvNum", [72, 2, 46, 28], [deco(tint="#1A1410D0", radius=8),
+                                            label("", 20, "#FFD966"),
+                                            {"component": "PublicText"}], shown=False)]),
+        button("Btn", [45, 138, 110, 48], "强化", [{"component": "Equip", "type": 27}],
+               "Img/Ui/button_green", 22, shown=False)])
+    back = node("Back", [0, 0, 112, 112],
+                [{"component": "DelTransform"}, img("Img/Bg/EquipBg/1"), {"component": "Button"},
+                 {"component": "Equip"}],
+                [node("Image", [10, 10, 92, 92], [deco("Img/Ui/ico_lock")], shown=False)])
+    return {"Home/Equip": equip, "Home/Back": back, **levels.level_prefabs()}
+
+
+def files():
+    docs = {"Scenes/AttHome.json": home_scene()}
+    docs.update({"Prefabs/" + name + ".json": doc for name, doc in home_prefabs().items()})
+    return docs
+
+
 def message_box():
     # Account problems: the home panel stays hidden behind this box.
     return node("YC", [60, 440, 600, 320],
                 [img("Img/Ui/panel_small")],
                 [text("Text", [40, 40, 520, 240], "", 30, CREAM, wrap=True)], shown=False)
+
+
+if __name__ == "__main__":
+    import output
+    raise SystemExit(output.main(files()))

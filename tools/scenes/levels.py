@@ -1,5 +1,5 @@
 """The level, dungeon and secret-realm selection panels of the home scene."""
-from scenes.common import *  # noqa: F401,F403
+from common import *  # noqa: F401,F403
 
 LOCKED = "#5E5850"  # tiles and buttons are drawn locked; the code whitens the open ones
 
@@ -24,11 +24,11 @@ def close_button(x, y):
 
 
 def list_panel(name, title, body):
-    return node(name, [20, 130, 680, 1120], [img("Img/Ui/panel")], [
-        text("Title", [0, 24, 680, 60], title, 36, GOLD, bold=True),
-        node("Diffs", [70, 100, 540, 80],
+    return node(name, PANEL, [img("Img/Ui/panel")], [
+        text("Title", [0, 20, 680, 56], title, 36, GOLD, bold=True),
+        node("Diffs", [70, 82, 540, 80],
              [{"component": "Grid", "cell_w": 180, "cell_h": 80, "columns": 3}]),
-        body, close_button(270, 1020)], shown=False)
+        body, close_button(270, 932)], shown=False)
 
 
 def level_panels():
@@ -41,10 +41,10 @@ def level_panels():
                         shown=False)]),
         close_button(230, 610)], shown=False)
     levels = list_panel("Lv", "普通关卡", node(
-        "Bg", [30, 190, 620, 800], [deco(tint="#0000004D", radius=14)], [node(
-            "LvNum", [25, 25, 570, 750],
+        "Bg", [30, 170, 620, 750], [deco(tint="#0000004D", radius=14)], [node(
+            "LvNum", [25, 25, 570, 700],
              [{"component": "Grid", "cell_w": 114, "cell_h": 130, "columns": 5}])]))
-    dungeons = list_panel("Dungeons", "地下城", node("LvNums", [40, 200, 600, 780], [
+    dungeons = list_panel("Dungeons", "地下城", node("LvNums", [40, 170, 600, 750], [
         {"component": "Grid", "cell_w": 300, "cell_h": 255, "columns": 2}]))
     pay = node("MansoryPay", [80, 420, 560, 460], [img("Img/Ui/panel_small")], [
         text("Title", [0, 24, 560, 56], "付费进入", 34, GOLD, bold=True),

@@ -1,5 +1,5 @@
 """The first scene "HomeLogin" with the account panel."""
-from scenes.common import *  # noqa: F401,F403
+from common import *  # noqa: F401,F403
 
 def field(name, y, placeholder, password=False):
     return node(name, [60, y, 440, 80], [deco(tint="#0B0908E0", radius=12, border="#8A6A3AFF",
@@ -48,3 +48,12 @@ def login_scene():
         login_panel(),
         repair_panel(),
         {"prefab": "Prompt"}])}
+
+
+def files():
+    return {"Scenes/HomeLogin.json": login_scene()}
+
+
+if __name__ == "__main__":
+    import output
+    raise SystemExit(output.main(files()))

@@ -1,5 +1,5 @@
 """The run-end result panel "GameOver" of the battle scene."""
-from scenes.common import *  # noqa: F401,F403
+from common import *  # noqa: F401,F403
 
 
 def result_panel():
@@ -26,4 +26,4 @@ def result_prefabs():
     loot = node("Loot", [0, 0, 104, 104], [{"component": "DelTransform"}, img("Img/Bg/EquipBg/1")], [
         node("Image", [10, 10, 84, 84], [deco("Img/Bg/Equip/1")]),
         node("Num", [52, 70, 50, 32], [label("", 22, "#FFFFFF", 2)])])
-    return {"Att/Loot": loot}
+    return {"Run/Loot": loot}
