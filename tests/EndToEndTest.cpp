@@ -145,7 +145,7 @@ TEST_F(EndToEnd, RefusedDebitAndAWrongTokenChangeNothing) {
   Device phone(server);
   phone.StartHome();
   const int64_t before = phone.world.store->GetInt("masonry");
-  core::Tool::Instance->UpMasonry(nullptr, "3", static_cast<int>(before) + 1000, 2, 0);
+  core::Tool::Instance->UpMasonry("3", static_cast<int>(before) + 1000, 2);
   phone.world.Frames(3);
   EXPECT_EQ(phone.world.store->GetInt("masonry"), before);
   EXPECT_EQ(phone.world.Find("Prompt")->GetInChildren<platform::Label>()->text(), "砖石不足");

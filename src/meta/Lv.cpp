@@ -58,15 +58,6 @@ void CloseLoad() {
   if (Tool* tool = Tool::Instance) tool->CloseLoad();
 }
 
-// A pay button acts for the tile that asked, at this price.
-void ShowPrice(Node* button, const std::string& tile_id, int64_t price) {
-  Lv* lv = button ? button->Get<Lv>() : nullptr;
-  if (!lv) return;
-  lv->id = tile_id;
-  lv->num = price;
-  SetText(button->FindOrNull("Num"), std::to_string(price));
-}
-
 int Clamp32(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, 0, std::numeric_limits<int>::max()));
 }
@@ -79,23 +70,15 @@ void Lv::Load(const Json& f) {
   num = f.value("num", int64_t{0});
 }
 
-void Lv::Start() {
-  // A paid entry continues on the button that asked for the debit.
-  Tool::RegisterMasonryContinuation(7, [](Node* tr) {
-    if (Lv* lv = tr ? tr->Get<Lv>() : nullptr) lv->StartIsRealmLvRun();
-  });
-}
-
 void Lv::OnTap() {
   Engine& e = engine();
   switch (type) {
     case 1:
       if (e.store().GetString("runlv_type") == "1") {
         LvRun();
-      } else if (Tool* tool = Tool::Instance) {
-        tool->OpenLoad();
+      } else if (Tool::Instance) {
         const std::optional<int> mode = StaticSave::ToInt(Json(e.store().GetString("runlv_type")));
-        StartRoutine(IsRealm(mode.value_or(0)));
+        entry_.Start(IsRealm(mode.value_or(0)));
       }
       break;
     case 2:
@@ -109,10 +92,7 @@ void Lv::OnTap() {
       break;
     case 5:
       e.store().SetString("runlv_type", "3");
-      if (Tool* tool = Tool::Instance) {
-        tool->OpenLoad();
-        StartRoutine(IsRealm(3));
-      }
+      if (Tool::Instance) entry_.Start(IsRealm(3));
       break;
     case 6:
     case 7:
@@ -255,9 +235,10 @@ Lv::Prices Lv::RealmPrices(int realmtype, int64_t n) {
 
 platform::Routine Lv::IsRealm(int realmtype) {
   Engine& e = engine();
+  Tool::Instance->OpenLoad();
   platform::FormFields form = {{"username", e.store().GetString("username")},
                                {"type", std::to_string(realmtype)}};
-  platform::HttpReply reply = co_await StaticServer::Send(e, "secretrealmcs", std::move(form));
+  platform::HttpReply reply = co_await entry_.Post("secretrealmcs", std::move(form));
   platform::LogDebug("secretrealmcs: " + reply.body);
   if (reply.network_error) {
     NoText("网络连接错误");
@@ -282,40 +263,51 @@ platform::Routine Lv::IsRealm(int realmtype) {
   }
   const Prices prices = RealmPrices(realmtype, *n);
   panel->SetShown(true);
-  ShowPrice(panel->Find("Btns/M1"), id, prices.masonry);
-  ShowPrice(panel->Find("Btns/M2"), id, prices.gold);
+  const std::pair<const char*, int64_t> buttons[] = {{"Btns/M1", prices.masonry},
+                                                     {"Btns/M2", prices.gold}};
+  for (auto [path, price] : buttons) {
+    Node* button = panel->Find(path);
+    Lv* pay = button ? button->Get<Lv>() : nullptr;
+    if (!pay) continue;
+    pay->id = id;
+    pay->num = price;
+    pay->asker_ = node()->Handle();
+    SetText(button->FindOrNull("Num"), std::to_string(price));
+  }
   CloseLoad();
 }
 
 void Lv::RealmPay() {
+  Node* tile = asker_.Get();
+  Lv* entry = tile ? tile->Get<Lv>() : nullptr;
+  if (entry) entry->entry_.Start(entry->RealmPayRun(type == 8, num));
+}
+
+// Gold is taken before the entry is recorded and stays spent when recording fails; premium
+// currency only ever changes by the server's answer.
+platform::Routine Lv::RealmPayRun(bool premium, int64_t price) {
   platform::Store& store = engine().store();
   Tool* tool = Tool::Instance;
   std::optional<Json> save = StaticSave::Read(store);
-  if (!tool || !save) return;
-  if (type == 9) {
+  if (!tool || !save) co_return;
+  if (premium) {
+    const std::string reason = "6_" + store.GetString("runlv_type");
+    const platform::Pending<bool> debit = tool->UpMasonry(reason, Clamp32(price), 2);
+    const bool paid = co_await debit;
+    if (!paid) co_return;
+  } else {
     const int64_t money = SaveMoney(*save);
-    if (money < num) {
+    if (money < price) {
       tool->NoText("金币不足");
-      return;
+      co_return;
     }
-    (*save)["money"] = money - num;
+    (*save)["money"] = money - price;
     StaticSave::Write(store, *save);
-    StartIsRealmLvRun();
-    return;
   }
-  tool->UpMasonry(node(), "6_" + store.GetString("runlv_type"), Clamp32(num), 2, 7);
-}
-
-void Lv::StartIsRealmLvRun() {
-  const std::optional<int> mode = StaticSave::ToInt(Json(engine().store().GetString("runlv_type")));
-  StartRoutine(IsRealmLvRun(mode.value_or(0)));
-}
-
-platform::Routine Lv::IsRealmLvRun(int realmtype) {
-  Engine& e = engine();
-  platform::FormFields form = {{"username", e.store().GetString("username")},
-                               {"type", std::to_string(realmtype)}};
-  platform::HttpReply reply = co_await StaticServer::Send(e, "secretrealmlvrun", std::move(form));
+  const std::optional<int> mode = StaticSave::ToInt(Json(store.GetString("runlv_type")));
+  platform::FormFields form = {{"username", store.GetString("username")},
+                               {"type", std::to_string(mode.value_or(0))}};
+  platform::HttpReply reply = co_await entry_.Post("secretrealmlvrun", std::move(form));
   platform::LogDebug("secretrealmlvrun: " + reply.body);
   if (reply.network_error) {
     NoText("网络连接错误");  // the entry stays paid

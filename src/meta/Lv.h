@@ -3,6 +3,8 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/Node.h"
+#include "server/ServerAction.h"
 
 namespace platform {
 class Engine;
@@ -20,7 +22,6 @@ using platform::Json;
 class Lv : public platform::Component {
  public:
   void Load(const Json& f) override;
-  void Start() override;
   void OnTap() override;
 
   int type = 0;
@@ -36,8 +37,8 @@ class Lv : public platform::Component {
 
   void SelectDiff();
   void LvRun();
+  // On a pay button: pays for the tile that asked, as that tile's entry.
   void RealmPay();
-  void StartIsRealmLvRun();
 
   // Entry prices from the server's count `n` of today's entries: realmtype 3 is the secret
   // realm, anything else a dungeon.
@@ -48,8 +49,12 @@ class Lv : public platform::Component {
   static Prices RealmPrices(int realmtype, int64_t n);
 
  private:
+  // The entry of a dungeon tile or the secret realm is one guarded action of that button: the
+  // check, the payment and the record of the entry, one at a time.
   platform::Routine IsRealm(int realmtype);
-  platform::Routine IsRealmLvRun(int realmtype);
+  platform::Routine RealmPayRun(bool premium, int64_t price);
+  server::ServerAction entry_{*this};
+  platform::NodeHandle asker_;  // on a pay button: the tile whose entry it pays
 };
 
 }  // namespace meta

@@ -9,13 +9,13 @@ namespace meta {
 using server::StaticServer;
 
 void SetUp::LoadUser() {
-  StartRoutine(LoadUserRun());
+  load_.Start(LoadUserRun());
 }
 
 platform::Routine SetUp::LoadUserRun() {
   platform::Store& store = engine().store();
   platform::FormFields form = {{"username", store.GetString("username")}};
-  platform::HttpReply reply = co_await StaticServer::Send(engine(), "zdmember", std::move(form));
+  platform::HttpReply reply = co_await load_.Post("zdmember", std::move(form));
   core::Tool* tool = core::Tool::Instance;
   auto prompt = [tool](const char* text) {
     if (tool) tool->NoText(text);
