@@ -68,7 +68,7 @@ class Pending {
   }
   void Fail() const {
     if (state_->ready) return;
-    state_->value = T{};
+    state_->value.emplace();
     state_->failed = true;
     state_->ready = true;
   }
