@@ -11,6 +11,7 @@
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "gameserver/Save.h"
+#include "meta/Lv.h"
 #include "meta/SetUp.h"
 #include "platform/Widgets.h"
 #include "server/ServerAction.h"
@@ -99,6 +100,7 @@ class HomeActions : public ::testing::Test {
     world.store->SetInt("masonry", 500);
     Json save = *core::StaticSave::Read(*world.store);
     save["diff"] = 2;
+    save["lv2"] = 3;
     save["money"] = 150000;
     core::StaticSave::Write(*world.store, save);
     world.Enter("AttHome");
@@ -200,6 +202,26 @@ TEST_F(HomeActions, TheRealmIsPaidOnceWhateverIsTappedWhileThePaymentRuns) {
   EXPECT_EQ(world.http.Count("secretrealmlvrun"), 1);
   world.Frames(3);
   EXPECT_EQ(world.engine->SceneName(), "Att");
+}
+
+TEST_F(HomeActions, OneEntryAtATimeInTheWholeSelection) {
+  Tap("Home/Start");
+  meta::Lv::Dungeons(*world.engine, 1);
+  world.Frames(1);
+  Tap("Dungeons/LvNums/1");
+  Tap("Dungeons/LvNums/2");
+  Tap("LvFl/Btns/Image2");
+  EXPECT_EQ(world.http.Count("secretrealmcs"), 1);
+  EXPECT_EQ(world.http.requests[world.http.Last("secretrealmcs")].Field("type"), "2");
+  Answer("secretrealmcs", "1_5");
+  meta::Lv::Dungeons(*world.engine, 1);  // the tiles are drawn anew; the pay buttons still act
+  world.Frames(1);
+  Tap("MansoryPay/Btns/M2");
+  Tap("Dungeons/LvNums/2");
+  EXPECT_EQ(world.http.Count("secretrealmcs"), 1);
+  Answer("secretrealmlvrun", "1");
+  EXPECT_EQ(world.store->GetString("runlv"), "1") << "the dungeon whose entry was paid";
+  EXPECT_EQ(Money(), 130000);
 }
 
 TEST_F(HomeActions, ThePremiumEntryWaitsForTheDebitAndDiesWithItsScene) {

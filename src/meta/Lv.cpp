@@ -10,6 +10,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Widgets.h"
+#include "server/ServerAction.h"
 #include "server/StaticServer.h"
 
 namespace meta {
@@ -18,6 +19,8 @@ using core::StaticSave;
 using core::Tool;
 using platform::Engine;
 using platform::Node;
+using platform::Routine;
+using server::ServerAction;
 using server::StaticServer;
 
 namespace {
@@ -62,6 +65,93 @@ int Clamp32(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, 0, std::numeric_limits<int>::max()));
 }
 
+// The selection's one entry in progress. It sits beside Tool, so that it ends with the scene and
+// outlives the tiles (a list redraw replaces them).
+class Entry : public platform::Component {
+ public:
+  static ServerAction* Of(Engine& engine) {
+    Tool* tool = Tool::Instance;
+    if (!tool || &tool->engine() != &engine) return nullptr;
+    Entry* entry = tool->node()->Get<Entry>();
+    return &(entry ? entry : tool->node()->Add<Entry>())->action;
+  }
+  ServerAction action{*this};
+};
+
+int RunMode(Engine& e) {
+  return StaticSave::ToInt(Json(e.store().GetString("runlv_type"))).value_or(0);
+}
+
+Routine EntryCheck(Engine* e, const ServerAction* action, int realmtype, std::string tile_id) {
+  Tool::Instance->OpenLoad();
+  platform::FormFields form = {{"username", e->store().GetString("username")},
+                               {"type", std::to_string(realmtype)}};
+  platform::HttpReply reply = co_await action->Post("secretrealmcs", std::move(form));
+  platform::LogDebug("secretrealmcs: " + reply.body);
+  const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
+  if (reply.network_error || f.size() != 2) {
+    NoText("网络连接错误");
+    CloseLoad();
+    co_return;
+  }
+  if (f[0] == "2") {
+    Lv::LvRun(*e, tile_id);
+    co_return;
+  }
+  const std::optional<int64_t> n = StaticServer::ToInt(f[1]);
+  Node* panel = SceneNode(*e, "MansoryPay");
+  if (!n || !panel) {
+    CloseLoad();
+    co_return;
+  }
+  const Lv::Prices prices = Lv::RealmPrices(realmtype, *n);
+  panel->SetShown(true);
+  const std::pair<const char*, int64_t> buttons[] = {{"Btns/M1", prices.masonry},
+                                                     {"Btns/M2", prices.gold}};
+  for (auto [path, price] : buttons) {
+    Node* button = panel->Find(path);
+    Lv* pay = button ? button->Get<Lv>() : nullptr;
+    if (!pay) continue;
+    pay->id = tile_id;  // the pay buttons act for the tile that asked, at these prices
+    pay->num = price;
+    SetText(button->FindOrNull("Num"), std::to_string(price));
+  }
+  CloseLoad();
+}
+
+// Gold is taken before the entry is recorded and stays spent when recording fails; premium
+// currency only ever changes by the server's answer.
+Routine EntryPayment(Engine* e, const ServerAction* action, bool premium, int64_t price,
+                     std::string tile_id) {
+  platform::Store& store = e->store();
+  Tool* tool = Tool::Instance;
+  std::optional<Json> save = StaticSave::Read(store);
+  if (!tool || !save) co_return;
+  if (premium) {
+    const std::string reason = "6_" + store.GetString("runlv_type");
+    const platform::Pending<bool> debit = tool->UpMasonry(reason, Clamp32(price), 2);
+    const bool paid = co_await debit;
+    if (!paid) co_return;
+  } else {
+    const int64_t money = SaveMoney(*save);
+    if (money < price) {
+      tool->NoText("金币不足");
+      co_return;
+    }
+    (*save)["money"] = money - price;
+    StaticSave::Write(store, *save);
+  }
+  platform::FormFields form = {{"username", store.GetString("username")},
+                               {"type", std::to_string(RunMode(*e))}};
+  platform::HttpReply reply = co_await action->Post("secretrealmlvrun", std::move(form));
+  platform::LogDebug("secretrealmlvrun: " + reply.body);
+  if (reply.network_error) {
+    NoText("网络连接错误");  // the entry stays paid
+    co_return;
+  }
+  Lv::LvRun(*e, tile_id);
+}
+
 }  // namespace
 
 void Lv::Load(const Json& f) {
@@ -76,9 +166,8 @@ void Lv::OnTap() {
     case 1:
       if (e.store().GetString("runlv_type") == "1") {
         LvRun();
-      } else if (Tool::Instance) {
-        const std::optional<int> mode = StaticSave::ToInt(Json(e.store().GetString("runlv_type")));
-        entry_.Start(IsRealm(mode.value_or(0)));
+      } else {
+        IsRealm(RunMode(e));
       }
       break;
     case 2:
@@ -92,7 +181,7 @@ void Lv::OnTap() {
       break;
     case 5:
       e.store().SetString("runlv_type", "3");
-      if (Tool::Instance) entry_.Start(IsRealm(3));
+      IsRealm(3);
       break;
     case 6:
     case 7:
@@ -233,91 +322,22 @@ Lv::Prices Lv::RealmPrices(int realmtype, int64_t n) {
   return p;
 }
 
-platform::Routine Lv::IsRealm(int realmtype) {
-  Engine& e = engine();
-  Tool::Instance->OpenLoad();
-  platform::FormFields form = {{"username", e.store().GetString("username")},
-                               {"type", std::to_string(realmtype)}};
-  platform::HttpReply reply = co_await entry_.Post("secretrealmcs", std::move(form));
-  platform::LogDebug("secretrealmcs: " + reply.body);
-  if (reply.network_error) {
-    NoText("网络连接错误");
-    CloseLoad();
-    co_return;
-  }
-  const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
-  if (f.size() != 2) {
-    NoText("网络连接错误");
-    CloseLoad();
-    co_return;
-  }
-  if (f[0] == "2") {
-    LvRun();
-    co_return;
-  }
-  const std::optional<int64_t> n = StaticServer::ToInt(f[1]);
-  Node* panel = SceneNode(e, "MansoryPay");
-  if (!n || !panel) {
-    CloseLoad();
-    co_return;
-  }
-  const Prices prices = RealmPrices(realmtype, *n);
-  panel->SetShown(true);
-  const std::pair<const char*, int64_t> buttons[] = {{"Btns/M1", prices.masonry},
-                                                     {"Btns/M2", prices.gold}};
-  for (auto [path, price] : buttons) {
-    Node* button = panel->Find(path);
-    Lv* pay = button ? button->Get<Lv>() : nullptr;
-    if (!pay) continue;
-    pay->id = id;
-    pay->num = price;
-    pay->asker_ = node()->Handle();
-    SetText(button->FindOrNull("Num"), std::to_string(price));
-  }
-  CloseLoad();
+void Lv::IsRealm(int realmtype) {
+  if (ServerAction* entry = Entry::Of(engine()))
+    entry->Start(EntryCheck(&engine(), entry, realmtype, id));
 }
 
 void Lv::RealmPay() {
-  Node* tile = asker_.Get();
-  Lv* entry = tile ? tile->Get<Lv>() : nullptr;
-  if (entry) entry->entry_.Start(entry->RealmPayRun(type == 8, num));
-}
-
-// Gold is taken before the entry is recorded and stays spent when recording fails; premium
-// currency only ever changes by the server's answer.
-platform::Routine Lv::RealmPayRun(bool premium, int64_t price) {
-  platform::Store& store = engine().store();
-  Tool* tool = Tool::Instance;
-  std::optional<Json> save = StaticSave::Read(store);
-  if (!tool || !save) co_return;
-  if (premium) {
-    const std::string reason = "6_" + store.GetString("runlv_type");
-    const platform::Pending<bool> debit = tool->UpMasonry(reason, Clamp32(price), 2);
-    const bool paid = co_await debit;
-    if (!paid) co_return;
-  } else {
-    const int64_t money = SaveMoney(*save);
-    if (money < price) {
-      tool->NoText("金币不足");
-      co_return;
-    }
-    (*save)["money"] = money - price;
-    StaticSave::Write(store, *save);
-  }
-  const std::optional<int> mode = StaticSave::ToInt(Json(store.GetString("runlv_type")));
-  platform::FormFields form = {{"username", store.GetString("username")},
-                               {"type", std::to_string(mode.value_or(0))}};
-  platform::HttpReply reply = co_await entry_.Post("secretrealmlvrun", std::move(form));
-  platform::LogDebug("secretrealmlvrun: " + reply.body);
-  if (reply.network_error) {
-    NoText("网络连接错误");  // the entry stays paid
-    co_return;
-  }
-  LvRun();
+  if (ServerAction* entry = Entry::Of(engine()))
+    entry->Start(EntryPayment(&engine(), entry, type == 8, num, id));
 }
 
 void Lv::LvRun() {
-  platform::Store& store = engine().store();
+  LvRun(engine(), id);
+}
+
+void Lv::LvRun(Engine& engine, const std::string& id) {
+  platform::Store& store = engine.store();
   if (store.GetString("runlv_type") == "3") {
     // The secret realm always runs its one level at the first difficulty.
     store.SetString("runlv", "1");
@@ -326,7 +346,7 @@ void Lv::LvRun() {
     store.SetString("runlv", id);
   }
   store.SetInt("isrun", 0);
-  engine().LoadScene("Att");
+  engine.LoadScene("Att");
 }
 
 }  // namespace meta

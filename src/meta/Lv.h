@@ -3,8 +3,6 @@
 #include <string>
 
 #include "platform/Component.h"
-#include "platform/Node.h"
-#include "server/ServerAction.h"
 
 namespace platform {
 class Engine;
@@ -37,7 +35,10 @@ class Lv : public platform::Component {
 
   void SelectDiff();
   void LvRun();
-  // On a pay button: pays for the tile that asked, as that tile's entry.
+  static void LvRun(platform::Engine& engine, const std::string& id);
+  // A dungeon's or the secret realm's entry: the check, then (on a pay button) the payment and
+  // the record of the entry. One entry at a time in the whole selection.
+  void IsRealm(int realmtype);
   void RealmPay();
 
   // Entry prices from the server's count `n` of today's entries: realmtype 3 is the secret
@@ -47,14 +48,6 @@ class Lv : public platform::Component {
     int64_t gold = 0;
   };
   static Prices RealmPrices(int realmtype, int64_t n);
-
- private:
-  // The entry of a dungeon tile or the secret realm is one guarded action of that button: the
-  // check, the payment and the record of the entry, one at a time.
-  platform::Routine IsRealm(int realmtype);
-  platform::Routine RealmPayRun(bool premium, int64_t price);
-  server::ServerAction entry_{*this};
-  platform::NodeHandle asker_;  // on a pay button: the tile whose entry it pays
 };
 
 }  // namespace meta
