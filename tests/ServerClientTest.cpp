@@ -146,25 +146,23 @@ TEST_F(ServerClient, NoCheckWhileHandingOverToTheBattle) {
   EXPECT_EQ(world->http.Count("savemembercode"), 0);
 }
 
-TEST_F(ServerClient, StoneChangeContinuesOnlyOnAnExplicitAcceptance) {
+TEST_F(ServerClient, StoneChangeIsAcceptedOnlyExplicitly) {
   EnterHome();
-  int continued = 0;
-  Tool::RegisterTalentContinuation(2, [&continued](platform::Node*) { ++continued; });
   struct Case {
     std::string reply;
     int64_t talent;
-    int continued;
+    bool accepted;
   };
-  const Case cases[] = {{"1_7", 7, 1}, {"0_0", 7, 1}, {"<p>x_y</p>", 7, 1},
-                        {"2_7", 7, 1}, {"1_x", 7, 1}, {"1_3", 3, 2}};
+  const Case cases[] = {{"1_7", 7, true},  {"0_0", 7, false}, {"<p>x_y</p>", 7, false},
+                        {"2_7", 7, false}, {"1_x", 7, false}, {"1_3", 3, true}};
   for (const Case& c : cases) {
-    Tool::Instance->UpTalent(world->Find("Home"), 5, 2, false);
+    platform::Pending<bool> done = Tool::Instance->UpTalent(5, 2, false);
     world->http.Reply(world->http.Last("savetalent"), c.reply);
     world->Frames(2);
     EXPECT_EQ(world->store->GetInt("talent"), c.talent) << c.reply;
-    EXPECT_EQ(continued, c.continued) << c.reply;
+    ASSERT_TRUE(done.Ready()) << c.reply << ": every handled reply ends the result";
+    EXPECT_EQ(done.Value(), c.accepted) << c.reply;
   }
-  Tool::RegisterTalentContinuation(2, nullptr);
 }
 
 TEST_F(ServerClient, PremiumChangeAndSpendingAchievements) {
@@ -179,7 +177,7 @@ TEST_F(ServerClient, PremiumChangeAndSpendingAchievements) {
                         {"1_x_5000", 90, false},
                         {"1_80_5000", 80, true}};
   for (const Case& c : cases) {
-    Tool::Instance->UpMasonry(nullptr, "3", 10, 2, 0);
+    Tool::Instance->UpMasonry("3", 10, 2);
     world->http.Reply(world->http.Last("upmasonry"), c.reply);
     world->Frames(2);
     EXPECT_EQ(world->store->GetInt("masonry"), c.masonry) << c.reply;
@@ -210,9 +208,10 @@ TEST_F(ServerClient, VideoCreditNeedsThreeFields) {
 
 TEST_F(ServerClient, AJobDiesWithItsSceneUnhandled) {
   EnterHome();
-  Tool::Instance->UpTalent(nullptr, 1, 4, false);
+  platform::Pending<bool> done = Tool::Instance->UpTalent(1, 4, false);
   const int i = world->http.Last("savetalent");
   world->Enter("Att");
+  EXPECT_TRUE(done.Failed()) << "whoever awaits the change is told it will not come";
   world->http.Reply(i, "1_99");
   world->Frames(3);
   EXPECT_EQ(world->store->GetInt("talent"), 0);
@@ -287,6 +286,7 @@ TEST(ServerWire, SplitAndNumbers) {
   EXPECT_EQ(StaticServer::Utf16Length("abcd"), 4u);
   EXPECT_EQ(StaticServer::Utf16Length("勇者"), 2u);
   EXPECT_EQ(StaticServer::Utf16Length("\xF0\x9F\x98\x80"), 2u);
+  EXPECT_FALSE(StaticServer::Utf16Length("\xED\xA0\x80"));  // a lone surrogate
   EXPECT_TRUE(platform::AllowedServerUrl("https://game.example/api"));
   EXPECT_TRUE(platform::AllowedServerUrl("http://127.0.0.1:8080"));
   EXPECT_FALSE(platform::AllowedServerUrl("http://127.0.0.1.evil.example/"));

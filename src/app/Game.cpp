@@ -19,8 +19,8 @@
 #include "meta/SetUp.h"
 #include "platform/Engine.h"
 #include "server/AccountCheck.h"
+#include "server/CloudRepair.h"
 #include "server/Login.h"
-#include "server/StaticCloud.h"
 #include "server/ToolJobs.h"
 
 namespace app {
@@ -50,11 +50,11 @@ void RegisterComponents() {
   Component<battle::Enemy>("Enemy");
   Component<meta::Lv>("Lv");
   Component<core::SaveRepair>("SaveRepair");
+  Component<server::CloudRepair>("CloudRepair");
 }
 
 void WireServices() {
   core::Tool::server_jobs = server::StaticToolJobs::Jobs();
-  core::SaveRepair::cloud = {server::StaticCloud::Send, server::StaticCloud::Adopt};
   core::Home::hooks.user_login = server::StaticAccountCheck::Start;
   core::Home::hooks.equip_list = items::StaticEquipList::EquipList;
   core::Home::hooks.back_list = items::StaticEquipList::BackList;

@@ -25,6 +25,7 @@ struct Options {
   std::string server;
   std::string ca;
   std::string settings;
+  double http_timeout = 0;  // seconds; 0 = the settings file's, else the transport's default
   uint64_t seed = 0;
   bool seeded = false;
   double quit_after = 0;
@@ -32,7 +33,8 @@ struct Options {
 
 const char* kUsage =
     "usage: game [--headless] [--data DIR] [--store FILE] [--seed N] [--script FILE|-]\n"
-    "            [--server URL] [--ca FILE] [--settings FILE] [--quit-after SECONDS]\n";
+    "            [--server URL] [--ca FILE] [--settings FILE] [--http-timeout SECONDS]\n"
+    "            [--quit-after SECONDS]\n";
 
 // The server's address and contact: the settings file (default: the data folder's), then the
 // command line.
@@ -49,6 +51,9 @@ void ApplyServerSettings(const platform::DataFolder& files, Options& o) {
     config.base_url = doc->value("base_url", config.base_url);
     config.support = doc->value("support", config.support);
     if (o.ca.empty()) o.ca = doc->value("ca_file", std::string());
+    const auto timeout = doc->find("http_timeout");
+    if (o.http_timeout == 0 && timeout != doc->end() && timeout->is_number())
+      o.http_timeout = timeout->get<double>();
   }
   if (!o.server.empty()) config.base_url = o.server;
   while (!config.base_url.empty() && config.base_url.back() == '/') config.base_url.pop_back();
@@ -81,6 +86,10 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       if (!value(number)) return false;
       o.seed = std::stoull(number);
       o.seeded = true;
+    } else if (arg == "--http-timeout") {
+      if (!value(number)) return false;
+      o.http_timeout = std::stod(number);
+      if (!(o.http_timeout > 0)) return false;
     } else if (arg == "--quit-after") {
       if (!value(number)) return false;
       o.quit_after = std::stod(number);
@@ -142,7 +151,10 @@ int main(int argc, char** argv) {
     // Scripted runs talk to a server only when told which one.
     std::unique_ptr<platform::Http> http;
     if (!options.headless || !options.server.empty()) {
-      http = platform::MakeCurlHttp(engine, {options.ca});
+      platform::HttpSettings settings;
+      settings.ca_file = options.ca;
+      if (options.http_timeout > 0) settings.timeout_seconds = options.http_timeout;
+      http = platform::MakeCurlHttp(engine, settings);
       engine.SetHttp(http.get());
     }
     engine.LoadScene("HomeLogin");

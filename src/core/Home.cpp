@@ -1,5 +1,9 @@
 #include "core/Home.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "core/Prompt.h"
 #include "core/SaveRepair.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
@@ -13,6 +17,7 @@ using platform::Node;
 
 Home* Home::Instance = nullptr;
 Home::Hooks Home::hooks;
+std::string Home::arrival_prompt;
 
 Home::~Home() {
   if (Instance == this) Instance = nullptr;
@@ -36,6 +41,8 @@ void Home::Start() {
   isref = false;
   if (std::optional<Json> save = StaticSave::Read(store)) StaticSave::Write(store, *save);
   RefTop();
+  if (!arrival_prompt.empty())
+    ShowPrompt(*this, engine().Scene()->Find("Prompt"), std::exchange(arrival_prompt, {}), 3);
 }
 
 platform::Routine Home::LoadTalent() {
@@ -78,6 +85,17 @@ void SetLabel(Node* at, const std::string& text) {
   if (!at) return;
   if (Label* label = at->GetInChildren<Label>()) label->SetText(text);
 }
+
+// The account button names the account once there is one, in a size that fits its width.
+void ShowAccount(Node* at, const std::string& name) {
+  Label* label = at ? at->GetInChildren<Label>() : nullptr;
+  if (!label || name.empty()) return;
+  size_t chars = 0;
+  for (unsigned char c : name) chars += (c & 0xC0) != 0x80;
+  label->SetText(name);
+  label->SetFontSize(
+      static_cast<int>(std::clamp<size_t>(108 / std::max<size_t>(chars, 1), 11, 22)));
+}
 }  // namespace
 
 void Home::UserLogin() {
@@ -92,6 +110,7 @@ void Home::RefTop() {
   std::optional<Json> save = StaticSave::Read(store);
   if (save && save->contains("money")) SetLabel(scene->Find("Top/Money"), (*save)["money"].dump());
   SetLabel(scene->Find("Top/Stone"), std::to_string(store.GetInt("talent")));
+  ShowAccount(scene->Find("Home/AccountBtn/Text"), store.GetString("username"));
 }
 
 void Home::EquipList() {

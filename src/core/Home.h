@@ -17,6 +17,9 @@ class Home : public platform::Component {
   void Start() override;
   void Update(float dt) override;
 
+  // Shown once when the home scene next starts (the registration's confirmation).
+  static std::string arrival_prompt;
+
   std::optional<Json> talent;  // Talent table, empty until loaded
   bool isref = false;          // a daily refresh is due
   bool boolhome = false;       // the home-reward check is due

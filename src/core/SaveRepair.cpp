@@ -8,8 +8,6 @@
 
 namespace core {
 
-SaveRepair::CloudLoad SaveRepair::cloud;
-
 namespace {
 
 // Marker values of "repair".
@@ -27,10 +25,6 @@ bool HasRecord(const Json& doc, const char* records, const char* def) {
 }
 
 }  // namespace
-
-void SaveRepair::Load(const Json& f) {
-  type = f.value("type", 0);
-}
 
 bool SaveRepair::Usable(const Json& doc) {
   return doc.is_object() && HasRecord(doc, "user", "def_user") && HasRecord(doc, "mer", "def_mer");
@@ -87,31 +81,14 @@ void SaveRepair::Show(HomeLogin& scene) {
 }
 
 void SaveRepair::OnTap() {
-  if (busy_) return;  // the cloud copy is on its way
-  if (type == 1 && cloud.send) {
-    StartRoutine(LoadCloud());
-  } else if (type == 2) {
-    HomeLogin::UserInitialization(engine().store());
-    Done();
-  }
+  HomeLogin::UserInitialization(engine().store());
+  Done(engine());
 }
 
-platform::Routine SaveRepair::LoadCloud() {
-  busy_ = true;
-  platform::HttpReply reply = co_await cloud.send(engine());
-  busy_ = false;
-  const std::string refused = cloud.adopt(engine().store(), reply);
-  if (!refused.empty()) {
-    if (HomeLogin* scene = HomeLogin::Instance) scene->NoText(refused);
-    co_return;
-  }
-  Done();
-}
-
-void SaveRepair::Done() {
-  platform::Store& store = engine().store();
+void SaveRepair::Done(platform::Engine& engine) {
+  platform::Store& store = engine.store();
   for (const char* key : kRepairKeys) store.DeleteKey(key);
-  engine().LoadScene("AttHome");
+  engine.LoadScene("AttHome");
 }
 
 }  // namespace core

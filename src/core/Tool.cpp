@@ -235,7 +235,7 @@ int Tool::AddExp(Json& systemUser, int64_t exp, const std::string& user_id, int 
     // The loop ends at level 50: experience beyond the cap buys nothing.
     do {
       t -= UpExp(lv);
-      if (exptype == 1) UpTalent(nullptr, 1, 4, false);
+      if (exptype == 1) UpTalent(1, 4, false);
       ++lv;
       ++gained;
     } while (lv < 50 && UpExp(lv) < t);

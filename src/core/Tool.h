@@ -63,29 +63,28 @@ class Tool : public platform::Component {
   void RefShopSkill();
   void RefDay();
 
-  // Jobs with the game server (cloud save, the server-held balances). Each is owned by this
-  // object and ends unhandled with its scene. The protocol sits above this folder: the app
-  // installs the jobs.
+  // Jobs with the game server (cloud save, the server-held balances). Each ends unhandled with
+  // its scene. The protocol sits above this folder: the app installs the jobs.
   void DownUser(int type);
   void DelCache(int type);
   void Adsave();
-  void UpTalent(Node* tr, int talent_num, int type, bool isref);
-  void UpMasonry(Node* tr, const std::string& json, int masonry, int type, int untype);
+  // A change of a server-held balance. The result is true once the server accepted it and the
+  // new balance is stored; false when it refused, nothing came, or the job ended with its scene.
+  // What the change pays for runs in the caller, after awaiting the result; every caller guards
+  // its own action (a level-up credits one stone per level, so this entry may run several jobs).
+  platform::Pending<bool> UpTalent(int talent_num, int type, bool isref);
+  platform::Pending<bool> UpMasonry(const std::string& json, int masonry, int type);
   struct ServerJobs {
     std::function<void(Tool&, int type)> down_user;
     std::function<void(Tool&, int type)> del_cache;
     std::function<void(Tool&)> adsave;
-    std::function<void(Tool&, Node* tr, int talent_num, int type, bool isref)> up_talent;
-    std::function<void(Tool&, Node* tr, const std::string& json, int masonry, int type, int untype)>
+    std::function<void(Tool&, platform::Pending<bool> done, int talent_num, int type, bool isref)>
+        up_talent;
+    std::function<void(Tool&, platform::Pending<bool> done, const std::string& json, int masonry,
+                       int type)>
         up_masonry;
   };
   static ServerJobs server_jobs;
-  // What runs once the server accepted a change; the panels register theirs at start-up.
-  using Continuation = std::function<void(Node* tr)>;
-  static void RegisterMasonryContinuation(int untype, Continuation fn);
-  static void RegisterTalentContinuation(int type, Continuation fn);
-  static void RunMasonryContinuation(int untype, Node* tr);
-  static void RunTalentContinuation(int type, Node* tr);
   // Achievements for reward videos watched and premium currency spent in total.
   static void VideoAchievements(Json& save, int64_t ad_count);
   static void SpendingAchievements(Json& save, int64_t masonry_count);

@@ -1,31 +1,10 @@
-// Tool's side of its server jobs: the entry points panels call, the continuation registries and
-// the achievements the jobs grant. The jobs themselves are installed by the app.
-#include <map>
-
+// Tool's side of its server jobs: the entry points panels call and the achievements the jobs
+// grant. The jobs themselves are installed by the app.
 #include "core/Tool.h"
 
 namespace core {
 
 Tool::ServerJobs Tool::server_jobs;
-
-namespace {
-
-std::map<int, Tool::Continuation>& MasonryContinuations() {
-  static std::map<int, Tool::Continuation> table;
-  return table;
-}
-
-std::map<int, Tool::Continuation>& TalentContinuations() {
-  static std::map<int, Tool::Continuation> table;
-  return table;
-}
-
-void RunContinuation(const std::map<int, Tool::Continuation>& table, int key, Node* tr) {
-  auto it = table.find(key);
-  if (it != table.end() && it->second) it->second(tr);
-}
-
-}  // namespace
 
 void Tool::DownUser(int type) {
   if (server_jobs.down_user) server_jobs.down_user(*this, type);
@@ -39,28 +18,24 @@ void Tool::Adsave() {
   if (server_jobs.adsave) server_jobs.adsave(*this);
 }
 
-void Tool::UpTalent(Node* tr, int talent_num, int type, bool isref) {
-  if (server_jobs.up_talent) server_jobs.up_talent(*this, tr, talent_num, type, isref);
+platform::Pending<bool> Tool::UpTalent(int talent_num, int type, bool isref) {
+  platform::Pending<bool> done;
+  if (server_jobs.up_talent) {
+    server_jobs.up_talent(*this, done, talent_num, type, isref);
+  } else {
+    done.Fail();
+  }
+  return done;
 }
 
-void Tool::UpMasonry(Node* tr, const std::string& json, int masonry, int type, int untype) {
-  if (server_jobs.up_masonry) server_jobs.up_masonry(*this, tr, json, masonry, type, untype);
-}
-
-void Tool::RegisterMasonryContinuation(int untype, Continuation fn) {
-  MasonryContinuations()[untype] = std::move(fn);
-}
-
-void Tool::RegisterTalentContinuation(int type, Continuation fn) {
-  TalentContinuations()[type] = std::move(fn);
-}
-
-void Tool::RunMasonryContinuation(int untype, Node* tr) {
-  RunContinuation(MasonryContinuations(), untype, tr);
-}
-
-void Tool::RunTalentContinuation(int type, Node* tr) {
-  RunContinuation(TalentContinuations(), type, tr);
+platform::Pending<bool> Tool::UpMasonry(const std::string& json, int masonry, int type) {
+  platform::Pending<bool> done;
+  if (server_jobs.up_masonry) {
+    server_jobs.up_masonry(*this, done, json, masonry, type);
+  } else {
+    done.Fail();
+  }
+  return done;
 }
 
 void Tool::VideoAchievements(Json& save, int64_t ad_count) {

@@ -10,6 +10,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Widgets.h"
+#include "server/ServerAction.h"
 #include "server/StaticServer.h"
 
 namespace meta {
@@ -18,6 +19,8 @@ using core::StaticSave;
 using core::Tool;
 using platform::Engine;
 using platform::Node;
+using platform::Routine;
+using server::ServerAction;
 using server::StaticServer;
 
 namespace {
@@ -58,17 +61,95 @@ void CloseLoad() {
   if (Tool* tool = Tool::Instance) tool->CloseLoad();
 }
 
-// A pay button acts for the tile that asked, at this price.
-void ShowPrice(Node* button, const std::string& tile_id, int64_t price) {
-  Lv* lv = button ? button->Get<Lv>() : nullptr;
-  if (!lv) return;
-  lv->id = tile_id;
-  lv->num = price;
-  SetText(button->FindOrNull("Num"), std::to_string(price));
-}
-
 int Clamp32(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, 0, std::numeric_limits<int>::max()));
+}
+
+// The selection's one entry in progress. It sits beside Tool, so that it ends with the scene and
+// outlives the tiles (a list redraw replaces them).
+class Entry : public platform::Component {
+ public:
+  static ServerAction* Of(Engine& engine) {
+    Tool* tool = Tool::Instance;
+    if (!tool || &tool->engine() != &engine) return nullptr;
+    Entry* entry = tool->node()->Get<Entry>();
+    return &(entry ? entry : tool->node()->Add<Entry>())->action;
+  }
+  ServerAction action{*this};
+};
+
+int RunMode(Engine& e) {
+  return StaticSave::ToInt(Json(e.store().GetString("runlv_type"))).value_or(0);
+}
+
+Routine EntryCheck(Engine* e, const ServerAction* action, int realmtype, std::string tile_id) {
+  Tool::Instance->OpenLoad();
+  platform::FormFields form = {{"username", e->store().GetString("username")},
+                               {"type", std::to_string(realmtype)}};
+  platform::HttpReply reply = co_await action->Post("secretrealmcs", std::move(form));
+  platform::LogDebug("secretrealmcs: " + reply.body);
+  const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
+  if (reply.network_error || f.size() != 2) {
+    NoText("网络连接错误");
+    CloseLoad();
+    co_return;
+  }
+  if (f[0] == "2") {
+    Lv::LvRun(*e, tile_id);
+    co_return;
+  }
+  const std::optional<int64_t> n = StaticServer::ToInt(f[1]);
+  Node* panel = SceneNode(*e, "MansoryPay");
+  if (!n || !panel) {
+    CloseLoad();
+    co_return;
+  }
+  const Lv::Prices prices = Lv::RealmPrices(realmtype, *n);
+  panel->SetShown(true);
+  const std::pair<const char*, int64_t> buttons[] = {{"Btns/M1", prices.masonry},
+                                                     {"Btns/M2", prices.gold}};
+  for (auto [path, price] : buttons) {
+    Node* button = panel->Find(path);
+    Lv* pay = button ? button->Get<Lv>() : nullptr;
+    if (!pay) continue;
+    pay->id = tile_id;  // the pay buttons act for the tile that asked, at these prices
+    pay->num = price;
+    SetText(button->FindOrNull("Num"), std::to_string(price));
+  }
+  CloseLoad();
+}
+
+// Gold is taken before the entry is recorded and stays spent when recording fails; premium
+// currency only ever changes by the server's answer.
+Routine EntryPayment(Engine* e, const ServerAction* action, bool premium, int64_t price,
+                     std::string tile_id) {
+  platform::Store& store = e->store();
+  Tool* tool = Tool::Instance;
+  std::optional<Json> save = StaticSave::Read(store);
+  if (!tool || !save) co_return;
+  if (premium) {
+    const std::string reason = "6_" + store.GetString("runlv_type");
+    const platform::Pending<bool> debit = tool->UpMasonry(reason, Clamp32(price), 2);
+    const bool paid = co_await debit;
+    if (!paid) co_return;
+  } else {
+    const int64_t money = SaveMoney(*save);
+    if (money < price) {
+      tool->NoText("金币不足");
+      co_return;
+    }
+    (*save)["money"] = money - price;
+    StaticSave::Write(store, *save);
+  }
+  platform::FormFields form = {{"username", store.GetString("username")},
+                               {"type", std::to_string(RunMode(*e))}};
+  platform::HttpReply reply = co_await action->Post("secretrealmlvrun", std::move(form));
+  platform::LogDebug("secretrealmlvrun: " + reply.body);
+  if (reply.network_error) {
+    NoText("网络连接错误");  // the entry stays paid
+    co_return;
+  }
+  Lv::LvRun(*e, tile_id);
 }
 
 }  // namespace
@@ -79,23 +160,14 @@ void Lv::Load(const Json& f) {
   num = f.value("num", int64_t{0});
 }
 
-void Lv::Start() {
-  // A paid entry continues on the button that asked for the debit.
-  Tool::RegisterMasonryContinuation(7, [](Node* tr) {
-    if (Lv* lv = tr ? tr->Get<Lv>() : nullptr) lv->StartIsRealmLvRun();
-  });
-}
-
 void Lv::OnTap() {
   Engine& e = engine();
   switch (type) {
     case 1:
       if (e.store().GetString("runlv_type") == "1") {
         LvRun();
-      } else if (Tool* tool = Tool::Instance) {
-        tool->OpenLoad();
-        const std::optional<int> mode = StaticSave::ToInt(Json(e.store().GetString("runlv_type")));
-        StartRoutine(IsRealm(mode.value_or(0)));
+      } else {
+        IsRealm(RunMode(e));
       }
       break;
     case 2:
@@ -109,10 +181,7 @@ void Lv::OnTap() {
       break;
     case 5:
       e.store().SetString("runlv_type", "3");
-      if (Tool* tool = Tool::Instance) {
-        tool->OpenLoad();
-        StartRoutine(IsRealm(3));
-      }
+      IsRealm(3);
       break;
     case 6:
     case 7:
@@ -253,79 +322,22 @@ Lv::Prices Lv::RealmPrices(int realmtype, int64_t n) {
   return p;
 }
 
-platform::Routine Lv::IsRealm(int realmtype) {
-  Engine& e = engine();
-  platform::FormFields form = {{"username", e.store().GetString("username")},
-                               {"type", std::to_string(realmtype)}};
-  platform::HttpReply reply = co_await StaticServer::Send(e, "secretrealmcs", std::move(form));
-  platform::LogDebug("secretrealmcs: " + reply.body);
-  if (reply.network_error) {
-    NoText("网络连接错误");
-    CloseLoad();
-    co_return;
-  }
-  const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
-  if (f.size() != 2) {
-    NoText("网络连接错误");
-    CloseLoad();
-    co_return;
-  }
-  if (f[0] == "2") {
-    LvRun();
-    co_return;
-  }
-  const std::optional<int64_t> n = StaticServer::ToInt(f[1]);
-  Node* panel = SceneNode(e, "MansoryPay");
-  if (!n || !panel) {
-    CloseLoad();
-    co_return;
-  }
-  const Prices prices = RealmPrices(realmtype, *n);
-  panel->SetShown(true);
-  ShowPrice(panel->Find("Btns/M1"), id, prices.masonry);
-  ShowPrice(panel->Find("Btns/M2"), id, prices.gold);
-  CloseLoad();
+void Lv::IsRealm(int realmtype) {
+  if (ServerAction* entry = Entry::Of(engine()))
+    entry->Start(EntryCheck(&engine(), entry, realmtype, id));
 }
 
 void Lv::RealmPay() {
-  platform::Store& store = engine().store();
-  Tool* tool = Tool::Instance;
-  std::optional<Json> save = StaticSave::Read(store);
-  if (!tool || !save) return;
-  if (type == 9) {
-    const int64_t money = SaveMoney(*save);
-    if (money < num) {
-      tool->NoText("金币不足");
-      return;
-    }
-    (*save)["money"] = money - num;
-    StaticSave::Write(store, *save);
-    StartIsRealmLvRun();
-    return;
-  }
-  tool->UpMasonry(node(), "6_" + store.GetString("runlv_type"), Clamp32(num), 2, 7);
-}
-
-void Lv::StartIsRealmLvRun() {
-  const std::optional<int> mode = StaticSave::ToInt(Json(engine().store().GetString("runlv_type")));
-  StartRoutine(IsRealmLvRun(mode.value_or(0)));
-}
-
-platform::Routine Lv::IsRealmLvRun(int realmtype) {
-  Engine& e = engine();
-  platform::FormFields form = {{"username", e.store().GetString("username")},
-                               {"type", std::to_string(realmtype)}};
-  platform::HttpReply reply = co_await StaticServer::Send(e, "secretrealmlvrun", std::move(form));
-  platform::LogDebug("secretrealmlvrun: " + reply.body);
-  if (reply.network_error) {
-    NoText("网络连接错误");  // the entry stays paid
-    co_return;
-  }
-  LvRun();
+  if (ServerAction* entry = Entry::Of(engine()))
+    entry->Start(EntryPayment(&engine(), entry, type == 8, num, id));
 }
 
 void Lv::LvRun() {
-  platform::Store& store = engine().store();
+  LvRun(engine(), id);
+}
+
+void Lv::LvRun(Engine& engine, const std::string& id) {
+  platform::Store& store = engine.store();
   if (store.GetString("runlv_type") == "3") {
     // The secret realm always runs its one level at the first difficulty.
     store.SetString("runlv", "1");
@@ -334,7 +346,7 @@ void Lv::LvRun() {
     store.SetString("runlv", id);
   }
   store.SetInt("isrun", 0);
-  engine().LoadScene("Att");
+  engine.LoadScene("Att");
 }
 
 }  // namespace meta

@@ -20,7 +20,6 @@ using platform::Json;
 class Lv : public platform::Component {
  public:
   void Load(const Json& f) override;
-  void Start() override;
   void OnTap() override;
 
   int type = 0;
@@ -36,8 +35,11 @@ class Lv : public platform::Component {
 
   void SelectDiff();
   void LvRun();
+  static void LvRun(platform::Engine& engine, const std::string& id);
+  // A dungeon's or the secret realm's entry: the check, then (on a pay button) the payment and
+  // the record of the entry. One entry at a time in the whole selection.
+  void IsRealm(int realmtype);
   void RealmPay();
-  void StartIsRealmLvRun();
 
   // Entry prices from the server's count `n` of today's entries: realmtype 3 is the secret
   // realm, anything else a dungeon.
@@ -46,10 +48,6 @@ class Lv : public platform::Component {
     int64_t gold = 0;
   };
   static Prices RealmPrices(int realmtype, int64_t n);
-
- private:
-  platform::Routine IsRealm(int realmtype);
-  platform::Routine IsRealmLvRun(int realmtype);
 };
 
 }  // namespace meta

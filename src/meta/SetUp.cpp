@@ -9,11 +9,12 @@ namespace meta {
 using server::StaticCloud;
 
 void SetUp::LoadUser() {
-  StartRoutine(LoadUserRun());
+  load_.Start(LoadUserRun());
 }
 
 platform::Routine SetUp::LoadUserRun() {
-  platform::HttpReply reply = co_await StaticCloud::Send(engine());
+  platform::FormFields form = StaticCloud::Form(engine().store());
+  platform::HttpReply reply = co_await load_.Post("zdmember", std::move(form));
   const std::string refused = StaticCloud::Adopt(engine().store(), reply);
   core::Tool* tool = core::Tool::Instance;
   if (!tool) co_return;

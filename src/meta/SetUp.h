@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Component.h"
+#include "server/ServerAction.h"
 
 namespace meta {
 
@@ -10,6 +11,7 @@ class SetUp : public platform::Component {
 
  private:
   platform::Routine LoadUserRun();
+  server::ServerAction load_{*this};
 };
 
 }  // namespace meta

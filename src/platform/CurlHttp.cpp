@@ -1,5 +1,7 @@
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -40,6 +42,12 @@ std::string EncodeForm(const FormFields& fields) {
   return body;
 }
 
+// Nonsense (not positive, not a number, over a day) falls back to the default.
+long TimeoutMs(double seconds) {
+  if (!(seconds > 0 && seconds <= 86400)) seconds = HttpSettings{}.timeout_seconds;
+  return std::max(1L, std::lround(seconds * 1000));
+}
+
 struct Transfer {
   CURL* easy = nullptr;
   std::string url, post, reply;
@@ -61,7 +69,9 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
 class CurlHttp final : public Http {
  public:
   CurlHttp(Engine& engine, HttpSettings settings)
-      : engine_(engine), settings_(std::move(settings)) {
+      : engine_(engine),
+        settings_(std::move(settings)),
+        timeout_ms_(TimeoutMs(settings_.timeout_seconds)) {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)initialised;
     multi_ = curl_multi_init();
@@ -75,7 +85,19 @@ class CurlHttp final : public Http {
     }
     curl_multi_wakeup(multi_);
     thread_.join();
-    for (size_t i = 0; i < queue_.size(); ++i) engine_.ExternalJobDone();
+    // The network thread is gone: whoever still waits is told now, on the main thread.
+    for (auto& t : running_) {
+      curl_multi_remove_handle(multi_, t->easy);
+      curl_easy_cleanup(t->easy);
+    }
+    auto give_up = [this](auto& transfers) {
+      for (auto& t : transfers) {
+        t->pending.Fail();
+        engine_.ExternalJobDone();
+      }
+    };
+    give_up(queue_);
+    give_up(running_);
     curl_multi_cleanup(multi_);
   }
 
@@ -110,6 +132,7 @@ class CurlHttp final : public Http {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms_);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -157,21 +180,17 @@ class CurlHttp final : public Http {
         if (msg->msg == CURLMSG_DONE) Finish(msg->easy_handle, msg->data.result);
       curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
-    for (auto& t : running_) {
-      curl_multi_remove_handle(multi_, t->easy);
-      curl_easy_cleanup(t->easy);
-      engine_.ExternalJobDone();
-    }
-    running_.clear();
   }
 
   Engine& engine_;
   HttpSettings settings_;
+  long timeout_ms_;
   CURLM* multi_ = nullptr;
   std::thread thread_;
   std::mutex mutex_;
   std::deque<std::unique_ptr<Transfer>> queue_;
-  std::vector<std::unique_ptr<Transfer>> running_;  // touched only by the network thread
+  // Touched only by the network thread while it runs.
+  std::vector<std::unique_ptr<Transfer>> running_;
   bool stopping_ = false;
 };
 

@@ -47,9 +47,13 @@ class Routine {
 // Shared state of a result that arrives later (a background load, a server reply).
 struct PendingState {
   virtual ~PendingState() = default;
-  bool ready = false;
+  bool ready = false;   // ended, with a value or failed
+  bool failed = false;  // ended without a value
 };
 
+// A result that arrives later. It ends once: with a value (Set) or failed (Fail), whichever
+// comes first; a late value after a failure is dropped. Awaiting a failed Pending yields T{}, so
+// the types awaited this way make T{} mean "nothing came" (a network error, false, no table).
 template <class T>
 class Pending {
  public:
@@ -58,15 +62,44 @@ class Pending {
   };
   Pending() : state_(std::make_shared<State>()) {}
   void Set(T value) const {
+    if (state_->ready) return;
     state_->value = std::move(value);
     state_->ready = true;
   }
+  void Fail() const {
+    if (state_->ready) return;
+    state_->value.emplace();
+    state_->failed = true;
+    state_->ready = true;
+  }
   bool Ready() const { return state_->ready; }
+  bool Failed() const { return state_->failed; }
   T& Value() const { return *state_->value; }
   const std::shared_ptr<State>& state() const { return state_; }
 
  private:
   std::shared_ptr<State> state_;
+};
+
+// The producing side of a Pending, held by whoever will deliver it (a routine takes it as a
+// parameter). Destroyed before delivering (the routine was killed with its owner, the transport
+// was torn down), it fails the Pending: nobody awaits a producer that is gone.
+template <class T>
+class Promise {
+ public:
+  explicit Promise(Pending<T> pending = {}) : pending_(std::move(pending)) {}
+  Promise(Promise&& other) noexcept : pending_(std::exchange(other.pending_, std::nullopt)) {}
+  Promise& operator=(Promise&&) = delete;
+  Promise(const Promise&) = delete;
+  Promise& operator=(const Promise&) = delete;
+  ~Promise() {
+    if (pending_) pending_->Fail();
+  }
+  void Set(T value) const { pending_->Set(std::move(value)); }
+  const Pending<T>& pending() const { return *pending_; }
+
+ private:
+  std::optional<Pending<T>> pending_;
 };
 
 using RoutineId = uint64_t;
@@ -129,7 +162,8 @@ struct NextFrame {
   void await_resume() const noexcept {}
 };
 
-// co_await pending: resume at the first frame after the result has arrived; yields the value.
+// co_await pending: resume at the first frame after the result has arrived or the pending failed;
+// yields the value (T{} after a failure).
 template <class T>
 struct PendingAwaiter {
   Pending<T> pending;

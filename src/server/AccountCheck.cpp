@@ -3,6 +3,7 @@
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
+#include "server/ServerAction.h"
 #include "server/ServerConfig.h"
 #include "server/StaticServer.h"
 
@@ -14,6 +15,12 @@ using platform::Node;
 
 namespace {
 
+// The check as an action of the home scene, kept on the home controller's node.
+class CheckAction : public platform::Component {
+ public:
+  ServerAction check{*this};
+};
+
 // Shows the message box "YC" and hides the home panel.
 void Block(Home& home, const std::string& message) {
   Node* scene = home.engine().Scene();
@@ -24,15 +31,14 @@ void Block(Home& home, const std::string& message) {
   if (Node* panel = scene->Find("Home")) panel->SetShown(false);
 }
 
-// Owned by the home controller: it ends with the home scene.
-platform::Routine Run(Home* home) {
+// Ends with the home scene.
+platform::Routine Run(Home* home, const ServerAction* action) {
   platform::Store& store = home->engine().store();
   const std::string name = store.GetString("username");
   platform::FormFields form = {{"username", name},
                                {"usersave", store.GetString("user_system")},
                                {"masonry", std::to_string(store.GetInt("masonry"))}};
-  platform::HttpReply reply =
-      co_await StaticServer::Send(home->engine(), "savemembercode", std::move(form));
+  platform::HttpReply reply = co_await action->Post("savemembercode", std::move(form));
   if (reply.network_error || reply.body == "2") co_return;
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   Tool* tool = Tool::Instance;
@@ -52,8 +58,11 @@ platform::Routine Run(Home* home) {
     n[i] = StaticServer::ToInt(f[i]);
     if (!n[i]) co_return;
   }
-  if (store.GetString("logintime").empty() && !f[8].empty()) store.SetString("logintime", f[8]);
-  if (f[8] != store.GetString("logintime")) {
+  // Only a device without an account takes the token it is given. One that holds a name keeps
+  // its own, and an empty field 8 (the server's refusal of a wrong or missing token) never
+  // matches it, even when the device's own token is empty too.
+  if (name.empty() && store.GetString("logintime").empty()) store.SetString("logintime", f[8]);
+  if (f[8].empty() || f[8] != store.GetString("logintime")) {
     Block(*home, "您已在其他设备登陆，如需登陆请退出游戏从新进入");
     if (tool) tool->DelCache(2);
     co_return;
@@ -84,7 +93,9 @@ platform::Routine Run(Home* home) {
 }  // namespace
 
 void StaticAccountCheck::Start(Home& home) {
-  home.StartRoutine(Run(&home));
+  CheckAction* action = home.node()->Get<CheckAction>();
+  if (!action) action = home.node()->Add<CheckAction>();
+  action->check.Start(Run(&home, &action->check));
 }
 
 }  // namespace server

@@ -1,5 +1,6 @@
 #include "server/Login.h"
 
+#include "core/Home.h"
 #include "core/HomeLogin.h"
 #include "core/Prompt.h"
 #include "core/StaticSave.h"
@@ -34,24 +35,16 @@ void Login::OnTap() {
     return field ? field->text() : std::string();
   };
   const std::string name = text_of(username), password = text_of(pwd);
-  if (StaticServer::Utf16Length(name) < 5 || StaticServer::Utf16Length(password) < 5) {
-    noText("账号或密码长度太短");
+  // The server's own rules, so that what it would refuse never leaves the device.
+  if (const char* fault = StaticServer::CredentialFault(name, password)) {
+    noText(fault);
     return;
   }
   if (type == 2 || type == 1) UserLogin(name, password, type);
 }
 
 void Login::UserLogin(const std::string& user_name, const std::string& password, int login_type) {
-  if (login_type == 1) {
-    // "_" and "|" separate the fields of the server's replies; a name holding one would break them.
-    if (user_name.find_first_of("_|") != std::string::npos) {
-      noText("账号不能包含“_”或“|”");
-      return;
-    }
-    StartRoutine(Register(user_name, password));
-  } else {
-    StartRoutine(SignIn(user_name, password));
-  }
+  action_.Start(login_type == 1 ? Register(user_name, password) : SignIn(user_name, password));
 }
 
 platform::Routine Login::Register(std::string name, std::string password) {
@@ -59,7 +52,7 @@ platform::Routine Login::Register(std::string name, std::string password) {
   if (!store.HasKey("user_system")) core::HomeLogin::UserInitialization(store);
   platform::FormFields form = {
       {"username", name}, {"password", password}, {"usersave", store.GetString("user_system")}};
-  HttpReply reply = co_await StaticServer::Send(engine(), "formalzc", std::move(form));
+  HttpReply reply = co_await action_.Post("formalzc", std::move(form));
   if (reply.network_error) {
     noText("服务器连接失败");
     co_return;
@@ -68,6 +61,7 @@ platform::Routine Login::Register(std::string name, std::string password) {
   if (f[0] == "1" && f.size() >= 2 && !f[1].empty()) {
     store.SetString("username", name);
     store.SetString("logintime", f[1]);
+    core::Home::arrival_prompt = "注册成功，您的账号：" + name;
     engine().LoadScene("AttHome");
   } else if (f[0] == "2") {
     noText("账号已存在");
@@ -78,7 +72,7 @@ platform::Routine Login::Register(std::string name, std::string password) {
 
 platform::Routine Login::SignIn(std::string name, std::string password) {
   platform::FormFields form = {{"username", name}, {"password", password}};
-  HttpReply reply = co_await StaticServer::Send(engine(), "formallogin", std::move(form));
+  HttpReply reply = co_await action_.Post("formallogin", std::move(form));
   if (reply.network_error) {
     noText("服务器连接失败");
     co_return;

@@ -3,6 +3,7 @@
 
 #include "platform/Component.h"
 #include "platform/Node.h"
+#include "server/ServerAction.h"
 
 namespace server {
 
@@ -27,6 +28,7 @@ class Login : public platform::Component {
   platform::Routine Register(std::string name, std::string password);
   platform::Routine SignIn(std::string name, std::string password);
   platform::NodeHandle prompt_;
+  ServerAction action_{*this};
 };
 
 }  // namespace server

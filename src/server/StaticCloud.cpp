@@ -4,9 +4,8 @@
 
 namespace server {
 
-platform::Pending<platform::HttpReply> StaticCloud::Send(platform::Engine& engine) {
-  platform::FormFields form = {{"username", engine.store().GetString("username")}};
-  return StaticServer::Send(engine, "zdmember", std::move(form));
+platform::FormFields StaticCloud::Form(const platform::Store& store) {
+  return {{"username", store.GetString("username")}};
 }
 
 std::string StaticCloud::Adopt(platform::Store& store, const platform::HttpReply& reply) {

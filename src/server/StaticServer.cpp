@@ -49,14 +49,44 @@ bool StaticServer::IsSaveDocument(std::string_view text) {
   return !doc.is_discarded() && doc.is_object();
 }
 
-size_t StaticServer::Utf16Length(std::string_view text) {
+std::optional<size_t> StaticServer::Utf16Length(std::string_view text) {
   size_t units = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if ((c & 0xC0) == 0x80) continue;
-    units += c >= 0xF0 ? 2 : 1;  // characters beyond the basic plane take two units
+    const int len = c < 0x80             ? 1
+                    : (c & 0xE0) == 0xC0 ? 2
+                    : (c & 0xF0) == 0xE0 ? 3
+                    : (c & 0xF8) == 0xF0 ? 4
+                                         : 0;
+    if (len == 0 || i + len > text.size()) return std::nullopt;
+    uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) return std::nullopt;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    units += cp >= 0x10000 ? 2 : 1;  // characters beyond the basic plane take two units
+    i += len;
   }
   return units;
+}
+
+const char* StaticServer::CredentialFault(std::string_view name, std::string_view password) {
+  const std::optional<size_t> name_units = Utf16Length(name);
+  const std::optional<size_t> password_units = Utf16Length(password);
+  if (!name_units || !password_units) return "账号或密码含有无法识别的字符";
+  if (*name_units < 5 || *password_units < 5) return "账号或密码长度太短";
+  if (*name_units > 32) return "账号太长：最多32个字符，表情等符号算2个";
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '_' || c == '|') return "账号不能包含“_”或“|”";
+    if (u < 0x20 || u == 0x7F) return "账号不能包含控制字符";
+  }
+  if (password.size() > 256) return "密码太长：最多256字节";
+  return nullptr;
 }
 
 }  // namespace server

@@ -24,8 +24,12 @@ class StaticServer {
   // A whole decimal integer (optional leading "-"), nothing else.
   static std::optional<int64_t> ToInt(std::string_view text);
   static bool IsSaveDocument(std::string_view text);
-  // Text length as the login panel counts it: 16-bit units.
-  static size_t Utf16Length(std::string_view text);
+  // Text length as the server counts it: 16-bit units; none when the text is not UTF-8.
+  static std::optional<size_t> Utf16Length(std::string_view text);
+  // What the server would refuse in a typed account name or password, as the login panel says
+  // it; null when both are acceptable. Names: 5 to 32 units, no "_", "|" or control character
+  // ("_" and "|" separate the fields of the replies). Passwords: 5 units, at most 256 bytes.
+  static const char* CredentialFault(std::string_view name, std::string_view password);
 };
 
 }  // namespace server

@@ -1,13 +1,14 @@
 // The shared services' jobs with the game server: uploads, the wipe, video credits and every
 // change of the two server-held balances. Forms are built as locals before each co_await:
-// g++ 12 miscompiles braced temporaries inside a co_await expression. Each job is owned by the
-// Tool that started it.
+// g++ 12 miscompiles braced temporaries inside a co_await expression. Each job ends with the
+// scene of the Tool that started it.
 #include "server/ToolJobs.h"
 
 #include "core/Home.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "server/ServerAction.h"
 #include "server/StaticServer.h"
 
 namespace server {
@@ -18,10 +19,24 @@ using core::Tool;
 using platform::HttpReply;
 using platform::Json;
 using platform::Node;
-using platform::NodeHandle;
+using platform::Pending;
+using platform::Promise;
 using platform::Routine;
 
 namespace {
+
+// The guarded jobs of one scene's Tool, kept on its node so that they end with it: one upload,
+// one wipe and one video credit at a time.
+class ToolActions : public platform::Component {
+ public:
+  static ToolActions& Of(Tool& tool) {
+    ToolActions* actions = tool.node()->Get<ToolActions>();
+    return actions ? *actions : *tool.node()->Add<ToolActions>();
+  }
+  ServerAction upload{*this};
+  ServerAction wipe{*this};
+  ServerAction video{*this};
+};
 
 void RefTop() {
   if (Home* home = Home::Instance) home->RefTop();
@@ -29,11 +44,11 @@ void RefTop() {
 
 void SetAdLabel(platform::Engine& engine, const std::string& row, const std::string& text);
 
-Routine Refunsh(Tool* tool, int type) {
+Routine Refunsh(Tool* tool, const ServerAction* action, int type) {
   platform::Store& store = tool->engine().store();
   platform::FormFields form = {{"username", store.GetString("username")},
                                {"usersave", store.GetString("user_system")}};
-  HttpReply reply = co_await StaticServer::Send(tool->engine(), "refusernew", std::move(form));
+  HttpReply reply = co_await action->Post("refusernew", std::move(form));
   if (reply.network_error || type != 1) co_return;
   platform::LogDebug("refusernew: " + reply.body);
   const char* prompt = reply.body == "1"   ? "更新成功"
@@ -43,12 +58,12 @@ Routine Refunsh(Tool* tool, int type) {
   tool->CloseLoad();
 }
 
-Routine DelCacheRun(Tool* tool, int type) {
+Routine DelCacheRun(Tool* tool, const ServerAction* action, int type) {
   platform::Store& store = tool->engine().store();
   platform::FormFields form = {{"username", store.GetString("username")},
                                {"usersave", store.GetString("user_system")},
                                {"type", std::to_string(type)}};
-  HttpReply reply = co_await StaticServer::Send(tool->engine(), "savememberlog", std::move(form));
+  HttpReply reply = co_await action->Post("savememberlog", std::move(form));
   platform::LogDebug("savememberlog: " + reply.body);
   // Only a save the server confirms as stored may be wiped here.
   if (reply.network_error || reply.status < 200 || reply.status >= 300 || reply.body != "1")
@@ -56,11 +71,11 @@ Routine DelCacheRun(Tool* tool, int type) {
   store.DeleteAll();
 }
 
-Routine SaveUserNum(Tool* tool, int64_t type) {
+Routine SaveUserNum(Tool* tool, const ServerAction* action, int64_t type) {
   platform::Store& store = tool->engine().store();
   platform::FormFields form = {{"username", store.GetString("username")},
                                {"type", std::to_string(type)}};
-  HttpReply reply = co_await StaticServer::Send(tool->engine(), "savenum", std::move(form));
+  HttpReply reply = co_await action->Post("savenum", std::move(form));
   if (reply.network_error) {
     tool->NoText("网络连接错误");
     co_return;
@@ -76,13 +91,13 @@ Routine SaveUserNum(Tool* tool, int64_t type) {
         Tool::AddMoney(*save, 1500);
         SetAdLabel(tool->engine(), "Arr6", "观看广告获得1500金币  " + count + "/5");
       } else if (type == 2) {
-        tool->UpMasonry(nullptr, "2", tool->GetSignMasonry(), 1, 0);
+        tool->UpMasonry("2", tool->GetSignMasonry(), 1);
         SetAdLabel(
             tool->engine(), "Arr5",
             "观看广告获得" + std::to_string(tool->GetSignMasonry()) + "砖石  " + count + "/5");
       } else if (type == 1) {
         SetAdLabel(tool->engine(), "Arr4", "观看广告获得1强化石  " + count + "/5");
-        tool->UpTalent(nullptr, 1, 3, false);
+        tool->UpTalent(1, 3, false);
       }
     }
     store.SetInt("ad_count", *total);
@@ -93,7 +108,8 @@ Routine SaveUserNum(Tool* tool, int64_t type) {
   RefTop();
 }
 
-Routine UpTalentRun(Tool* tool, NodeHandle tr, int talent_num, int type, bool isref) {
+// The balance jobs deliver `done` only on an acceptance; every other end fails it (false).
+Routine UpTalentRun(Tool* tool, Promise<bool> done, int talent_num, int type, bool isref) {
   platform::Store& store = tool->engine().store();
   platform::FormFields form = {{"username", store.GetString("username")},
                                {"type", std::to_string(type)},
@@ -110,17 +126,16 @@ Routine UpTalentRun(Tool* tool, NodeHandle tr, int talent_num, int type, bool is
     tool->CloseLoad();
     co_return;
   }
-  // Only an explicit acceptance with the new balance pays for what the continuation does.
+  // Only an explicit acceptance with the new balance pays for what the caller does next.
   std::optional<int64_t> balance = StaticServer::ToInt(f[1]);
   if (f[0] != "1" || !balance) co_return;
-  if (Node* node = tr.Get()) Tool::RunTalentContinuation(type, node);
   store.SetInt("talent", *balance);
   if (!isref) RefTop();
   tool->CloseLoad();
+  done.Set(true);
 }
 
-Routine UpMasonryRun(Tool* tool, NodeHandle tr, std::string json, int masonry, int type,
-                     int untype) {
+Routine UpMasonryRun(Tool* tool, Promise<bool> done, std::string json, int masonry, int type) {
   platform::Store& store = tool->engine().store();
   platform::FormFields form = {{"username", store.GetString("username")},
                                {"type", std::to_string(type)},
@@ -130,13 +145,10 @@ Routine UpMasonryRun(Tool* tool, NodeHandle tr, std::string json, int masonry, i
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   std::optional<int64_t> balance = f.size() >= 3 ? StaticServer::ToInt(f[1]) : std::nullopt;
   std::optional<int64_t> spent = f.size() >= 3 ? StaticServer::ToInt(f[2]) : std::nullopt;
-  if (!reply.network_error && f[0] == "1" && balance && spent) {
+  const bool accepted = !reply.network_error && f[0] == "1" && balance && spent;
+  if (accepted) {
     store.SetInt("masonry", *balance);
-    if (untype != 0) {
-      if (Node* node = tr.Get()) Tool::RunMasonryContinuation(untype, node);
-    }
     store.SetInt("masonry_count", *spent);
-    // Parsed afresh: the continuation's own writes must survive.
     if (std::optional<Json> save = StaticSave::Read(store)) {
       Tool::SpendingAchievements(*save, *spent);
       StaticSave::Write(store, *save);
@@ -148,6 +160,7 @@ Routine UpMasonryRun(Tool* tool, NodeHandle tr, std::string json, int masonry, i
   }
   RefTop();
   tool->CloseLoad();
+  if (accepted) done.Set(true);
 }
 
 // The reward-video rows of the settings panel; their buttons' counts come with that panel.
@@ -160,19 +173,24 @@ void SetAdLabel(platform::Engine& engine, const std::string& row, const std::str
 
 Tool::ServerJobs StaticToolJobs::Jobs() {
   Tool::ServerJobs jobs;
-  jobs.down_user = [](Tool& tool, int type) { tool.StartRoutine(Refunsh(&tool, type)); };
-  jobs.del_cache = [](Tool& tool, int type) { tool.StartRoutine(DelCacheRun(&tool, type)); };
+  jobs.down_user = [](Tool& tool, int type) {
+    ServerAction& upload = ToolActions::Of(tool).upload;
+    upload.Start(Refunsh(&tool, &upload, type));
+  };
+  jobs.del_cache = [](Tool& tool, int type) {
+    ServerAction& wipe = ToolActions::Of(tool).wipe;
+    wipe.Start(DelCacheRun(&tool, &wipe, type));
+  };
   jobs.adsave = [](Tool& tool) {
-    tool.StartRoutine(SaveUserNum(&tool, tool.engine().store().GetInt("adtype")));
+    ServerAction& video = ToolActions::Of(tool).video;
+    video.Start(SaveUserNum(&tool, &video, tool.engine().store().GetInt("adtype")));
   };
-  jobs.up_talent = [](Tool& tool, Node* tr, int talent_num, int type, bool isref) {
-    tool.StartRoutine(
-        UpTalentRun(&tool, tr ? tr->Handle() : NodeHandle(), talent_num, type, isref));
+  jobs.up_talent = [](Tool& tool, Pending<bool> done, int talent_num, int type, bool isref) {
+    tool.StartRoutine(UpTalentRun(&tool, Promise<bool>(done), talent_num, type, isref));
   };
-  jobs.up_masonry = [](Tool& tool, Node* tr, const std::string& json, int masonry, int type,
-                       int untype) {
-    tool.StartRoutine(
-        UpMasonryRun(&tool, tr ? tr->Handle() : NodeHandle(), json, masonry, type, untype));
+  jobs.up_masonry = [](Tool& tool, Pending<bool> done, const std::string& json, int masonry,
+                       int type) {
+    tool.StartRoutine(UpMasonryRun(&tool, Promise<bool>(done), json, masonry, type));
   };
   return jobs;
 }

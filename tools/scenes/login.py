@@ -32,9 +32,9 @@ def repair_panel():
     return node("Repair", [60, 400, 600, 480], [img("Img/Ui/panel")], [
         text("Title", [0, 30, 600, 60], "存 档 损 坏", 40, GOLD, bold=True),
         text("Text", [50, 110, 500, 200], "", 28, CREAM, 0, wrap=True),
-        button("Cloud", [60, 340, 220, 90], "读取云存档", [{"component": "SaveRepair", "type": 1}],
+        button("Cloud", [60, 340, 220, 90], "读取云存档", [{"component": "CloudRepair"}],
                "Img/Ui/button_blue", 28),
-        button("Fresh", [320, 340, 220, 90], "重新开始", [{"component": "SaveRepair", "type": 2}],
+        button("Fresh", [320, 340, 220, 90], "重新开始", [{"component": "SaveRepair"}],
                "Img/Ui/button_gold", 28)], shown=False)
 
 
