@@ -27,7 +27,7 @@ namespace {
 
 template <class T>
 void Component(const char* name) {
-  platform::Engine::RegisterComponent(name, [] { return std::make_unique<T>(); });
+  platform::RegisterDeclared<T>(name);
 }
 
 void RegisterComponents() {
@@ -38,7 +38,8 @@ void RegisterComponents() {
   Component<core::HomeLogin>("HomeLogin");
   Component<core::HomeMenu>("HomeMenu");
   Component<items::Equip>("Equip");
-  Component<server::Login>("Login");
+  // Still reads its own fields: declaring them belongs with the login's rework.
+  platform::Engine::RegisterComponent("Login", [] { return std::make_unique<server::Login>(); });
   Component<meta::SetUp>("SetUp");
   Component<battle::Buff>("Buff");
   Component<battle::BtnUp>("BtnUp");
@@ -55,7 +56,8 @@ void WireServices() {
   core::Home::hooks.equip_list = items::StaticEquipList::EquipList;
   core::Home::hooks.back_list = items::StaticEquipList::BackList;
   // The adventure button opens the mode choice first.
-  core::HomeMenu::RegisterKind(2, [](core::HomeMenu& menu) { meta::Lv::LvSelect(menu.engine()); });
+  core::HomeMenu::Taps().Set("Adventure",
+                             [](core::HomeMenu& menu) { meta::Lv::LvSelect(menu.engine()); });
 }
 
 }  // namespace

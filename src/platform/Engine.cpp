@@ -161,12 +161,12 @@ std::unique_ptr<Node> Engine::BuildNode(const Json& desc, int depth, const std::
   // Reports name a node by its path below the file's root, as scene lookups do.
   const std::string path =
       !parent_path ? "" : (parent_path->empty() ? "" : *parent_path + "/") + node->Name();
-  const std::string where = source.empty() ? " on node " + node->Name()
-                                           : " in " + source + " at " + (parent_path ? path : "its root");
+  const std::string where = source.empty()
+                                ? " on node " + node->Name()
+                                : " in " + source + " at " + (parent_path ? path : "its root");
   LoadComponents(*node, desc, where);
   if (auto children = desc.find("children"); children != desc.end() && children->is_array())
-    for (const Json& child : *children)
-      node->AddChild(BuildNode(child, depth, source, &path));
+    for (const Json& child : *children) node->AddChild(BuildNode(child, depth, source, &path));
   return node;
 }
 
@@ -363,7 +363,8 @@ void Engine::PointerUp(float x, float y) {
     TapAt(x, y);
     return;
   }
-  if (Component* c = Alive(press.target_node, press.target)) c->OnDrag(x - press.x, y - press.y, true);
+  if (Component* c = Alive(press.target_node, press.target))
+    c->OnDrag(x - press.x, y - press.y, true);
   MarkDirty();
 }
 

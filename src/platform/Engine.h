@@ -201,7 +201,8 @@ template <class T>
 void RegisterDeclared(const std::string& name) {
   const Fields* fields = &NoFields();
   if constexpr (requires { T::Declared(); }) fields = &T::Declared();
-  Engine::RegisterComponent(name, [] { return std::make_unique<T>(); }, fields);
+  Engine::RegisterComponent(
+      name, [] { return std::make_unique<T>(); }, fields);
 }
 
 }  // namespace platform

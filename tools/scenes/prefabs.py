@@ -10,7 +10,7 @@ def prefabs():
             node("LvNum", [72, 2, 46, 28], [deco(tint="#1A1410D0", radius=8),
                                             label("", 20, "#FFD966"),
                                             {"component": "PublicText"}], shown=False)]),
-        button("Btn", [45, 138, 110, 48], "强化", [{"component": "Equip", "type": 27}],
+        button("Btn", [45, 138, 110, 48], "强化", [action("Equip", "DesUpEquip")],
                "Img/Ui/button_green", 22, shown=False)])
     back = node("Back", [0, 0, 112, 112],
                 [{"component": "DelTransform"}, img("Img/Bg/EquipBg/1"), {"component": "Button"},
