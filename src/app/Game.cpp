@@ -10,7 +10,9 @@
 #include "core/Home.h"
 #include "core/HomeLogin.h"
 #include "core/HomeMenu.h"
+#include "core/ListView.h"
 #include "core/Presentation.h"
+#include "core/TalkSelect.h"
 #include "core/Tool.h"
 #include "items/Equip.h"
 #include "items/StaticEquipList.h"
@@ -37,6 +39,8 @@ void RegisterComponents() {
   Component<core::Home>("Home");
   Component<core::HomeLogin>("HomeLogin");
   Component<core::HomeMenu>("HomeMenu");
+  Component<core::TalkSelect>("TalkSelect");
+  Component<core::ListView>("ListView");
   Component<items::Equip>("Equip");
   // Still reads its own fields: declaring them belongs with the login's rework.
   platform::Engine::RegisterComponent("Login", [] { return std::make_unique<server::Login>(); });

@@ -1,15 +1,16 @@
 #include "items/Equip.h"
 
-#include "core/Home.h"
 #include "core/Prompt.h"
+#include "items/StaticEquipList.h"
 
 namespace items {
 
 namespace {
 
-// The backpack's pages are turned by its list view, which keeps them within range.
-void TurnPage(int step) {
-  if (core::Home* home = core::Home::Instance) home->BackList(home->page + step);
+// The backpack's list view keeps its pages within range.
+void TurnPage(Equip& button, int step) {
+  if (core::ListView* list = StaticEquipList::Backpack(button.engine()))
+    list->ShowPage(list->Page() + step);
 }
 
 void NotBuilt(Equip&) {
@@ -20,8 +21,8 @@ void NotBuilt(Equip&) {
 
 platform::Actions<Equip>& Equip::Taps() {
   static platform::Actions<Equip> taps("Equip", {{"Nothing", [](Equip&) {}},
-                                                 {"PageBack", [](Equip&) { TurnPage(-1); }},
-                                                 {"PageNext", [](Equip&) { TurnPage(1); }},
+                                                 {"PageBack", [](Equip& e) { TurnPage(e, -1); }},
+                                                 {"PageNext", [](Equip& e) { TurnPage(e, 1); }},
                                                  // The item panels come with the item screens.
                                                  {"DecEquip", NotBuilt},
                                                  {"PayBack", NotBuilt},

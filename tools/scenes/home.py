@@ -34,7 +34,9 @@ def home_scene():
         node("Bottom", [0, 520, 680, 400], [], [
             node("Backs", [36, 0, 608, 360],
                  [{"component": "Grid", "cell_w": 112, "cell_h": 112, "spacing_x": 12,
-                   "spacing_y": 12, "columns": 5}])]),
+                   "spacing_y": 12, "columns": 5},
+                  {"component": "ListView", "tile": "Home/Back", "page_size": 15,
+                   "columns": 5, "page_label": "Equips/Nums/Num"}])]),
         node("Nums", [140, 900, 400, 72], [], [
             button("Prev", [0, 4, 120, 64], "上一页", [action("Equip", "PageBack")],
                    "Img/Ui/button_blue", 24),

@@ -1,5 +1,5 @@
 """Templates copied by Tool.LoadByName ("Prefabs/<name>")."""
-from scenes import levels, result
+from scenes import kit, levels, result
 from scenes.common import *  # noqa: F401,F403
 
 def prefabs():
@@ -22,4 +22,4 @@ def prefabs():
     load = node("Load", [0, 0, 720, 1280], [img(tint="#00000099")],
                 [text("Text", [160, 600, 400, 80], "加载中……", 30)], shown=False)
     return {"Home/Equip": equip, "Home/Back": back, "Prompt": prompt, "Load": load,
-            **levels.level_prefabs(), **result.result_prefabs()}
+            **levels.level_prefabs(), **result.result_prefabs(), **kit.kit_prefabs()}
