@@ -278,12 +278,13 @@ TEST_F(BackpackDrag, SwipesTurnPagesAndAreNeverTaps) {
   EXPECT_EQ(world.Find("Equips/Bottom/Backs")->Children().size(), 15u);
 }
 
-TEST(HeadlessDrag, TheDriverDragsLikeAFinger) {
+TEST(HeadlessKit, DragOpenAndFieldsCommands) {
   TempData dir;
   dir.Write("script.txt",
             "frames 5\ntap Home/Tabs/EquipBtn\nwait 0.6\ndrag Equips/Bottom/Backs -200 0\n"
             "text Equips/Nums/Num\ndrag Equips/Bottom/Backs 5 0\ntext Equips/Nums/Num\n"
-            "drag Equips/Bottom/Backs left\ndrag Equips/Close/Nope 1 1\n");
+            "drag Equips/Bottom/Backs left\ndrag Equips/Close/Nope 1 1\n"
+            "open TalkSelect\ntext TalkSelect/Box/Text\nopen Nope\nfields Grid\n");
   const std::string cmd = std::string(RPG_GAME_BIN) + " --headless --seed 3 --script " +
                           dir.Root() + "/script.txt 2>/dev/null";
   FILE* pipe = popen(cmd.c_str(), "r");
@@ -293,7 +294,14 @@ TEST(HeadlessDrag, TheDriverDragsLikeAFinger) {
   EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 1);
   EXPECT_EQ(out,
             "2/5\n2/5\nerror: drag needs a path and two distances\n"
-            "error: drag Equips/Close/Nope: no such node\n");
+            "error: drag Equips/Close/Nope: no such node\n是否确定？\n"
+            "error: open Nope: no such template\n"
+            R"([{"field":"cell_w","type":"number","default":100.0},)"
+            R"({"field":"cell_h","type":"number","default":100.0},)"
+            R"({"field":"spacing_x","type":"number","default":0.0},)"
+            R"({"field":"spacing_y","type":"number","default":0.0},)"
+            R"({"field":"columns","type":"whole number","default":1}])"
+            "\n");
 }
 
 // Scene data checked against the declarations as it loads.

@@ -119,6 +119,10 @@ bool ScriptDriver::Execute(const std::string& line, std::ostream& out) {
         Drag(*node, dx, dy);
       }
     }
+  } else if (cmd == "open") {
+    const std::string name = Rest(in);
+    if (!engine_.Scene() || !engine_.Instantiate(name, engine_.Scene()))
+      Error(out, "open " + name + ": no such template");
   } else if (cmd == "fields") {
     const std::string name = Rest(in);
     if (const Fields* fields = Engine::DeclaredFields(name)) {
