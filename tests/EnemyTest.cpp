@@ -35,7 +35,7 @@ class EnemyRun : public ::testing::Test {
   void Start(const std::string& type, const std::string& lv,
              const std::function<void(Json&)>& edit = nullptr) {
     namespace fs = std::filesystem;
-    for (const char* dir : {"Scenes", "Prefabs", "Json"})
+    for (const char* dir : {"Scenes", "Prefabs", "Json", "Settings"})
       fs::copy(fs::path(RPG_DATA_DIR) / dir, fs::path(data.Root()) / dir,
                fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     Json level = Json::parse(std::ifstream(std::string(RPG_DATA_DIR) + "/Json/Level.json"));

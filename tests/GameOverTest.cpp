@@ -180,7 +180,7 @@ class GameOverRun : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    for (const char* dir : {"Prefabs", "Json"})
+    for (const char* dir : {"Prefabs", "Json", "Settings"})
       fs::copy(fs::path(RPG_DATA_DIR) / dir, fs::path(data.Root()) / dir,
                fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const Json att = Json::parse(std::ifstream(std::string(RPG_DATA_DIR) + "/Scenes/Att.json"));

@@ -454,7 +454,10 @@ class SceneFiles {
       case Kind::kSceneFile:
         return scenes_.contains(c.name);
       case Kind::kScene:
-        return std::any_of(scene_roots_.begin(), scene_roots_.end(),
+        // A template the code places on the scene root at run time (the confirm dialogue)
+        // resolves as its file.
+        return templates_.contains(c.name) ||
+               std::any_of(scene_roots_.begin(), scene_roots_.end(),
                            [&](const Node* r) { return r->FindOrNull(c.name); });
       case Kind::kRelative:
       case Kind::kReceiver:

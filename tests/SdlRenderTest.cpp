@@ -497,12 +497,26 @@ class WindowScript : public platform::Component {
         std::snprintf(e.text.text, sizeof e.text.text, "zz");
         break;
       case 5:
-        // Window pixels of the logical point (600, 1100) in a 540x960 window.
-        e.type = SDL_MOUSEBUTTONUP;
-        e.button.windowID = WindowId();
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = 450;
-        e.button.y = 825;
+        // Window pixels of the logical point (600, 1100) in a 540x960 window: a press and
+        // its release, a tap.
+        Mouse(e, SDL_MOUSEBUTTONDOWN, 450, 825);
+        break;
+      case 6:
+        Mouse(e, SDL_MOUSEBUTTONUP, 450, 825);
+        break;
+      case 7:
+        Mouse(e, SDL_MOUSEBUTTONDOWN, 450, 825);
+        break;
+      case 8:
+        // Pressed and moved well beyond a tap's wobble: a drag, never a tap.
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = WindowId();
+        e.motion.state = SDL_BUTTON_LMASK;
+        e.motion.x = 300;
+        e.motion.y = 825;
+        break;
+      case 9:
+        Mouse(e, SDL_MOUSEBUTTONUP, 300, 825);
         break;
       default:
         e.type = SDL_QUIT;
@@ -513,6 +527,13 @@ class WindowScript : public platform::Component {
   }
 
  private:
+  static void Mouse(SDL_Event& e, Uint32 type, int x, int y) {
+    e.type = type;
+    e.button.windowID = WindowId();
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+  }
   static Uint32 WindowId() {
     for (Uint32 id = 1; id < 64; ++id)
       if (SDL_GetWindowFromID(id)) return id;
@@ -531,6 +552,7 @@ class TapCount : public platform::Component {
 };
 
 TEST_F(SdlRenderTest, WindowLoopTypesIntoTheFocusedFieldAndTapsInLogicalCoordinates) {
+  // A press and release make one tap on "Lower"; a press dragged sideways makes none.
   platform::Engine::RegisterComponent("WindowScript",
                                       [] { return std::make_unique<WindowScript>(); });
   platform::Engine::RegisterComponent("TapCount", [] { return std::make_unique<TapCount>(); });

@@ -98,7 +98,8 @@ TEST(Startup, UnfinishedRunResumesInTheBattleScene) {
 
 TEST(Startup, BrokenTableLeavesOnlyItsHolderEmpty) {
   TempData data;
-  for (const char* f : {"Scenes/AttHome.json", "Prefabs/Prompt.json", "Prefabs/Load.json"})
+  for (const char* f :
+       {"Scenes/AttHome.json", "Prefabs/Prompt.json", "Prefabs/Load.json", "Settings/actions.json"})
     data.CopyFromGame(f);
   for (const char* f : {"Json/Level.json", "Json/Enemy.json", "Json/Equip.json", "Json/Task.json"})
     data.Write(f, R"({"1": {}})");
@@ -128,8 +129,9 @@ TEST(Startup, BrokenTableLeavesOnlyItsHolderEmpty) {
 class EquipScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* f : {"Scenes/AttHome.json", "Prefabs/Prompt.json", "Prefabs/Load.json",
-                          "Prefabs/Home/Equip.json", "Prefabs/Home/Back.json"})
+    for (const char* f :
+         {"Scenes/AttHome.json", "Prefabs/Prompt.json", "Prefabs/Load.json",
+          "Settings/actions.json", "Prefabs/Home/Equip.json", "Prefabs/Home/Back.json"})
       data.CopyFromGame(f);
     data.Write("Json/Equip.json",
                R"({"1": {"101": {"name": "短剑", "type": 1, "ico": "Equip/1_1"},

@@ -10,8 +10,10 @@
 #include "core/Home.h"
 #include "core/HomeLogin.h"
 #include "core/HomeMenu.h"
+#include "core/ListView.h"
 #include "core/Presentation.h"
 #include "core/SaveRepair.h"
+#include "core/TalkSelect.h"
 #include "core/Tool.h"
 #include "items/Equip.h"
 #include "items/StaticEquipList.h"
@@ -29,7 +31,7 @@ namespace {
 
 template <class T>
 void Component(const char* name) {
-  platform::Engine::RegisterComponent(name, [] { return std::make_unique<T>(); });
+  platform::RegisterDeclared<T>(name);
 }
 
 void RegisterComponents() {
@@ -39,6 +41,8 @@ void RegisterComponents() {
   Component<core::Home>("Home");
   Component<core::HomeLogin>("HomeLogin");
   Component<core::HomeMenu>("HomeMenu");
+  Component<core::TalkSelect>("TalkSelect");
+  Component<core::ListView>("ListView");
   Component<items::Equip>("Equip");
   Component<server::Login>("Login");
   Component<meta::SetUp>("SetUp");
@@ -59,7 +63,8 @@ void WireServices() {
   core::Home::hooks.equip_list = items::StaticEquipList::EquipList;
   core::Home::hooks.back_list = items::StaticEquipList::BackList;
   // The adventure button opens the mode choice first.
-  core::HomeMenu::RegisterKind(2, [](core::HomeMenu& menu) { meta::Lv::LvSelect(menu.engine()); });
+  core::HomeMenu::Taps().Set("Adventure",
+                             [](core::HomeMenu& menu) { meta::Lv::LvSelect(menu.engine()); });
 }
 
 }  // namespace

@@ -44,8 +44,10 @@ AttRunLv::~AttRunLv() {
   if (Instance == this) Instance = nullptr;
 }
 
-void AttRunLv::Load(const Json& f) {
-  load_image_ = f.value("loadImage", load_image_);
+const platform::Fields& AttRunLv::Declared() {
+  static const platform::Fields fields =
+      platform::Fields().Add("loadImage", &AttRunLv::load_image_, "Automatic/Load");
+  return fields;
 }
 
 void AttRunLv::Start() {

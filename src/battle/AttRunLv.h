@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Fields.h"
 #include "platform/Json.h"
 #include "platform/Node.h"
 
@@ -20,7 +21,7 @@ class AttRunLv : public platform::Component {
  public:
   static AttRunLv* Instance;
   ~AttRunLv() override;
-  void Load(const Json& fields) override;
+  static const platform::Fields& Declared();
   void Start() override;
   void Update(float dt) override;
 

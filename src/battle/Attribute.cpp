@@ -178,10 +178,12 @@ Attribute::Attribute() {
 
 Attribute::~Attribute() = default;
 
-void Attribute::Load(const Json& f) {
-  attText = f.value("attText", attText);
-  textPositon = f.value("textPositon", textPositon);
-  shield_bar = f.value("shield_bar", shield_bar);
+const platform::Fields& Attribute::Declared() {
+  static const platform::Fields fields = platform::Fields()
+                                             .Add("attText", &Attribute::attText, "Run/FloatText")
+                                             .Add("textPositon", &Attribute::textPositon, "")
+                                             .Add("shield_bar", &Attribute::shield_bar, "");
+  return fields;
 }
 
 void Attribute::Update(float dt) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/Component.h"
+#include "platform/Fields.h"
 #include "platform/Json.h"
 #include "platform/Node.h"
 
@@ -36,7 +37,7 @@ class Attribute : public platform::Component {
   // Scene fields: "attText" (floating-text template, default "Run/FloatText"), "textPositon"
   // (anchor path below this node, "" = the node itself), "shield_bar" (hero only: a node with
   // "Fill", "Fill2" images and a "Num" label, path below this node).
-  void Load(const Json& fields) override;
+  static const platform::Fields& Declared();
   void Update(float dt) override;
 
   // Fills the block from a stat record with "att", "def", "life" and optional "neng". False,

@@ -18,40 +18,57 @@ void AddPotion(platform::Store& store, const std::string& key, const std::string
   store.SetInt(key, std::min(store.GetInt(key) + 1, store.GetInt(cap)));
 }
 
+// The run goes on in the tile's slot: "Y1/Btn" → "Y1".
+void Continue(BtnUp& tile) {
+  AttRunLv::Instance->Calculation(tile.node()->Parent(), 0);
+}
+
+void Potion(BtnUp& tile, const std::string& key, const std::string& cap) {
+  AddPotion(tile.engine().store(), key, cap);
+  tile.type = 0;
+  AttRunLv::Instance->UserRef();
+  Continue(tile);
+}
+
+// Its choice panel is not in the game yet: say so and let the run go on in that slot, rather
+// than leave a tile that can never be cleared.
+void NotBuilt(BtnUp& tile) {
+  tile.type = 0;
+  if (core::Tool* tool = core::Tool::Instance) tool->NoText("该功能即将开放");
+  Continue(tile);
+}
+
 }  // namespace
 
-void BtnUp::Load(const platform::Json& f) {
-  type = f.value("type", type);
+platform::Actions<BtnUp>& BtnUp::Taps() {
+  static platform::Actions<BtnUp> taps(
+      "BtnUp", {{"Nothing", [](BtnUp&) {}},
+                {"OverBoss",
+                 [](BtnUp& tile) {
+                   tile.type = 0;
+                   AttRunLv::Instance->OverBoss(2);
+                 }},
+                {"LifePotion", [](BtnUp& tile) { Potion(tile, "m1", "m_max1"); }},
+                {"EnergyPotion", [](BtnUp& tile) { Potion(tile, "m2", "m_max2"); }},
+                {"AttributeCards", NotBuilt},
+                {"FreeSkill", NotBuilt},
+                {"BossReward", NotBuilt},
+                {"Event", NotBuilt},
+                {"SkillShop", NotBuilt},
+                {"Teleport", NotBuilt},
+                {"GoldMine", NotBuilt}});
+  return taps;
+}
+
+const platform::Fields& BtnUp::Declared() {
+  static const platform::Fields fields = platform::Fields().Kind("type", &BtnUp::type, 0, Taps());
+  return fields;
 }
 
 void BtnUp::OnTap() {
   AttRunLv* run = AttRunLv::Instance;
   if (!run || !run->RunOn() || !node()->ShownInTree()) return;
-  platform::Store& store = engine().store();
-  // The tile stands in the slot node: "Y1/Btn" → "Y1".
-  platform::Node* slot = node()->Parent();
-  switch (type) {
-    case 17:
-      type = 0;
-      run->OverBoss(2);
-      break;
-    case 18:
-    case 19:
-      AddPotion(store, type == 18 ? "m1" : "m2", type == 18 ? "m_max1" : "m_max2");
-      type = 0;
-      run->UserRef();
-      run->Calculation(slot, 0);
-      break;
-    case 0:
-      break;
-    default:
-      // Its choice panel is not in the game yet: say so and let the run go on in that slot,
-      // rather than leave a tile that can never be cleared.
-      type = 0;
-      if (core::Tool* tool = core::Tool::Instance) tool->NoText("该功能即将开放");
-      run->Calculation(slot, 0);
-      break;
-  }
+  Taps().Run(*this, type);
 }
 
 }  // namespace battle

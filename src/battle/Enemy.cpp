@@ -60,8 +60,8 @@ bool RunOn() {
 
 }  // namespace
 
-void Enemy::Load(const Json& f) {
-  Attribute::Load(f);
+const platform::Fields& Enemy::Declared() {
+  return Attribute::Declared();
 }
 
 AuraModifiers Enemy::Aura() const {

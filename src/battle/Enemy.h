@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <utility>
+#include "platform/Fields.h"
 
 #include "battle/Attribute.h"
 
@@ -12,7 +13,7 @@ class User;
 // enemy its slot receives.
 class Enemy : public Attribute {
  public:
-  void Load(const Json& fields) override;
+  static const platform::Fields& Declared();
   void OnTap() override;
 
   void InitializationGo(const Json& userjob, int boss);

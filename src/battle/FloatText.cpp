@@ -9,12 +9,14 @@
 
 namespace battle {
 
-void FloatText::Load(const platform::Json& f) {
-  velocity_x = f.value("velocity_x", velocity_x);
-  velocity_y = f.value("velocity_y", velocity_y);
-  lifetime = f.value("lifetime", lifetime);
-  unit_px = f.value("unit_px", unit_px);
-  font_px = f.value("font_px", font_px);
+const platform::Fields& FloatText::Declared() {
+  static const platform::Fields fields = platform::Fields()
+                                             .Add("velocity_x", &FloatText::velocity_x, 0)
+                                             .Add("velocity_y", &FloatText::velocity_y, 0.2f)
+                                             .Add("lifetime", &FloatText::lifetime, 0.8f)
+                                             .Add("unit_px", &FloatText::unit_px, 250)
+                                             .Add("font_px", &FloatText::font_px, 180);
+  return fields;
 }
 
 void FloatText::Start() {
@@ -59,7 +61,7 @@ platform::Routine FloatText::Drift() {
 }
 
 void RegisterFloatText() {
-  platform::Engine::RegisterComponent("FloatText", [] { return std::make_unique<FloatText>(); });
+  platform::RegisterDeclared<FloatText>("FloatText");
 }
 
 }  // namespace battle

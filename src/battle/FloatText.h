@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/Fields.h"
 
 namespace battle {
 
@@ -9,7 +10,7 @@ namespace battle {
 // it appeared. Velocities and offsets are in battle units; `unit_px` converts them to pixels.
 class FloatText : public platform::Component {
  public:
-  void Load(const platform::Json& fields) override;
+  static const platform::Fields& Declared();
   void Start() override;
 
   // Places the text at (x, y) battle units from the anchor, with its markup and font size.

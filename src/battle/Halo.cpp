@@ -14,7 +14,7 @@ Halo::~Halo() {
 }
 
 // Set as soon as the scene is built: the units read the auras from their own first steps on.
-void Halo::Load(const Json& /*fields*/) {
+void Halo::Loaded() {
   Instance = this;
 }
 

@@ -10,7 +10,7 @@ class Halo : public platform::Component {
  public:
   static Halo* Instance;
   ~Halo() override;
-  void Load(const Json& fields) override;
+  void Loaded() override;
   void Start() override;
 
   // What the stat formulas read; zeros outside a battle scene.

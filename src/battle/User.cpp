@@ -47,11 +47,12 @@ const Json* TableSkill(const std::string& id) {
 
 }  // namespace
 
-void User::Load(const Json& f) {
-  Attribute::Load(f);
-  buffs_ = f.value("buffs", buffs_);
-  portrait_ = f.value("portrait", portrait_);
-  bar_ = f.value("bar", bar_);
+const platform::Fields& User::Declared() {
+  static const platform::Fields fields = platform::Fields(Attribute::Declared())
+                                             .Add("buffs", &User::buffs_, "Call/Buffs")
+                                             .Add("portrait", &User::portrait_, "Call/Bg/Image")
+                                             .Add("bar", &User::bar_, "TopAtt");
+  return fields;
 }
 
 AuraModifiers User::Aura() const {

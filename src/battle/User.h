@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include "platform/Fields.h"
 
 #include "battle/Attribute.h"
 
@@ -13,7 +14,7 @@ class User : public Attribute {
  public:
   // Scene fields beyond the stat block's: "buffs" (the buff row below this node), "portrait"
   // (the portrait image), "bar" (the hero's top bar).
-  void Load(const Json& fields) override;
+  static const platform::Fields& Declared();
   void OnTap() override;
 
   void InitializationGo(const Json& userjob);

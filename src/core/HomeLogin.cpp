@@ -19,8 +19,10 @@ HomeLogin::~HomeLogin() {
   if (node() && node()->engine()) engine().SetTapHook(nullptr);
 }
 
-void HomeLogin::Load(const Json& f) {
-  prompt_path_ = f.value("prompt", prompt_path_);
+const platform::Fields& HomeLogin::Declared() {
+  static const platform::Fields fields =
+      platform::Fields().Add("prompt", &HomeLogin::prompt_path_, "Prompt");
+  return fields;
 }
 
 void HomeLogin::Start() {

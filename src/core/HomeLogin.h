@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/Fields.h"
 #include "platform/Node.h"
 #include "platform/Store.h"
 
@@ -16,7 +17,7 @@ class HomeLogin : public platform::Component {
   // Set by the home screen's account button: the first scene then stays with its login panel.
   static bool open_login;
   ~HomeLogin() override;
-  void Load(const Json& f) override;
+  static const platform::Fields& Declared();
   void Start() override;
 
   void Login();

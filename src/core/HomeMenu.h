@@ -1,8 +1,9 @@
 #pragma once
-#include <functional>
 #include <string>
 
+#include "platform/Actions.h"
 #include "platform/Component.h"
+#include "platform/Fields.h"
 
 namespace core {
 
@@ -11,14 +12,13 @@ using platform::Json;
 // A button of the home screen's menu: `type` picks the panel it opens, `panel` names it.
 class HomeMenu : public platform::Component {
  public:
-  void Load(const Json& f) override;
+  static const platform::Fields& Declared();
   void OnTap() override;
   int type = 0;
   std::string panel;
 
-  // Kinds whose panels belong to the subsystems above this one; the app registers them.
-  using Action = std::function<void(HomeMenu&)>;
-  static void RegisterKind(int type, Action action);
+  // Actions whose panels belong to the subsystems above this one are set by the app.
+  static platform::Actions<HomeMenu>& Taps();
 };
 
 }  // namespace core

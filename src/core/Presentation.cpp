@@ -18,9 +18,11 @@ void PublicText::ReturnTextToPool() {
   node()->Destroy();
 }
 
-void PlotText::Load(const Json& f) {
-  spe_time = f.value("spe_time", 0.04f);
-  spe_text = f.value("spe_text", std::string());
+const platform::Fields& PlotText::Declared() {
+  static const platform::Fields fields = platform::Fields()
+                                             .Add("spe_time", &PlotText::spe_time, 0.04f)
+                                             .Add("spe_text", &PlotText::spe_text, "");
+  return fields;
 }
 
 void PlotText::Start() {
@@ -58,10 +60,12 @@ BackGround::~BackGround() {
   if (Instance == this) Instance = nullptr;
 }
 
-void BackGround::Load(const Json& f) {
-  bg = f.value("bg", std::string());
-  type = f.value("type", 1);
-  bgType = f.value("bgType", 0);
+const platform::Fields& BackGround::Declared() {
+  static const platform::Fields fields = platform::Fields()
+                                             .Add("bg", &BackGround::bg, "")
+                                             .Add("type", &BackGround::type, 1)
+                                             .Add("bgType", &BackGround::bgType, 0);
+  return fields;
 }
 
 void BackGround::Start() {
@@ -94,8 +98,9 @@ void Close::OnTap() {
   if (Node* parent = node()->Parent()) parent->SetShown(false);
 }
 
-void Anim::Load(const Json& f) {
-  life = f.value("life", 0.0f);
+const platform::Fields& Anim::Declared() {
+  static const platform::Fields fields = platform::Fields().Add("life", &Anim::life, 0);
+  return fields;
 }
 
 void Anim::Start() {
@@ -140,14 +145,13 @@ void ImgAnim::Update(float) {
 }
 
 void RegisterPresentation() {
-  using platform::Engine;
-  Engine::RegisterComponent("PublicText", [] { return std::make_unique<PublicText>(); });
-  Engine::RegisterComponent("PlotText", [] { return std::make_unique<PlotText>(); });
-  Engine::RegisterComponent("BackGround", [] { return std::make_unique<BackGround>(); });
-  Engine::RegisterComponent("Close", [] { return std::make_unique<Close>(); });
-  Engine::RegisterComponent("DelTransform", [] { return std::make_unique<DelTransform>(); });
-  Engine::RegisterComponent("Anim", [] { return std::make_unique<Anim>(); });
-  Engine::RegisterComponent("ImgAnim", [] { return std::make_unique<ImgAnim>(); });
+  platform::RegisterDeclared<PublicText>("PublicText");
+  platform::RegisterDeclared<PlotText>("PlotText");
+  platform::RegisterDeclared<BackGround>("BackGround");
+  platform::RegisterDeclared<Close>("Close");
+  platform::RegisterDeclared<DelTransform>("DelTransform");
+  platform::RegisterDeclared<Anim>("Anim");
+  platform::RegisterDeclared<ImgAnim>("ImgAnim");
 }
 
 }  // namespace core

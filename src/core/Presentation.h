@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/Fields.h"
 #include "platform/Node.h"
 #include "platform/Widgets.h"
 
@@ -20,7 +21,7 @@ class PublicText : public platform::Component {
 // Types a dialogue text character by character.
 class PlotText : public platform::Component {
  public:
-  void Load(const Json& f) override;
+  static const platform::Fields& Declared();
   void Start() override;
   void Update(float dt) override;
   int type = 1;  // 1 waiting for a text, 2 typing or done
@@ -38,7 +39,7 @@ class BackGround : public platform::Component {
  public:
   static BackGround* Instance;
   ~BackGround() override;
-  void Load(const Json& f) override;
+  static const platform::Fields& Declared();
   void Start() override;
   void Update(float dt) override;
   std::string bg;  // path of the node holding the layers; this node when empty
@@ -61,7 +62,7 @@ class DelTransform : public platform::Component {};
 // A one-shot animation whose end destroys it.
 class Anim : public platform::Component {
  public:
-  void Load(const Json& f) override;
+  static const platform::Fields& Declared();
   void Start() override;
   void Update(float dt) override;
   void Delete();

@@ -1,5 +1,6 @@
 #include "core/Prompt.h"
 
+#include "core/Tool.h"
 #include "platform/Widgets.h"
 
 namespace core {
@@ -9,6 +10,10 @@ platform::Routine HideAfter(platform::NodeHandle node, float seconds) {
   if (platform::Node* n = node.Get()) n->SetShown(false);
 }
 }  // namespace
+
+void SayNotBuilt() {
+  if (Tool* tool = Tool::Instance) tool->NoText("该功能即将开放");
+}
 
 void HideLater(platform::Component& owner, platform::Node* node, float seconds) {
   if (node) owner.StartRoutine(HideAfter(node->Handle(), seconds));

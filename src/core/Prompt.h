@@ -11,6 +11,9 @@ namespace core {
 void ShowPrompt(platform::Component& owner, platform::Node* box, const std::string& text,
                 float seconds);
 
+// Says that the panel behind a tap is not in the game yet (the default prompt, 1.5 s).
+void SayNotBuilt();
+
 // Hides `node` `seconds` later; the wait belongs to `owner`.
 void HideLater(platform::Component& owner, platform::Node* node, float seconds);
 

@@ -26,10 +26,12 @@ Tool::~Tool() {
   if (node() && node()->engine()) engine().SetTapHook(nullptr);
 }
 
-void Tool::Load(const Json& f) {
-  prompt_path_ = f.value("prompt", prompt_path_);
-  load_path_ = f.value("load", load_path_);
-  click_path_ = f.value("click", click_path_);
+const platform::Fields& Tool::Declared() {
+  static const platform::Fields fields = platform::Fields()
+                                             .Add("prompt", &Tool::prompt_path_, "Prompt")
+                                             .Add("load", &Tool::load_path_, "Load")
+                                             .Add("click", &Tool::click_path_, "");
+  return fields;
 }
 
 Node* Tool::SceneNode(const std::string& path) const {

@@ -6,6 +6,7 @@
 
 #include "platform/Color.h"
 #include "platform/Component.h"
+#include "platform/Fields.h"
 #include "platform/Node.h"
 #include "platform/Widgets.h"
 
@@ -21,7 +22,7 @@ class Tool : public platform::Component {
   static Tool* Instance;
   ~Tool() override;
 
-  void Load(const Json& fields) override;
+  static const platform::Fields& Declared();
   void Start() override;
   void Update(float dt) override;
 

@@ -1,30 +1,46 @@
 #include "items/Equip.h"
 
-#include <algorithm>
-
-#include "core/Home.h"
+#include "core/Prompt.h"
+#include "items/StaticEquipList.h"
 
 namespace items {
 
-void Equip::Load(const Json& f) {
-  type = f.value("type", 0);
-  num = f.value("num", 0);
-  ispos = f.value("ispos", 0);
-  use = f.value("use", 0);
+namespace {
+
+// The backpack's list view keeps its pages within range.
+void TurnPage(Equip& button, int step) {
+  if (core::ListView* list = StaticEquipList::Backpack(button.engine()))
+    list->ShowPage(list->Page() + step);
+}
+
+void NotBuilt(Equip&) {
+  core::SayNotBuilt();
+}
+
+}  // namespace
+
+platform::Actions<Equip>& Equip::Taps() {
+  static platform::Actions<Equip> taps("Equip", {{"Nothing", [](Equip&) {}},
+                                                 {"PageBack", [](Equip& e) { TurnPage(e, -1); }},
+                                                 {"PageNext", [](Equip& e) { TurnPage(e, 1); }},
+                                                 // The item panels come with the item screens.
+                                                 {"DecEquip", NotBuilt},
+                                                 {"PayBack", NotBuilt},
+                                                 {"DesUpEquip", NotBuilt}});
+  return taps;
+}
+
+const platform::Fields& Equip::Declared() {
+  static const platform::Fields fields = platform::Fields()
+                                             .Kind("type", &Equip::type, 0, Taps())
+                                             .Add("num", &Equip::num, 0)
+                                             .Add("ispos", &Equip::ispos, 0)
+                                             .Add("use", &Equip::use, 0);
+  return fields;
 }
 
 void Equip::OnTap() {
-  core::Home* home = core::Home::Instance;
-  switch (type) {
-    case 3:
-      if (home) home->BackList(std::max(home->page - 1, 1));
-      break;
-    case 4:
-      if (home) home->BackList(std::min(home->page + 1, 5));
-      break;
-    default:
-      break;  // the item panels handle the other kinds
-  }
+  Taps().Run(*this, type);
 }
 
 }  // namespace items

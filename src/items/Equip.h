@@ -1,5 +1,7 @@
 #pragma once
+#include "platform/Actions.h"
 #include "platform/Component.h"
+#include "platform/Fields.h"
 #include "platform/Node.h"
 
 namespace items {
@@ -7,10 +9,11 @@ namespace items {
 using platform::Json;
 
 // The one component of every tile and button of the equipment screen: `type` selects what a
-// tap does, the other fields carry the context.
+// tap does (its action in Taps()), the other fields carry the context.
 class Equip : public platform::Component {
  public:
-  void Load(const Json& f) override;
+  static const platform::Fields& Declared();
+  static platform::Actions<Equip>& Taps();
   void OnTap() override;
 
   int type = 0;

@@ -90,40 +90,46 @@ void StaticEquipList::EquipList(Home& home) {
   }
 }
 
-void StaticEquipList::BackList(Home& home, int p) {
-  Tool* tool = Tool::Instance;
-  Node* container = home.engine().Scene()->Find("Equips/Bottom/Backs");
-  std::optional<Json> save = StaticSave::Read(home.engine().store());
-  if (!tool || !container || !save) return;
-  home.page = p;
-  Tool::deleteDelGame(container);
-  const Json back = save->value("back", Json::array());
-  const int back_num = StaticSave::ToInt(save->value("back_num", Json(20))).value_or(20);
-  for (int i = 15 * (p - 1); i <= 15 * p - 1; ++i) {
-    Node* tile = tool->LoadByName("Home/Back", container);
-    if (!tile) return;
-    auto* equip = tile->Get<Equip>();
-    if (!equip) continue;
-    if (i >= back_num) {
-      if (Node* lock = tile->Find("Image")) lock->SetShown(true);
-      equip->type = 11;
-    } else if (i < static_cast<int>(back.size())) {
-      Node* picture = tile->Find("Image");
-      if (picture) picture->SetShown(true);
-      SetSprite(picture, ItemPicture(back[i]).value_or("Img/Bg/Equip/0"));
-      equip->type = 1;
-      equip->eq = back[i];
-      equip->num = i;
-      equip->ispos = 1;
-      tile->SetName(std::to_string(i));
-      SetSprite(tile, QualityFrame(back[i]));
-    } else {
-      equip->type = 0;
-      SetSprite(tile, "Img/Bg/EquipBg/1");
-    }
+core::ListView* StaticEquipList::Backpack(platform::Engine& engine) {
+  Node* backs = engine.Scene() ? engine.Scene()->Find("Equips/Bottom/Backs") : nullptr;
+  return backs ? backs->Get<core::ListView>() : nullptr;
+}
+
+// One backpack place: an item, an empty place, or a place not bought yet (locked).
+void StaticEquipList::BackTile(Node& tile, const Json& back, int back_num, int i) {
+  auto* equip = tile.Get<Equip>();
+  if (!equip) return;
+  Node* picture = tile.Find("Image");
+  if (i >= back_num) {
+    if (picture) picture->SetShown(true);
+    equip->type = 11;
+  } else if (i < static_cast<int>(back.size())) {
+    if (picture) picture->SetShown(true);
+    SetSprite(picture, ItemPicture(back[i]).value_or("Img/Bg/Equip/0"));
+    equip->type = 1;
+    equip->eq = back[i];
+    equip->num = i;
+    equip->ispos = 1;
+    tile.SetName(std::to_string(i));
+    SetSprite(&tile, QualityFrame(back[i]));
+  } else {
+    equip->type = 0;
+    SetSprite(&tile, "Img/Bg/EquipBg/1");
   }
-  SetLabel(home.engine().Scene()->Find("Equips/Nums/Num"),
-           std::to_string(p) + "/" + std::to_string(5));
+}
+
+void StaticEquipList::BackList(Home& home, int p) {
+  core::ListView* list = Backpack(home.engine());
+  std::optional<Json> save = StaticSave::Read(home.engine().store());
+  if (!list || !save) return;
+  Json back = save->value("back", Json::array());
+  if (!back.is_array()) back = Json::array();
+  const int back_num = StaticSave::ToInt(save->value("back_num", Json(20))).value_or(20);
+  list->on_page = [&home](int page) { home.page = page; };
+  list->Bind(kPages * list->page_size, [back = std::move(back), back_num](Node& tile, int i) {
+    BackTile(tile, back, back_num, i);
+  });
+  list->ShowPage(p);
 }
 
 }  // namespace items

@@ -1,13 +1,22 @@
 #pragma once
 #include "core/Home.h"
+#include "core/ListView.h"
 
 namespace items {
 
-// The equipment screen's lists: the six worn-item tiles and a backpack page of 15 tiles.
+using platform::Json;
+
+// The equipment screen's lists: the six worn-item tiles and the backpack, always 5 pages of its
+// list view's tiles (15 in the scene) whatever it holds.
 class StaticEquipList {
  public:
+  static constexpr int kPages = 5;
   static void EquipList(core::Home& home);
   static void BackList(core::Home& home, int page);
+  static core::ListView* Backpack(platform::Engine& engine);
+
+ private:
+  static void BackTile(platform::Node& tile, const Json& back, int back_num, int index);
 };
 
 }  // namespace items

@@ -154,46 +154,45 @@ Routine EntryPayment(Engine* e, const ServerAction* action, bool premium, int64_
 
 }  // namespace
 
-void Lv::Load(const Json& f) {
-  type = f.value("type", 0);
-  id = f.value("id", std::string());
-  num = f.value("num", int64_t{0});
+const platform::Fields& Lv::Declared() {
+  static const platform::Fields fields = platform::Fields()
+                                             .Kind("type", &Lv::type, 0, Taps())
+                                             .Add("id", &Lv::id, "")
+                                             .Add("num", &Lv::num, 0);
+  return fields;
+}
+
+platform::Actions<Lv>& Lv::Taps() {
+  // Kind 0 is a locked tile or an inactive difficulty.
+  static platform::Actions<Lv> taps("Lv", {{"Nothing", [](Lv&) {}},
+                                           {"Enter", [](Lv& lv) { lv.Enter(); }},
+                                           {"Levels", [](Lv& lv) { ScGk(lv.engine(), 1); }},
+                                           {"Modes", [](Lv& lv) { LvSelect(lv.engine()); }},
+                                           {"Dungeons", [](Lv& lv) { Dungeons(lv.engine(), 1); }},
+                                           {"Realm", [](Lv& lv) { lv.EnterRealm(); }},
+                                           {"DungeonDiff", [](Lv& lv) { lv.SelectDiff(); }},
+                                           {"LevelDiff", [](Lv& lv) { lv.SelectDiff(); }},
+                                           {"PayMasonry", [](Lv& lv) { lv.RealmPay(); }},
+                                           {"PayGold", [](Lv& lv) { lv.RealmPay(); }}});
+  return taps;
 }
 
 void Lv::OnTap() {
-  Engine& e = engine();
-  switch (type) {
-    case 1:
-      if (e.store().GetString("runlv_type") == "1") {
-        LvRun();
-      } else {
-        IsRealm(RunMode(e));
-      }
-      break;
-    case 2:
-      ScGk(e, 1);
-      break;
-    case 3:
-      LvSelect(e);
-      break;
-    case 4:
-      Dungeons(e, 1);
-      break;
-    case 5:
-      e.store().SetString("runlv_type", "3");
-      IsRealm(3);
-      break;
-    case 6:
-    case 7:
-      SelectDiff();
-      break;
-    case 8:
-    case 9:
-      RealmPay();
-      break;
-    default:
-      break;  // a locked tile or an inactive difficulty
+  Taps().Run(*this, type);
+}
+
+// A level or dungeon tile: a level starts at once, a dungeon asks the server for today's entries.
+void Lv::Enter() {
+  if (engine().store().GetString("runlv_type") == "1") {
+    LvRun();
+  } else {
+    IsRealm(RunMode(engine()));
   }
+}
+
+void Lv::EnterRealm() {
+  engine().store().SetString("runlv_type", "3");
+  IsRealm(3);
 }
 
 void Lv::LvSelect(Engine& engine) {

@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Actions.h"
 #include "platform/Component.h"
+#include "platform/Fields.h"
 
 namespace platform {
 class Engine;
@@ -13,13 +15,12 @@ namespace meta {
 using platform::Json;
 
 // The one component of every button of the level, dungeon and secret-realm selection: `type`
-// picks what a tap does, `id` and `num` carry the tile's context (level id or difficulty, price).
-//
-// Kinds: 1 level or dungeon tile, 2 level list, 3 mode panel, 4 dungeon list, 5 secret realm,
-// 6 dungeon difficulty, 7 level difficulty, 8 pay in premium currency, 9 pay in gold.
+// picks what a tap does (its action in Taps()), `id` and `num` carry the tile's context (level
+// id or difficulty, price).
 class Lv : public platform::Component {
  public:
-  void Load(const Json& f) override;
+  static const platform::Fields& Declared();
+  static platform::Actions<Lv>& Taps();
   void OnTap() override;
 
   int type = 0;
@@ -48,6 +49,10 @@ class Lv : public platform::Component {
     int64_t gold = 0;
   };
   static Prices RealmPrices(int realmtype, int64_t n);
+
+ private:
+  void Enter();
+  void EnterRealm();
 };
 
 }  // namespace meta

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/Actions.h"
 #include "platform/Component.h"
+#include "platform/Fields.h"
 #include "platform/Log.h"
 #include "platform/Renderer.h"
 #include "platform/Widgets.h"
@@ -13,8 +15,13 @@ namespace {
 constexpr int kMaxTemplateDepth = 16;
 constexpr int kWorkers = 2;
 
-std::map<std::string, ComponentFactory, std::less<>>& Registry() {
-  static std::map<std::string, ComponentFactory, std::less<>> registry;
+struct Registered {
+  ComponentFactory factory;
+  const Fields* fields = nullptr;
+};
+
+std::map<std::string, Registered, std::less<>>& Registry() {
+  static std::map<std::string, Registered, std::less<>> registry;
   return registry;
 }
 
@@ -43,8 +50,24 @@ Engine::~Engine() {
   scheduler_.KillAll();
 }
 
-void Engine::RegisterComponent(const std::string& name, ComponentFactory factory) {
-  Registry()[name] = std::move(factory);
+void Engine::RegisterComponent(const std::string& name, ComponentFactory factory,
+                               const Fields* fields) {
+  Registry()[name] = {std::move(factory), fields};
+}
+
+const Fields* Engine::DeclaredFields(std::string_view name) {
+  auto it = Registry().find(name);
+  return it == Registry().end() ? nullptr : it->second.fields;
+}
+
+const Json& Engine::ActionNames(std::string_view panel) {
+  static const Json kNone = Json::object();
+  if (!action_names_) {
+    action_names_ = ReadJsonObject(*config_.files, "Settings/actions.json");
+    if (!action_names_) action_names_ = Json::object();
+  }
+  auto it = action_names_->find(panel);
+  return it != action_names_->end() && it->is_object() ? *it : kNone;
 }
 
 void Engine::LoadScene(std::string name) {
@@ -75,7 +98,7 @@ void Engine::SwitchScene() {
   }
   pending_start_.clear();
   focused_ = nullptr;
-  scene_ = BuildNode((*desc)["root"]);
+  scene_ = BuildNode((*desc)["root"], "Scenes/" + name + ".json");
   scene_->SetRect({0, 0, static_cast<float>(kLogicalWidth), static_cast<float>(kLogicalHeight)});
   scene_name_ = name;
   scene_->AttachTo(this);
@@ -97,26 +120,31 @@ Node* Engine::Instantiate(std::string_view template_name, Node* parent) {
   if (!parent) return nullptr;
   const Json* desc = Template(template_name);
   if (!desc) return nullptr;
-  Node* node = parent->AddChild(BuildNode(*desc));
+  Node* node =
+      parent->AddChild(BuildNode(*desc, "Prefabs/" + std::string(template_name) + ".json"));
   // Like a freshly made object: its components start before the next frame, after the caller
   // has filled in their fields.
   pending_start_.push_back(node->Handle());
   return node;
 }
 
-std::unique_ptr<Node> Engine::BuildNode(const Json& desc) {
-  return BuildNode(desc, 0);
+std::unique_ptr<Node> Engine::BuildNode(const Json& desc, const std::string& source) {
+  return BuildNode(desc, 0, source, nullptr);
 }
 
-std::unique_ptr<Node> Engine::BuildNode(const Json& desc, int depth) {
+// `parent_path` is the path of the parent below the file's root node; null for the root itself.
+std::unique_ptr<Node> Engine::BuildNode(const Json& desc, int depth, const std::string& source,
+                                        const std::string* parent_path) {
   if (!desc.is_object()) {
     LogError("node description is not an object: " + desc.dump().substr(0, 80));
     return std::make_unique<Node>("");
   }
   std::unique_ptr<Node> node;
   if (auto prefab = desc.find("prefab"); prefab != desc.end() && prefab->is_string()) {
-    const Json* base = depth < kMaxTemplateDepth ? Template(prefab->get<std::string>()) : nullptr;
-    node = base ? BuildNode(*base, depth + 1) : std::make_unique<Node>("");
+    const std::string name = prefab->get<std::string>();
+    const Json* base = depth < kMaxTemplateDepth ? Template(name) : nullptr;
+    node = base ? BuildNode(*base, depth + 1, "Prefabs/" + name + ".json", nullptr)
+                : std::make_unique<Node>("");
   } else {
     node = std::make_unique<Node>("");
   }
@@ -130,27 +158,42 @@ std::unique_ptr<Node> Engine::BuildNode(const Json& desc, int depth) {
   }
   if (auto shown = desc.find("shown"); shown != desc.end() && shown->is_boolean())
     node->SetShown(shown->get<bool>());
-  LoadComponents(*node, desc);
+  // Reports name a node by its path below the file's root, as scene lookups do.
+  const std::string path =
+      !parent_path ? "" : (parent_path->empty() ? "" : *parent_path + "/") + node->Name();
+  const std::string where = source.empty()
+                                ? " on node " + node->Name()
+                                : " in " + source + " at " + (parent_path ? path : "its root");
+  LoadComponents(*node, desc, where);
   if (auto children = desc.find("children"); children != desc.end() && children->is_array())
-    for (const Json& child : *children) node->AddChild(BuildNode(child, depth));
+    for (const Json& child : *children) node->AddChild(BuildNode(child, depth, source, &path));
   return node;
 }
 
-void Engine::LoadComponents(Node& node, const Json& desc) {
+void Engine::LoadComponents(Node& node, const Json& desc, const std::string& where) {
   auto list = desc.find("components");
   if (list == desc.end() || !list->is_array()) return;
   for (const Json& fields : *list) {
     const std::string type = fields.is_object() ? fields.value("component", std::string()) : "";
-    auto factory = Registry().find(type);
-    if (factory == Registry().end()) {
-      LogError("unknown component \"" + type + "\" on node " + node.Name());
+    auto entry = Registry().find(type);
+    if (entry == Registry().end()) {
+      LogError("unknown component \"" + type + "\"" + where);
       continue;
     }
-    Component* c = node.AddComponent(factory->second());
+    Component* c = node.AddComponent(entry->second.factory());
+    if (const Fields* declared = entry->second.fields) {
+      declared->Apply(*c, fields, type, where);
+      for (const Fields::Spec& spec : declared->specs())
+        if (spec.actions)
+          if (std::string problem = spec.actions->Problem(*this, spec.kind(*c)); !problem.empty())
+            LogError(problem + where);
+      c->Loaded();
+      continue;
+    }
     try {
       c->Load(fields);
     } catch (const Json::exception& e) {
-      LogError("bad fields of " + type + " on node " + node.Name() + ": " + e.what());
+      LogError("bad fields of " + type + where + ": " + e.what());
     }
   }
 }
@@ -269,6 +312,60 @@ bool Engine::TapAt(float x, float y) {
     return false;
   }
   return Tap(hit);
+}
+
+void Engine::PointerDown(float x, float y) {
+  if (layout_dirty_) Layout();
+  Node* hit = scene_ ? HitTest(*scene_, x, y) : nullptr;
+  press_ = {};
+  press_.down = true;
+  press_.x = x;
+  press_.y = y;
+  if (hit) press_.node = hit->Handle();
+}
+
+Component* Engine::OfferDrag(Node* pressed, float dx, float dy) {
+  for (Node* n = pressed; n; n = n->Parent())
+    for (size_t i = 0; i < n->Components().size(); ++i)
+      if (n->Components()[i]->OnDrag(dx, dy, false)) return n->Components()[i].get();
+  return nullptr;
+}
+
+namespace {
+// The drag target's component, when its node is still there and still holds it.
+Component* Alive(const NodeHandle& node, Component* target) {
+  Node* n = node.Get();
+  if (!n || !target) return nullptr;
+  for (auto& c : n->Components())
+    if (c.get() == target) return target;
+  return nullptr;
+}
+}  // namespace
+
+void Engine::PointerMove(float x, float y) {
+  if (!press_.down) return;
+  const float dx = x - press_.x, dy = y - press_.y;
+  if (!press_.dragging) {
+    if (dx * dx + dy * dy <= kDragThreshold * kDragThreshold) return;
+    press_.dragging = true;
+    press_.target = OfferDrag(press_.node.Get(), dx, dy);
+    if (press_.target) press_.target_node = press_.target->node()->Handle();
+    return;
+  }
+  if (Component* c = Alive(press_.target_node, press_.target)) c->OnDrag(dx, dy, false);
+}
+
+void Engine::PointerUp(float x, float y) {
+  if (!press_.down) return;
+  PointerMove(x, y);
+  Press press = std::exchange(press_, {});
+  if (!press.dragging) {
+    TapAt(x, y);
+    return;
+  }
+  if (Component* c = Alive(press.target_node, press.target))
+    c->OnDrag(x - press.x, y - press.y, true);
+  MarkDirty();
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
+#include "platform/Fields.h"
 #include "platform/Json.h"
 #include "platform/Node.h"
 #include "platform/Random.h"
@@ -67,8 +68,9 @@ class Engine {
   const std::string& SceneName() const { return scene_name_; }
   // A copy of the template "Prefabs/<name>.json" as the last child of `parent`.
   Node* Instantiate(std::string_view template_name, Node* parent);
-  // Parses a node description (used for scenes and templates).
-  std::unique_ptr<Node> BuildNode(const Json& desc);
+  // Parses a node description (used for scenes and templates); `source` names the file in
+  // the reports of bad fields.
+  std::unique_ptr<Node> BuildNode(const Json& desc, const std::string& source = "");
 
   // One frame: background results, per-frame updates, routines, removals, scene switch.
   void Frame(double dt);
@@ -80,6 +82,13 @@ class Engine {
   // A tap at a logical position: the topmost shown button under it, unless a panel covers it.
   bool TapAt(float x, float y);
   void SetTapHook(std::function<void()> hook) { tap_hook_ = std::move(hook); }
+  // A finger or the mouse, in logical positions. A press released where it began is a tap;
+  // once it has moved more than kDragThreshold it is a drag, offered to the components of the
+  // pressed node and then of its parents (OnDrag), and never a tap.
+  static constexpr float kDragThreshold = 12;
+  void PointerDown(float x, float y);
+  void PointerMove(float x, float y);
+  void PointerUp(float x, float y);
   void Focus(InputField* field);
   InputField* Focused() const { return focused_; }
 
@@ -119,7 +128,13 @@ class Engine {
   // Thread-safe: `fn` runs on the main thread at the start of the next frame.
   void Post(std::function<void()> fn);
 
-  static void RegisterComponent(const std::string& name, ComponentFactory factory);
+  // `fields` declares what the scene data may give the component; without it the component
+  // reads its fields itself in Load and nothing is checked.
+  static void RegisterComponent(const std::string& name, ComponentFactory factory,
+                                const Fields* fields = nullptr);
+  static const Fields* DeclaredFields(std::string_view name);
+  // The kind → action name section of "Settings/actions.json" for a panel (empty when absent).
+  const Json& ActionNames(std::string_view panel);
 
   // Called by components.
   void SetUpdating(Component* c, bool on);
@@ -132,14 +147,16 @@ class Engine {
   void WaitForBackground();
   void StartPending();
   const Json* Template(std::string_view name);
-  std::unique_ptr<Node> BuildNode(const Json& desc, int depth);
+  std::unique_ptr<Node> BuildNode(const Json& desc, int depth, const std::string& source,
+                                  const std::string* parent_path);
   void WorkerLoop();
   void RunPosted();
   void FlushDestroyed();
   void SwitchScene();
   void StartComponents(Node& node);
-  void LoadComponents(Node& node, const Json& desc);
+  void LoadComponents(Node& node, const Json& desc, const std::string& where);
   Node* HitTest(Node& node, float x, float y);
+  Component* OfferDrag(Node* pressed, float dx, float dy);
 
   EngineConfig config_;
   Random random_;
@@ -154,6 +171,15 @@ class Engine {
   std::vector<Component*> updaters_;
   std::map<std::string, std::optional<Json>, std::less<>> template_cache_;
   std::function<void()> tap_hook_;
+  std::optional<Json> action_names_;
+  struct Press {
+    bool down = false;
+    bool dragging = false;
+    float x = 0, y = 0;
+    NodeHandle node;
+    Component* target = nullptr;  // compared with the node's components before every use
+    NodeHandle target_node;
+  } press_;
   InputField* focused_ = nullptr;
   double time_ = 0;
   uint64_t frame_ = 0;
@@ -168,5 +194,15 @@ class Engine {
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
+
+// Registers T under `name` with the fields it declares (T::Declared()); a T that declares none
+// takes no fields at all.
+template <class T>
+void RegisterDeclared(const std::string& name) {
+  const Fields* fields = &NoFields();
+  if constexpr (requires { T::Declared(); }) fields = &T::Declared();
+  Engine::RegisterComponent(
+      name, [] { return std::make_unique<T>(); }, fields);
+}
 
 }  // namespace platform

@@ -52,6 +52,19 @@ void ScriptDriver::Error(std::ostream& out, const std::string& text) {
   out << "error: " << text << std::endl;
 }
 
+// From the middle of the node, in a few moves a frame apart, as a finger would.
+void ScriptDriver::Drag(const Node& node, float dx, float dy) {
+  constexpr int kSteps = 6;
+  const Rect r = node.WorldRect();
+  const float x = r.x + r.w / 2, y = r.y + r.h / 2;
+  engine_.PointerDown(x, y);
+  for (int i = 1; i <= kSteps; ++i) {
+    Frames(1);
+    engine_.PointerMove(x + dx * i / kSteps, y + dy * i / kSteps);
+  }
+  engine_.PointerUp(x + dx, y + dy);
+}
+
 void ScriptDriver::Frames(long count) {
   for (long i = 0; i < count; ++i) engine_.Frame(kFrame);
 }
@@ -92,6 +105,30 @@ bool ScriptDriver::Execute(const std::string& line, std::ostream& out) {
     if (Node* node = Resolve(path, out, cmd)) {
       std::string why;
       if (!engine_.Tap(node, &why)) Error(out, "tap " + path + ": " + why);
+    }
+  } else if (cmd == "drag") {
+    std::string path;
+    float dx = 0, dy = 0;
+    in >> path >> dx >> dy;
+    if (in.fail()) {
+      Error(out, "drag needs a path and two distances");
+    } else if (Node* node = Resolve(path, out, cmd)) {
+      if (!node->ShownInTree()) {
+        Error(out, "drag " + path + ": hidden");
+      } else {
+        Drag(*node, dx, dy);
+      }
+    }
+  } else if (cmd == "open") {
+    const std::string name = Rest(in);
+    if (!engine_.Scene() || !engine_.Instantiate(name, engine_.Scene()))
+      Error(out, "open " + name + ": no such template");
+  } else if (cmd == "fields") {
+    const std::string name = Rest(in);
+    if (const Fields* fields = Engine::DeclaredFields(name)) {
+      out << fields->Describe().dump() << std::endl;
+    } else {
+      Error(out, "fields " + name + ": no declared fields");
     }
   } else if (cmd == "type") {
     std::string path;

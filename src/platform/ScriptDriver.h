@@ -22,6 +22,7 @@ class ScriptDriver {
   Node* Resolve(const std::string& path, std::ostream& out, const std::string& cmd);
   void Error(std::ostream& out, const std::string& text);
   void Frames(long count);
+  void Drag(const Node& node, float dx, float dy);
 
   Engine& engine_;
   Renderer* renderer_;

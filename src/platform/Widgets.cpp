@@ -6,20 +6,16 @@
 #include "platform/Node.h"
 
 namespace platform {
-namespace {
-Color ColorField(const Json& f, const char* key, Color fallback) {
-  return f.contains(key) ? ParseColor(f[key].get<std::string>(), fallback) : fallback;
-}
-}  // namespace
-
-void Label::Load(const Json& f) {
-  text_ = f.value("text", std::string());
-  font_size_ = f.value("size", 26);
-  color_ = ColorField(f, "color", {});
-  align = static_cast<Align>(f.value("align", 1));
-  wrap = f.value("wrap", false);
-  bold = f.value("bold", false);
-  shadow = f.value("shadow", true);
+const Fields& Label::Declared() {
+  static const Fields fields = Fields()
+                                   .Add("text", &Label::text_, "")
+                                   .Add("size", &Label::font_size_, 26)
+                                   .Add("color", &Label::color_, Color{})
+                                   .Add("align", &Label::align, Align::kCenter)
+                                   .Add("wrap", &Label::wrap, false)
+                                   .Add("bold", &Label::bold, false)
+                                   .Add("shadow", &Label::shadow, true);
+  return fields;
 }
 void Label::SetText(std::string text) {
   if (text == text_) return;
@@ -35,15 +31,20 @@ void Label::SetColor(Color c) {
   MarkDirty();
 }
 
-void Image::Load(const Json& f) {
-  sprite_ = f.value("sprite", std::string());
-  tint_ = ColorField(f, "tint", {});
-  fill_ = f.value("fill", 1.0f);
-  offset_x_ = f.value("offset_x", 0.0f);
-  radius = f.value("radius", 0.0f);
-  border = ColorField(f, "border", {0, 0, 0, 0});
-  border_width = f.value("border_width", border.a ? 2.0f : 0.0f);
-  blocks_taps = f.value("blocks_taps", true);
+const Fields& Image::Declared() {
+  static const Fields fields = Fields()
+                                   .Add("sprite", &Image::sprite_, "")
+                                   .Add("tint", &Image::tint_, Color{})
+                                   .Add("fill", &Image::fill_, 1)
+                                   .Add("offset_x", &Image::offset_x_, 0)
+                                   .Add("radius", &Image::radius, 0)
+                                   .Add("border", &Image::border, Color{0, 0, 0, 0})
+                                   .Add("border_width", &Image::border_width, -1)
+                                   .Add("blocks_taps", &Image::blocks_taps, true);
+  return fields;
+}
+void Image::Loaded() {
+  if (border_width < 0) border_width = border.a ? 2.0f : 0.0f;
 }
 void Image::SetSprite(std::string path) {
   if (path == sprite_) return;
@@ -63,20 +64,26 @@ void Image::SetOffsetX(float x) {
   MarkDirty();
 }
 
-void Group::Load(const Json& f) {
-  alpha_ = f.value("alpha", 1.0f);
+const Fields& Group::Declared() {
+  static const Fields fields = Fields().Add("alpha", &Group::alpha_, 1);
+  return fields;
 }
 void Group::SetAlpha(float a) {
   alpha_ = std::clamp(a, 0.0f, 1.0f);
   MarkDirty();
 }
 
-void Grid::Load(const Json& f) {
-  cell_w = f.value("cell_w", 100.0f);
-  cell_h = f.value("cell_h", 100.0f);
-  spacing_x = f.value("spacing_x", 0.0f);
-  spacing_y = f.value("spacing_y", 0.0f);
-  columns = std::max(1, f.value("columns", 1));
+const Fields& Grid::Declared() {
+  static const Fields fields = Fields()
+                                   .Add("cell_w", &Grid::cell_w, 100)
+                                   .Add("cell_h", &Grid::cell_h, 100)
+                                   .Add("spacing_x", &Grid::spacing_x, 0)
+                                   .Add("spacing_y", &Grid::spacing_y, 0)
+                                   .Add("columns", &Grid::columns, 1);
+  return fields;
+}
+void Grid::Loaded() {
+  columns = std::max(1, columns);
 }
 void Grid::Arrange() const {
   int i = 0;
@@ -91,23 +98,27 @@ void Grid::Arrange() const {
   }
 }
 
-void Button::Load(const Json& f) {
-  interactable = f.value("interactable", true);
+const Fields& Button::Declared() {
+  static const Fields fields = Fields().Add("interactable", &Button::interactable, true);
+  return fields;
 }
 
-void SoundSource::Load(const Json& f) {
-  clip = f.value("clip", std::string());
-  volume = f.value("volume", 1.0f);
+const Fields& SoundSource::Declared() {
+  static const Fields fields =
+      Fields().Add("clip", &SoundSource::clip, "").Add("volume", &SoundSource::volume, 1);
+  return fields;
 }
 void SoundSource::Play() const {
   if (!clip.empty()) engine().audio().Play(clip, volume);
 }
 
-void InputField::Load(const Json& f) {
-  text_ = f.value("text", std::string());
-  placeholder = f.value("placeholder", std::string());
-  password = f.value("password", false);
-  max_length = f.value("max_length", 32);
+const Fields& InputField::Declared() {
+  static const Fields fields = Fields()
+                                   .Add("text", &InputField::text_, "")
+                                   .Add("placeholder", &InputField::placeholder, "")
+                                   .Add("password", &InputField::password, false)
+                                   .Add("max_length", &InputField::max_length, 32);
+  return fields;
 }
 void InputField::OnTap() {
   engine().Focus(this);
@@ -126,13 +137,13 @@ void InputField::SetText(std::string text) {
 }
 
 void RegisterWidgets() {
-  Engine::RegisterComponent("Label", [] { return std::make_unique<Label>(); });
-  Engine::RegisterComponent("Image", [] { return std::make_unique<Image>(); });
-  Engine::RegisterComponent("Group", [] { return std::make_unique<Group>(); });
-  Engine::RegisterComponent("Grid", [] { return std::make_unique<Grid>(); });
-  Engine::RegisterComponent("Button", [] { return std::make_unique<Button>(); });
-  Engine::RegisterComponent("SoundSource", [] { return std::make_unique<SoundSource>(); });
-  Engine::RegisterComponent("InputField", [] { return std::make_unique<InputField>(); });
+  RegisterDeclared<Label>("Label");
+  RegisterDeclared<Image>("Image");
+  RegisterDeclared<Group>("Group");
+  RegisterDeclared<Grid>("Grid");
+  RegisterDeclared<Button>("Button");
+  RegisterDeclared<SoundSource>("SoundSource");
+  RegisterDeclared<InputField>("InputField");
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include "platform/Color.h"
 #include "platform/Component.h"
+#include "platform/Fields.h"
 
 // The engine's built-in components. Each setter marks the screen for redrawing.
 namespace platform {
@@ -12,7 +13,7 @@ enum class Align { kLeft = 0, kCenter = 1, kRight = 2 };
 // Text with <color=#RRGGBB>…</color> markup, drawn inside the node's rectangle.
 class Label : public Component {
  public:
-  void Load(const Json& f) override;
+  static const Fields& Declared();
   const std::string& text() const { return text_; }
   void SetText(std::string text);
   int font_size() const { return font_size_; }
@@ -34,7 +35,7 @@ class Label : public Component {
 // horizontal texture offset (scrolling layers). Without a sprite it draws a plain rounded panel.
 class Image : public Component {
  public:
-  void Load(const Json& f) override;
+  static const Fields& Declared();
   const std::string& sprite() const { return sprite_; }
   void SetSprite(std::string path);
   Color tint() const { return tint_; }
@@ -45,7 +46,8 @@ class Image : public Component {
   void SetOffsetX(float x);
   float radius = 0;  // corner radius of a plain panel
   Color border{0, 0, 0, 0};
-  float border_width = 0;
+  float border_width = 0;  // a declared -1 means 2 with a visible border, else 0
+  void Loaded() override;
   bool blocks_taps = true;  // like an opaque panel: taps do not pass through to what is below
 
  private:
@@ -58,7 +60,7 @@ class Image : public Component {
 // Transparency of a node and everything under it.
 class Group : public Component {
  public:
-  void Load(const Json& f) override;
+  static const Fields& Declared();
   float alpha() const { return alpha_; }
   void SetAlpha(float a);
 
@@ -69,8 +71,9 @@ class Group : public Component {
 // Places the shown children in rows of `columns` cells.
 class Grid : public Component {
  public:
-  void Load(const Json& f) override;
+  static const Fields& Declared();
   void Arrange() const;
+  void Loaded() override;
   float cell_w = 100, cell_h = 100, spacing_x = 0, spacing_y = 0;
   int columns = 1;
 };
@@ -78,14 +81,14 @@ class Grid : public Component {
 // Makes the node tappable. The engine delivers a tap to every component of the node.
 class Button : public Component {
  public:
-  void Load(const Json& f) override;
+  static const Fields& Declared();
   bool interactable = true;
 };
 
 // A sound clip by resource path ("Sound/click") with a volume 0..1.
 class SoundSource : public Component {
  public:
-  void Load(const Json& f) override;
+  static const Fields& Declared();
   void Play() const;
   std::string clip;
   float volume = 1;
@@ -94,7 +97,7 @@ class SoundSource : public Component {
 // A text box the player types into (account names, passwords).
 class InputField : public Component {
  public:
-  void Load(const Json& f) override;
+  static const Fields& Declared();
   void OnTap() override;
   const std::string& text() const { return text_; }
   void SetText(std::string text);

@@ -13,11 +13,13 @@ namespace server {
 using platform::HttpReply;
 using platform::Node;
 
-void Login::Load(const Json& f) {
-  type = f.value("type", 0);
-  username = f.value("username", std::string());
-  pwd = f.value("pwd", std::string());
-  defPrompt = f.value("defPrompt", std::string());
+const platform::Fields& Login::Declared() {
+  static const platform::Fields fields = platform::Fields()
+                                             .Add("type", &Login::type, 0)
+                                             .Add("username", &Login::username, "")
+                                             .Add("pwd", &Login::pwd, "")
+                                             .Add("defPrompt", &Login::defPrompt, "");
+  return fields;
 }
 
 void Login::Start() {

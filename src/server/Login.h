@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/Fields.h"
 #include "platform/Node.h"
 #include "server/ServerAction.h"
 
@@ -13,7 +14,7 @@ using platform::Json;
 // password.
 class Login : public platform::Component {
  public:
-  void Load(const Json& f) override;
+  static const platform::Fields& Declared();
   void Start() override;
   void OnTap() override;
   void noText(const std::string& text, platform::Node* prompt = nullptr);

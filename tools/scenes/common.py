@@ -1,10 +1,24 @@
 """Layout pieces shared by every scene file."""
+import json
 import os
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
 GOLD, CREAM, DARK = "#F2C46B", "#F4E6C8", "#14100CE6"
 # A full panel of the home scene: below the top bar, ending above the tab bar (y 1150).
 PANEL = [20, 124, 680, 1020]
+
+with open(os.path.join(DATA, "Settings", "actions.json"), encoding="utf-8") as _f:
+    _ACTIONS = json.load(_f)
+
+
+def action(component, name, **fields):
+    """A component whose `type` is the kind of its named tap action (data/Settings/actions.json)."""
+    kinds = [int(k) for k, v in _ACTIONS[component].items() if v == name]
+    if len(kinds) != 1:
+        raise KeyError("%s has no single action named %s" % (component, name))
+    c = {"component": component, "type": kinds[0]}
+    c.update(fields)
+    return c
 
 def label(text, size=26, color=CREAM, align=1, **kw):
     c = {"component": "Label", "text": text, "size": size, "align": align, "color": color}
@@ -52,17 +66,17 @@ def currency(name, x, icon):
         text("Text", [58, 0, 134, 56], "0", 26, "#FFE9A8", 0)])
 
 
-def tab(name, x, caption, icon, kind, panel=""):
+def tab(name, x, caption, icon, act, panel=""):
     return node(name, [x, 0, 144, 130],
                 [img("Img/Ui/tab"), {"component": "Button"},
-                 {"component": "HomeMenu", "type": kind, "panel": panel}],
+                 action("HomeMenu", act, panel=panel)],
                 [node("Icon", [32, 10, 80, 80], [deco(icon)]),
                  text("Text", [0, 88, 144, 36], caption, 24, CREAM, bold=True)])
 
 
-def round_button(name, x, y, caption, icon, kind):
+def round_button(name, x, y, caption, icon, act):
     return node(name, [x, y, 120, 140], [img("Img/Ui/slot"), {"component": "Button"},
-                                         {"component": "HomeMenu", "type": kind}],
+                                         action("HomeMenu", act)],
                 [node("Icon", [20, 14, 80, 80], [deco(icon)]),
                  text("Text", [0, 96, 120, 36], caption, 22, CREAM, bold=True)])
 

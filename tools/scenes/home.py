@@ -15,19 +15,19 @@ def home_scene():
         text("Sub", [60, 104, 600, 40], "— 英雄与佣兵的远征 —", 24, "#C9B48A"),
         node("HeroFrame", [190, 170, 340, 340], [deco("Img/Ui/slot")], [
             node("Hero", [20, 20, 300, 300], [deco("Img/Bg/User/1")])]),
-        button("Start", [170, 590, 380, 120], "开始冒险", [{"component": "HomeMenu", "type": 2}],
+        button("Start", [170, 590, 380, 120], "开始冒险", [action("HomeMenu", "Adventure")],
                size=38),
-        round_button("TaskBtn", 40, 760, "任务", "Img/Ui/ico_task", 7),
-        round_button("ArtifactBtn", 210, 760, "神器", "Img/Ui/ico_artifact", 8),
-        round_button("FeatureBtn", 390, 760, "特性", "Img/Ui/ico_feature", 9),
-        round_button("SetUpBtn", 560, 760, "设置", "Img/Ui/ico_setup", 10),
-        round_button("AccountBtn", 560, 30, "账号", "Img/Ui/ico_upload", 11),
+        round_button("TaskBtn", 40, 760, "任务", "Img/Ui/ico_task", "Tasks"),
+        round_button("ArtifactBtn", 210, 760, "神器", "Img/Ui/ico_artifact", "Artifacts"),
+        round_button("FeatureBtn", 390, 760, "特性", "Img/Ui/ico_feature", "Features"),
+        round_button("SetUpBtn", 560, 760, "设置", "Img/Ui/ico_setup", "SetUp"),
+        round_button("AccountBtn", 560, 30, "账号", "Img/Ui/ico_upload", "Account"),
         node("Tabs", [0, 1030, 720, 130], [deco("Img/Ui/tabbar")], [
-            tab("HeroBtn", 0, "英雄", "Img/Ui/ico_hero", 3),
-            tab("MerBtn", 144, "佣兵", "Img/Ui/ico_mercenary", 4),
-            tab("EquipBtn", 288, "装备", "Img/Ui/ico_equip", 1, "Equips"),
-            tab("TalentBtn", 432, "天赋", "Img/Ui/ico_talent", 5),
-            tab("ShopBtn", 576, "商店", "Img/Ui/ico_shop", 6)])])
+            tab("HeroBtn", 0, "英雄", "Img/Ui/ico_hero", "Heroes"),
+            tab("MerBtn", 144, "佣兵", "Img/Ui/ico_mercenary", "Mercenaries"),
+            tab("EquipBtn", 288, "装备", "Img/Ui/ico_equip", "Equips", "Equips"),
+            tab("TalentBtn", 432, "天赋", "Img/Ui/ico_talent", "Talents"),
+            tab("ShopBtn", 576, "商店", "Img/Ui/ico_shop", "Shop")])])
     equips = node("Equips", PANEL, [img("Img/Ui/panel")], [
         text("Title", [0, 24, 680, 60], "装 备", 36, GOLD, bold=True),
         node("Top", [40, 96, 600, 400],
@@ -35,12 +35,14 @@ def home_scene():
         node("Bottom", [0, 516, 680, 360], [], [
             node("Backs", [36, 0, 608, 360],
                  [{"component": "Grid", "cell_w": 112, "cell_h": 112, "spacing_x": 12,
-                   "spacing_y": 12, "columns": 5}])]),
+                   "spacing_y": 12, "columns": 5},
+                  {"component": "ListView", "tile": "Home/Back", "page_size": 15,
+                   "columns": 5, "page_label": "Equips/Nums/Num"}])]),
         node("Nums", [60, 904, 400, 72], [], [
-            button("Prev", [0, 4, 120, 64], "上一页", [{"component": "Equip", "type": 3}],
+            button("Prev", [0, 4, 120, 64], "上一页", [action("Equip", "PageBack")],
                    "Img/Ui/button_blue", 24),
             text("Num", [120, 0, 160, 72], "1/5", 30),
-            button("Next", [280, 4, 120, 64], "下一页", [{"component": "Equip", "type": 4}],
+            button("Next", [280, 4, 120, 64], "下一页", [action("Equip", "PageNext")],
                    "Img/Ui/button_blue", 24)]),
         button("Close", [500, 905, 140, 70], "关闭", [{"component": "Close"}],
                "Img/Ui/button_red", 26)], shown=False)
@@ -60,7 +62,7 @@ def home_prefabs():
             node("LvNum", [72, 2, 46, 28], [deco(tint="#1A1410D0", radius=8),
                                             label("", 20, "#FFD966"),
                                             {"component": "PublicText"}], shown=False)]),
-        button("Btn", [45, 138, 110, 48], "强化", [{"component": "Equip", "type": 27}],
+        button("Btn", [45, 138, 110, 48], "强化", [action("Equip", "DesUpEquip")],
                "Img/Ui/button_green", 22, shown=False)])
     back = node("Back", [0, 0, 112, 112],
                 [{"component": "DelTransform"}, img("Img/Bg/EquipBg/1"), {"component": "Button"},

@@ -4,15 +4,13 @@ from common import *  # noqa: F401,F403
 LOCKED = "#5E5850"  # tiles and buttons are drawn locked; the code whitens the open ones
 
 
-def lv(kind, **fields):
-    c = {"component": "Lv", "type": kind}
-    c.update(fields)
-    return c
+def lv(act, **fields):
+    return action("Lv", act, **fields)
 
 
-def mode_button(name, y, caption, sub, icon, kind, shown=True):
+def mode_button(name, y, caption, sub, icon, act, shown=True):
     return node(name, [40, y, 520, 130], [img("Img/Ui/panel_wide"), {"component": "Button"},
-                                         lv(kind)], [
+                                         lv(act)], [
         node("Icon", [24, 17, 96, 96], [deco(icon)]),
         text("Text", [140, 16, 360, 56], caption, 36, GOLD, 0, bold=True),
         text("Sub", [140, 72, 360, 40], sub, 22, "#C9B48A", 0)], shown)
@@ -35,9 +33,9 @@ def level_panels():
     modes = node("LvFl", [60, 290, 600, 700], [img("Img/Ui/panel")], [
         text("Title", [0, 24, 600, 60], "选择模式", 36, GOLD, bold=True),
         node("Btns", [0, 100, 600, 480], [], [
-            mode_button("Image1", 0, "普通关卡", "十五关征途，逐级解锁", "Img/Ui/ico_battle", 2),
-            mode_button("Image3", 150, "地下城", "击败首领，夺取宝藏", "Img/Ui/ico_dungeon", 4),
-            mode_button("Image2", 300, "秘境", "无尽首领，挑战极限", "Img/Ui/ico_realm", 5,
+            mode_button("Image1", 0, "普通关卡", "十五关征途，逐级解锁", "Img/Ui/ico_battle", "Levels"),
+            mode_button("Image3", 150, "地下城", "击败首领，夺取宝藏", "Img/Ui/ico_dungeon", "Dungeons"),
+            mode_button("Image2", 300, "秘境", "无尽首领，挑战极限", "Img/Ui/ico_realm", "Realm",
                         shown=False)]),
         close_button(230, 610)], shown=False)
     levels = list_panel("Lv", "普通关卡", node(
@@ -51,15 +49,15 @@ def level_panels():
         text("Text", [40, 90, 480, 100], "今日免费次数已用完，请付费进入", 26, CREAM,
              wrap=True),
         node("Btns", [0, 210, 560, 120], [], [
-            pay_button("M1", 50, "Img/Ui/masonry", 8),
-            pay_button("M2", 290, "Img/Ui/money", 9)]),
+            pay_button("M1", 50, "Img/Ui/masonry", "PayMasonry"),
+            pay_button("M2", 290, "Img/Ui/money", "PayGold")]),
         close_button(210, 360)], shown=False)
     return [modes, levels, dungeons, pay]
 
 
-def pay_button(name, x, icon, kind):
+def pay_button(name, x, icon, act):
     return node(name, [x, 0, 220, 100], [img("Img/Ui/button_blue"), {"component": "Button"},
-                                        lv(kind)], [
+                                        lv(act)], [
         node("Icon", [16, 22, 56, 56], [deco(icon)]),
         text("Num", [76, 0, 136, 100], "0", 30, "#FFE9A8", 0, bold=True)])
 
@@ -67,15 +65,15 @@ def pay_button(name, x, icon, kind):
 def level_prefabs():
     level = node("Lv", [0, 0, 104, 120],
                  [{"component": "DelTransform"}, img("Img/Ui/slot"), {"component": "Button"},
-                  lv(0)],
+                  lv("Nothing")],
                  [text("Num", [0, 0, 104, 120], "1", 44, LOCKED, bold=True)])
     dungeon = node("LvText", [0, 0, 285, 240],
                    [{"component": "DelTransform"}, img("Img/Ui/panel_small"),
-                    {"component": "Button"}, lv(0)],
+                    {"component": "Button"}, lv("Nothing")],
                    [node("Image", [14, 14, 257, 160], [deco("Img/Bg/DunBg/1", LOCKED)]),
                     text("Num", [0, 180, 285, 50], "", 28, LOCKED, bold=True)])
     diff = node("Diff", [0, 0, 170, 72],
                 [{"component": "DelTransform"}, img("Img/Bg/Button"), {"component": "Button"},
-                 lv(0)],
+                 lv("Nothing")],
                 [text("Text", [0, 0, 170, 72], "", 28, LOCKED, bold=True)])
     return {"Home/Lv": level, "Home/LvText": dungeon, "Home/Diff": diff}

@@ -21,7 +21,7 @@ def login_panel():
                "Img/Ui/button_blue", 28),
         button("SignIn", [225, 410, 150, 80], "登录", [dict(component="Login", type=2, **common)],
                "Img/Ui/button_gold", 28),
-        button("Back", [390, 410, 150, 80], "返回", [{"component": "HomeMenu", "type": 12}],
+        button("Back", [390, 410, 150, 80], "返回", [action("HomeMenu", "Home")],
                "Img/Ui/button_red", 28),
         node("Prompt", [40, -100, 520, 80], [deco(tint=DARK, radius=14, border="#C9A45CFF",
                                                   border_width=2)],

@@ -1,4 +1,5 @@
 """The templates every scene places: the prompt box and the loading overlay."""
+import kit
 from common import *  # noqa: F401,F403
 
 def files():
@@ -7,7 +8,8 @@ def files():
                   [text("Text", [20, 10, 500, 110], "", 28, CREAM, wrap=True)], shown=False)
     load = node("Load", [0, 0, 720, 1280], [img(tint="#00000099")],
                 [text("Text", [160, 600, 400, 80], "加载中……", 30)], shown=False)
-    return {"Prefabs/Prompt.json": prompt, "Prefabs/Load.json": load}
+    return {"Prefabs/Prompt.json": prompt, "Prefabs/Load.json": load,
+            **{"Prefabs/" + name + ".json": doc for name, doc in kit.kit_prefabs().items()}}
 
 
 if __name__ == "__main__":

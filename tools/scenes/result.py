@@ -17,7 +17,7 @@ def result_panel():
              [{"component": "Grid", "cell_w": 112, "cell_h": 112, "spacing_x": 0,
                "spacing_y": 6, "columns": 5}]),
         node("Btns", [40, 960, 640, 90], [], [
-            button("Btn1", [200, 0, 240, 84], "返回主页", [{"component": "HomeMenu", "type": 12}],
+            button("Btn1", [200, 0, 240, 84], "返回主页", [action("HomeMenu", "Home")],
                    size=32)])], shown=False)
 
 

@@ -54,8 +54,9 @@ class Window {
   }
 
   bool Open(const WindowOptions& options) {
-    window_ = SDL_CreateWindow("暗影征途", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                               options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ =
+        SDL_CreateWindow("暗影征途", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                         options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       LogError(std::string("cannot open a window: ") + SDL_GetError());
       return false;
@@ -174,13 +175,27 @@ class Window {
         UpdateScale();
         redraw_ = true;
         break;
-      case SDL_MOUSEBUTTONUP:
-        // Touches come as finger events; their synthesised mouse twins are skipped.
+      // Touches come as finger events; their synthesised mouse twins are skipped.
+      case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-          engine_.TapAt(float(e.button.x), float(e.button.y));
+          engine_.PointerDown(float(e.button.x), float(e.button.y));
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
+          engine_.PointerMove(float(e.motion.x), float(e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+          engine_.PointerUp(float(e.button.x), float(e.button.y));
+        break;
+      case SDL_FINGERDOWN:
+        engine_.PointerDown(e.tfinger.x * kLogicalWidth, e.tfinger.y * kLogicalHeight);
+        break;
+      case SDL_FINGERMOTION:
+        engine_.PointerMove(e.tfinger.x * kLogicalWidth, e.tfinger.y * kLogicalHeight);
         break;
       case SDL_FINGERUP:
-        engine_.TapAt(e.tfinger.x * kLogicalWidth, e.tfinger.y * kLogicalHeight);
+        engine_.PointerUp(e.tfinger.x * kLogicalWidth, e.tfinger.y * kLogicalHeight);
         break;
       case SDL_TEXTINPUT:
         if (InputField* field = engine_.Focused()) AppendTyped(*field, e.text.text);

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "TestWorld.h"
+#include "battle/StaticUser.h"
+#include "core/Home.h"
+#include "core/HomeLogin.h"
+#include "core/ListView.h"
+#include "core/TalkSelect.h"
+#include "core/Tool.h"
+#include "items/Equip.h"
+#include "platform/Widgets.h"
+
+using platform::Json;
+using platform::Node;
+
+namespace {
+
+// Asks a question and keeps the answer once its routine resumes.
+class Asker : public platform::Component {
+ public:
+  platform::Routine Ask(std::string text) {
+    answer = co_await core::TalkSelect::Ask(*this, text, 1, 42);
+  }
+  std::optional<bool> answer;
+};
+
+class TapCount : public platform::Component {
+ public:
+  void OnTap() override { ++taps; }
+  int taps = 0;
+};
+
+// The home scene of the game's own data.
+class HomeWorld : public ::testing::Test {
+ public:
+  void SetUp() override {
+    core::HomeLogin::UserInitialization(*world.store);
+    world.Enter("AttHome");
+    world.Frames(3);
+    ASSERT_NE(core::Tool::Instance, nullptr);
+  }
+  Node* AddNode(const std::string& name, Node* parent = nullptr) {
+    return (parent ? parent : world.engine->Scene())->AddChild(std::make_unique<Node>(name));
+  }
+  void Tap(const std::string& path) {
+    std::string why;
+    ASSERT_TRUE(world.engine->Tap(world.Find(path), &why)) << path << ": " << why;
+  }
+  TestWorld world;
+};
+
+using TalkSelectTest = HomeWorld;
+
+TEST_F(TalkSelectTest, AnswersOnceAndNeverHangs) {
+  struct Case {
+    const char* what;
+    void (*act)(HomeWorld&, Node* asker);
+    bool want;
+  };
+  const Case cases[] = {
+      {"confirm", [](HomeWorld& w, Node*) { w.Tap("TalkSelect/Box/Btn1"); }, true},
+      {"cancel", [](HomeWorld& w, Node*) { w.Tap("TalkSelect/Box/Btn2"); }, false},
+      {"owner gone", [](HomeWorld&, Node* asker) { asker->Destroy(); }, false},
+      {"dialogue removed", [](HomeWorld& w, Node*) { w.world.Find("TalkSelect")->Destroy(); },
+       false},
+  };
+  for (const Case& c : cases) {
+    Node* node = AddNode("Asker");
+    auto* asker = node->Add<Asker>();
+    asker->StartRoutine(asker->Ask("出售可获得100金币"));
+    world.Frames(1);
+    Node* dialogue = world.Find("TalkSelect");
+    ASSERT_NE(dialogue, nullptr) << c.what;
+    EXPECT_TRUE(dialogue->ShownInTree());
+    EXPECT_EQ(world.Find("TalkSelect/Box/Text")->Get<platform::Label>()->text(),
+              "出售可获得100金币");
+    auto* confirm = world.Find("TalkSelect/Box/Btn1")->Get<core::TalkSelect>();
+    EXPECT_EQ(confirm->type, 1);
+    EXPECT_EQ(confirm->num, 42);
+    platform::NodeHandle alive = node->Handle();
+    c.act(*this, node);
+    world.Frames(2);
+    EXPECT_EQ(world.Find("TalkSelect"), nullptr) << c.what << ": the dialogue closes";
+    if (Node* still = alive.Get()) {
+      ASSERT_TRUE(asker->answer.has_value()) << c.what;
+      EXPECT_EQ(*asker->answer, c.want) << c.what;
+      still->Destroy();
+      world.Frames(1);
+    }
+  }
+}
+
+TEST_F(TalkSelectTest, OwnerGoneAnswersNoToWhoeverStillWaits) {
+  Node* node = AddNode("Asker");
+  platform::Pending<bool> answer = core::TalkSelect::Ask(*node->Add<TapCount>(), "确定吗");
+  world.Frames(1);
+  node->Destroy();
+  world.Frames(2);
+  ASSERT_TRUE(answer.Ready());
+  EXPECT_FALSE(answer.Value());
+  EXPECT_EQ(world.Find("TalkSelect"), nullptr);
+}
+
+TEST_F(TalkSelectTest, ANewQuestionReplacesTheOpenOneAndTheScreenBelowTakesNoTap) {
+  Node* node = AddNode("Asker");
+  auto* first = node->Add<Asker>();
+  auto* second = node->Add<Asker>();
+  first->StartRoutine(first->Ask("第一个"));
+  second->StartRoutine(second->Ask("第二个"));
+  world.Frames(2);
+  ASSERT_TRUE(first->answer.has_value());
+  EXPECT_FALSE(*first->answer);
+  EXPECT_FALSE(second->answer.has_value());
+  EXPECT_EQ(world.Find("TalkSelect/Box/Text")->Get<platform::Label>()->text(), "第二个");
+  // The tab bar lies outside the box, under the dimmed screen.
+  auto* tab = world.Find("Home/Tabs/HeroBtn")->Add<TapCount>();
+  EXPECT_FALSE(world.engine->TapAt(72, 1200));
+  EXPECT_EQ(tab->taps, 0);
+  Tap("TalkSelect/Box/Btn1");
+  EXPECT_FALSE(world.engine->Tap(world.Find("TalkSelect/Box/Btn2"))) << "answered once only";
+  world.Frames(1);
+  EXPECT_TRUE(*second->answer);
+}
+
+TEST_F(TalkSelectTest, TaskTextOutsideARunAnswersNoAtOnce) {
+  platform::Pending<bool> answer = battle::StaticUser::TaskText(1, "是否确定删除技能", 7);
+  ASSERT_TRUE(answer.Ready());
+  EXPECT_FALSE(answer.Value());
+  EXPECT_EQ(world.Find("TalkSelect"), nullptr);
+}
+
+// A list view on a scene node, with a page label beside it.
+class ListViewTest : public HomeWorld {
+ protected:
+  core::ListView* MakeList(int page_size, float row_h = 0) {
+    Node* holder = AddNode("Kit");
+    AddNode("Num", holder)->Add<platform::Label>();
+    Node* at = AddNode("List", holder);
+    at->SetRect({0, 200, 600, 400});
+    auto* grid = at->Add<platform::Grid>();
+    grid->cell_w = grid->cell_h = 100;
+    grid->columns = 5;
+    auto* list = at->Add<core::ListView>();
+    list->tile = "Home/Back";
+    list->page_size = page_size;
+    list->columns = 5;
+    list->row_h = row_h;
+    list->page_label = "Kit/Num";
+    return list;
+  }
+  // Record indices of the tiles shown, in order.
+  std::vector<int> Shown(core::ListView* list) {
+    world.Frames(1);
+    std::vector<int> out;
+    for (auto& tile : list->node()->Children())
+      if (!tile->Dying()) out.push_back(tile->Get<items::Equip>()->num);
+    return out;
+  }
+  std::string Label() { return world.Find("Kit/Num")->Get<platform::Label>()->text(); }
+  static void Fill(Node& tile, int i) { tile.Get<items::Equip>()->num = i; }
+};
+
+TEST_F(ListViewTest, PagesStayWithinTheirBoundaries) {
+  struct Case {
+    int count, page_size, ask, page, pages, first, tiles;
+  };
+  const Case cases[] = {
+      {0, 15, 1, 1, 1, -1, 0},   // nothing: one empty page
+      {0, 15, 3, 1, 1, -1, 0},   // no page beyond it
+      {15, 15, 2, 1, 1, 0, 15},  // exactly one page
+      {16, 15, 2, 2, 2, 15, 1},  // one more: a second page with one tile
+      {16, 15, 9, 2, 2, 15, 1},  // forward past the end stays on the last page
+      {16, 15, 0, 1, 2, 0, 15},  // back past the start stays on the first
+      {40, 0, 2, 1, 1, 0, 40},   // no page size: every record on one page
+  };
+  for (const Case& c : cases) {
+    core::ListView* list = MakeList(c.page_size);
+    list->Bind(c.count, Fill);
+    list->ShowPage(c.ask);
+    const std::vector<int> shown = Shown(list);
+    const std::string at = "count " + std::to_string(c.count) + " page " + std::to_string(c.ask);
+    EXPECT_EQ(list->Page(), c.page) << at;
+    EXPECT_EQ(list->Pages(), c.pages) << at;
+    EXPECT_EQ(Label(), std::to_string(c.page) + "/" + std::to_string(c.pages)) << at;
+    ASSERT_EQ(static_cast<int>(shown.size()), c.tiles) << at;
+    if (c.tiles) {
+      EXPECT_EQ(shown.front(), c.first) << at;
+    }
+    list->node()->Parent()->Destroy();
+    world.Frames(1);
+  }
+}
+
+TEST_F(ListViewTest, RecordsBindInOrder) {
+  core::ListView* list = MakeList(2);
+  list->Bind(Json::array({"a", "b", "c"}), [](Node& tile, const Json& record, int i) {
+    tile.SetName(record.get<std::string>());
+    Fill(tile, i);
+  });
+  list->ShowPage(2);
+  EXPECT_EQ(Shown(list), std::vector<int>{2});
+  EXPECT_NE(world.Find("Kit/List/c"), nullptr);
+}
+
+TEST_F(ListViewTest, VerticalDragScrollsByRowsWithinTheRecords) {
+  // 23 records in rows of 5, 10 shown (two rows of 100 px): the window can start at row 0..3.
+  core::ListView* list = MakeList(10, 100);
+  list->Bind(23, Fill);
+  platform::Engine& e = *world.engine;
+  world.Frames(1);
+  e.PointerDown(300, 250);
+  e.PointerMove(300, 200);
+  e.PointerMove(300, 40);  // 210 px up: two rows
+  EXPECT_EQ(Shown(list).front(), 10);
+  e.PointerMove(300, -900);  // far beyond: the last rows stay filled
+  e.PointerUp(300, -900);
+  EXPECT_EQ(Shown(list), (std::vector<int>{15, 16, 17, 18, 19, 20, 21, 22}));
+}
+
+// The backpack on its list view, through the real equipment screen.
+class BackpackDrag : public HomeWorld {
+ protected:
+  void SetUp() override {
+    HomeWorld::SetUp();
+    Tap("Home/Tabs/EquipBtn");
+    world.Seconds(0.6);
+  }
+  std::string Page() { return world.Find("Equips/Nums/Num")->Get<platform::Label>()->text(); }
+  void Drag(float dx) {
+    const platform::Rect r = world.Find("Equips/Bottom/Backs")->WorldRect();
+    const float x = r.x + r.w / 2, y = r.y + r.h / 2;
+    world.engine->PointerDown(x, y);
+    world.engine->PointerMove(x + dx / 2, y);
+    world.Frames(1);
+    world.engine->PointerUp(x + dx, y);
+    world.Frames(1);
+  }
+  // Tiles are made anew at every redraw: count on the ones shown now, from 0.
+  void CountTapsOnTiles() {
+    for (auto& tile : world.Find("Equips/Bottom/Backs")->Children()) {
+      auto* counter = tile->Get<TapCount>();
+      (counter ? counter : tile->Add<TapCount>())->taps = 0;
+    }
+  }
+  int Taps() {
+    int taps = 0;
+    for (auto& tile : world.Find("Equips/Bottom/Backs")->Children())
+      if (auto* c = tile->Get<TapCount>()) taps += c->taps;
+    return taps;
+  }
+};
+
+TEST_F(BackpackDrag, SwipesTurnPagesAndAreNeverTaps) {
+  ASSERT_EQ(Page(), "1/5");
+  CountTapsOnTiles();
+  Drag(4);  // a finger's wobble: still a tap
+  EXPECT_EQ(Taps(), 1);
+  EXPECT_EQ(Page(), "1/5");
+  CountTapsOnTiles();
+  Drag(-40);  // moved, but too short to turn: springs back, no tap
+  EXPECT_EQ(Taps(), 0);
+  EXPECT_EQ(Page(), "1/5");
+  EXPECT_EQ(world.Find("Equips/Bottom/Backs")->rect().x, 36);
+  Drag(-200);
+  EXPECT_EQ(Page(), "2/5");
+  EXPECT_EQ(core::Home::Instance->page, 2);
+  Drag(300);
+  EXPECT_EQ(Page(), "1/5");
+  Drag(300);
+  EXPECT_EQ(Page(), "1/5") << "no page before the first";
+  for (int i = 0; i < 6; ++i) Tap("Equips/Nums/Next");
+  EXPECT_EQ(Page(), "5/5") << "no page after the fifth";
+  world.Frames(1);
+  EXPECT_EQ(world.Find("Equips/Bottom/Backs")->Children().size(), 15u);
+}
+
+TEST(HeadlessKit, DragOpenAndFieldsCommands) {
+  TempData dir;
+  dir.Write("script.txt",
+            "frames 5\ntap Home/Tabs/EquipBtn\nwait 0.6\ndrag Equips/Bottom/Backs -200 0\n"
+            "text Equips/Nums/Num\ndrag Equips/Bottom/Backs 5 0\ntext Equips/Nums/Num\n"
+            "drag Equips/Bottom/Backs left\ndrag Equips/Close/Nope 1 1\n"
+            "open TalkSelect\ntext TalkSelect/Box/Text\nopen Nope\nfields Grid\n");
+  const std::string cmd = std::string(RPG_GAME_BIN) + " --headless --seed 3 --script " +
+                          dir.Root() + "/script.txt 2>/dev/null";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+  EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 1);
+  EXPECT_EQ(out,
+            "2/5\n2/5\nerror: drag needs a path and two distances\n"
+            "error: drag Equips/Close/Nope: no such node\n是否确定？\n"
+            "error: open Nope: no such template\n"
+            R"([{"field":"cell_w","type":"number","default":100.0},)"
+            R"({"field":"cell_h","type":"number","default":100.0},)"
+            R"({"field":"spacing_x","type":"number","default":0.0},)"
+            R"({"field":"spacing_y","type":"number","default":0.0},)"
+            R"({"field":"columns","type":"whole number","default":1}])"
+            "\n");
+}
+
+// Scene data checked against the declarations as it loads.
+TEST(SceneData, MisspeltFieldsWrongTypesAndKindsWithoutActionAreReported) {
+  TempData data;
+  data.CopyFromGame("Settings/actions.json");
+  data.Write("Scenes/T.json", R"({"root": {"name": "T", "children": [
+      {"name": "Home", "children": [{"name": "Top", "children": [
+        {"name": "Bg", "components": [{"component": "Image", "sprit": "Img/Ui/panel"}]},
+        {"name": "Title", "components": [{"component": "Label", "size": "big", "text": "标题"}]},
+        {"name": "Sell", "components": [{"component": "Button"}, {"component": "Equip", "type": 5}]},
+        {"name": "Odd", "components": [{"component": "HomeMenu", "type": 99}]},
+        {"name": "Fine", "components": [{"component": "Equip", "type": 3, "num": 2}]}]}]}]}})");
+  LogCapture log;
+  TestWorld world(data.Root());
+  world.Enter("T");
+  EXPECT_EQ(
+      log.Lines(),
+      (std::vector<std::string>{
+          "unknown field \"sprit\" of Image in Scenes/T.json at Home/Top/Bg",
+          "field \"size\" of Label should be whole number in Scenes/T.json at Home/Top/Title",
+          "kind 5 of Equip (\"SuitText\") has no handler in Scenes/T.json at Home/Top/Sell",
+          "kind 99 of HomeMenu is not in Settings/actions.json in Scenes/T.json at Home/Top/Odd",
+      }));
+  EXPECT_EQ(world.Find("Home/Top/Title")->Get<platform::Label>()->text(), "标题")
+      << "the other fields still load";
+  EXPECT_EQ(world.Find("Home/Top/Title")->Get<platform::Label>()->font_size(), 26);
+  log.Lines().clear();
+  EXPECT_TRUE(world.engine->Tap(world.Find("Home/Top/Sell")));
+  ASSERT_EQ(log.Lines().size(), 1u) << "a tap without an action is loud too";
+  EXPECT_EQ(log.Lines()[0], "kind 5 of Equip (\"SuitText\") has no handler");
+}
+
+TEST(SceneData, EveryGameSceneAndTemplateLoadsWithoutAReport) {
+  namespace fs = std::filesystem;
+  LogCapture log;
+  TestWorld world;
+  int files = 0;
+  for (const char* dir : {"Scenes", "Prefabs"}) {
+    const fs::path root = fs::path(RPG_DATA_DIR) / dir;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (entry.path().extension() != ".json") continue;
+      Json doc = Json::parse(std::ifstream(entry.path()));
+      const std::string source =
+          std::string(dir) + "/" + fs::relative(entry.path(), root).generic_string();
+      world.engine->BuildNode(doc.contains("root") ? doc["root"] : doc, source);
+      ++files;
+    }
+  }
+  EXPECT_GT(files, 10);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+}
+
+}  // namespace
