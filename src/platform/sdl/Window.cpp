@@ -54,8 +54,9 @@ class Window {
   }
 
   bool Open(const WindowOptions& options) {
-    window_ = SDL_CreateWindow("暗影征途", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                               options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ =
+        SDL_CreateWindow("暗影征途", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                         options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       LogError(std::string("cannot open a window: ") + SDL_GetError());
       return false;
