@@ -413,7 +413,7 @@ bool AttRunLv::EnemyAutomatic() {
 
 void AttRunLv::EnemyAutomaticRun(Enemy& enemy) {
   static const Json none = Json::object();
-  const Json* skillauto = core::StaticSave::Peek(engine().store(), "skillauto");
+  const core::StaticSave::View skillauto = core::StaticSave::Peek(engine().store(), "skillauto");
   int armed = 0;
   // An untargeted skill is the whole turn: the enemies do not answer it.
   if (later::AutoSkill(SkillBar(), skillauto ? *skillauto : none, armed)) return;

@@ -331,7 +331,7 @@ void Enemy::AfterDeath() {
   }
   // Most kills advance no task: look first, parse a copy to change only when one does.
   const std::string key = std::to_string(enemyId);
-  const Json* seen = core::StaticSave::Peek(store);
+  const core::StaticSave::View seen = core::StaticSave::Peek(store);
   if (seen && seen->contains("task") && (*seen)["task"].is_object() &&
       (*seen)["task"].contains(key)) {
     Json save = *seen;
@@ -497,7 +497,7 @@ void Enemy::GetEquip() {
     if (list && list->is_array() && !list->empty()) {
       const std::string id = TableId((*list)[Draw(0, static_cast<int>(list->size()))]);
       int n = 1;
-      const Json* save = core::StaticSave::Peek(store);
+      const core::StaticSave::View save = core::StaticSave::Peek(store);
       if (TableInt(Json(id)) < 100 && save && save->contains("holy") &&
           (*save)["holy"].contains("104"))
         n = TableInt((*save)["holy"]["104"].value("lv", Json(0))) + 1;

@@ -282,7 +282,7 @@ bool User::DieSkill() {
 
 void User::MerDieTime(int mertype) {
   Node* die = node() ? node()->FindOrNull("Die") : nullptr;
-  const Json* save = core::StaticSave::Peek(engine().store());
+  const core::StaticSave::View save = core::StaticSave::Peek(engine().store());
   if (mertype == 1) {
     int t24 = 0;
     if (save && save->contains("tal") && (*save)["tal"].contains("24"))
