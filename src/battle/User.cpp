@@ -336,7 +336,8 @@ void User::FiveRun() {
 
 void User::SpeCk(int num) {
   platform::Store& store = engine().store();
-  const int v = std::clamp(static_cast<int>(store.GetInt("spe_num2")) + num, 0, 5);
+  const int v =
+      static_cast<int>(std::clamp<int64_t>(int64_t{store.GetInt32("spe_num2")} + num, 0, 5));
   store.SetInt("spe_num2", v);
   SetText(node(), bar_ + "/Ts2", std::to_string(v));
 }
