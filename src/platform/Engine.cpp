@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Component.h"
+#include "platform/Cpus.h"
 #include "platform/Log.h"
 #include "platform/Renderer.h"
 #include "platform/Widgets.h"
@@ -11,7 +12,6 @@ namespace platform {
 namespace {
 
 constexpr int kMaxTemplateDepth = 16;
-constexpr int kWorkers = 2;
 
 std::map<std::string, ComponentFactory, std::less<>>& Registry() {
   static std::map<std::string, ComponentFactory, std::less<>> registry;
@@ -28,7 +28,9 @@ bool HasAncestorIn(const Node* node, const std::vector<Node*>& queue) {
 
 Engine::Engine(EngineConfig config) : config_(config), random_(config.seed) {
   RegisterWidgets();
-  for (int i = 0; i < kWorkers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  // Scene files and tables load in the background: a few threads at most, from the CPUs we may use.
+  for (int i = 0, n = BackgroundThreads(); i < n; ++i)
+    workers_.emplace_back([this] { WorkerLoop(); });
 }
 
 Engine::~Engine() {
