@@ -659,6 +659,8 @@ void SqliteStore::StopFolding() {
   }
   wake_.notify_one();
   folder_.join();
+  // All of it is in the database: nothing to keep beside it.
+  if (folded_seq_ == written_seq_) ::unlink((path_ + "-redo").c_str());
 }
 
 // Opens the redo log, folds into the database what it holds beyond the database, and starts the

@@ -43,7 +43,8 @@ class Store {
 // A store that lives only in memory (unit tests, and the fallback when no file can be opened).
 std::unique_ptr<Store> MakeMemoryStore();
 
-// A store kept in an SQLite file. Returns null (and logs why) when the file cannot be opened.
+// A store kept in an SQLite file, with its commits first recorded in "<path>-redo" beside it.
+// Returns null (and logs why) when the file cannot be opened.
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path);
 
 }  // namespace platform
