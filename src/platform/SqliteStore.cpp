@@ -285,8 +285,8 @@ class SqliteStore final : public Store {
   bool fold_idle_ = false;  // the thread waits for work: wake it
   bool hurry_ = false;      // the log is full: fold at once
   bool stopping_ = false;
-  bool fold_failing_ = false;        // touched by the folding thread only
-  std::atomic<int> wal_frames_ = 0;  // pages in the database's log after the last commit
+  std::atomic<bool> fold_failing_ = false;  // written by the folding thread only
+  std::atomic<int> wal_frames_ = 0;         // pages in the database's log after the last commit
   std::thread folder_;
 };
 
@@ -553,13 +553,12 @@ void SqliteStore::CommitToRedo() {
       CommitNow();
       return;
     }
+    // While the database refuses the log (logged by the thread), like a failed commit: the
+    // writes stay for the next one.
+    if (fold_failing_) return;
     hurry_ = true;
     wake_.notify_one();
-    if (!folded_.wait_for(lock, kFullWait, [this] { return folded_seq_ == written_seq_; })) {
-      // The database refuses the log (logged by the thread): like a failed commit, the writes
-      // stay for the next one.
-      return;
-    }
+    if (!folded_.wait_for(lock, kFullWait, [this] { return folded_seq_ == written_seq_; })) return;
   }
   const bool wake = fold_idle_;
   lock.unlock();
