@@ -120,6 +120,20 @@ class SaveBuilder {
   std::mt19937 random_;
 };
 
+// The `user_system` document of a player who has just begun: the first save as the game writes
+// it, about 550 bytes once gold has been earned.
+inline Json MakeEarlySave() {
+  return Json::parse(
+      R"({"mer_loc":2,"mer":{"1":{"exp":0,"lv":1,"sk":{"322":1},"fea":[5]}},)"
+      R"("mer_sk_def":{},"user_sk_def":{},"user":{"1":{"exp":0,"lv":1,"sk":{"1":1},)"
+      R"("att":0,"def":0,"life":0,"neng":0,"fea":[1]}},"vip":0,"lv":1,"lv2":1,)"
+      R"("def_user":1,"def_mer":1,"max_skill":6,"money":0,"def_sk":{"1":309,"2":310},)"
+      R"("sk":{"309":1,"310":1,"311":1},"tal":{},"diff2":1,"diff":1,"back_num":20,)"
+      R"("equip":{},"mer_equip":{},"mer_equip_lv":{},"equip_lv":{},"ba":{},"back":[],)"
+      R"("stone":0,"task":{},"ln_lv":0,"ln_exp":0,"ln_task":0,"holy":{},"achieve":{},)"
+      R"("resource":{"1":1}})");
+}
+
 // The full `user_system` document of a player well into the game. The backpack holds at most 75
 // items in play; larger counts only serve to measure bigger documents.
 inline Json MakeFullSave(int backpack_items = 75, uint32_t seed = 20240307) {

@@ -37,11 +37,25 @@ class BenchDir {
   std::string path_;
 };
 
-// The document as stored, by backpack size.
+// The three sizes measured: a new player's save (~550 B), a full backpack (~12 KB) and a
+// document of about sixty kilobytes.
+constexpr int kEarly = 0;
+const int kSizes[] = {kEarly, 75, 600};
+
+// The document by the backpack size of a late-game save; kEarly is a new player's.
+Json MakeSave(int backpack_items) {
+  return backpack_items == kEarly ? bench::MakeEarlySave() : bench::MakeFullSave(backpack_items);
+}
+
+// The document as stored.
 const std::string& SaveText(int backpack_items) {
   static std::map<int, std::string> texts;
   std::string& text = texts[backpack_items];
-  if (text.empty()) text = bench::MakeFullSave(backpack_items).dump();
+  if (text.empty()) {
+    Json save = MakeSave(backpack_items);
+    save["money"] = 999'999;  // as after some play: gold is what changes below
+    text = save.dump();
+  }
   return text;
 }
 
@@ -118,7 +132,7 @@ void BM_StoreOverhead(benchmark::State& state) {
 
 // The store's share alone: hand over a changed document and make it durable.
 void BM_StoreWriteDocument(benchmark::State& state) {
-  Json save = bench::MakeFullSave(static_cast<int>(state.range(0)));
+  Json save = MakeSave(static_cast<int>(state.range(0)));
   std::string texts[2];
   for (std::string& text : texts) {
     ChangeOneField(save);
@@ -156,11 +170,15 @@ void BM_CommitNothingDirty(benchmark::State& state) {
   for (auto _ : state) store->Commit();
 }
 
-// 75 is a full backpack; 600 stands for a document of about a hundred kilobytes.
-BENCHMARK(BM_BareJson)->Arg(75)->Arg(600)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StoreReadModifyWrite)->Arg(75)->Arg(600)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StoreOverhead)->Arg(75)->Arg(600)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StoreWriteDocument)->Arg(75)->Arg(600)->Unit(benchmark::kMicrosecond);
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int size : kSizes) b->Arg(size);
+  b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_BareJson)->Apply(Sizes);
+BENCHMARK(BM_StoreReadModifyWrite)->Apply(Sizes);
+BENCHMARK(BM_StoreOverhead)->Apply(Sizes);
+BENCHMARK(BM_StoreWriteDocument)->Apply(Sizes);
 BENCHMARK(BM_CommitOneDirtyKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommitNothingDirty)->Unit(benchmark::kMicrosecond);
 
@@ -201,16 +219,18 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  for (int items : {75, 600}) {
+  for (int items : kSizes) {
     std::string name = "BM_StoreOverhead/";  // not "..." + ...: trips a false -Wrestrict in GCC 12
     name += std::to_string(items);
     const double bare = reporter.Value(name, "bare_us");
     const double store = reporter.Value(name, "store_us");
     if (bare <= 0 || store <= 0) continue;
     std::printf(
-        "user_system of %zu bytes (%d backpack items): read-modify-write %.1f us, bare parse+dump "
-        "%.1f us, store adds %+.1f %% (target at most 20 %%)\n",
-        SaveText(items).size(), items, store, bare, (store / bare - 1) * 100);
+        "user_system of %zu bytes (%s): read-modify-write %.2f us, bare parse+dump %.2f us, "
+        "store adds %+.1f %% (target at most 20 %%)\n",
+        SaveText(items).size(),
+        items == kEarly ? "a new player" : (std::to_string(items) + " backpack items").c_str(),
+        store, bare, (store / bare - 1) * 100);
   }
   return 0;
 }

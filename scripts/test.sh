@@ -8,6 +8,10 @@ cd "$(dirname "$0")/.."
 python3 tools/make_scenes.py --check
 jobs=$(nproc)
 
+# Formatting is checked, not reviewed: every C++ file must be as clang-format writes it.
+find src tests gameserver bench \( -name '*.h' -o -name '*.cpp' \) -print0 |
+  xargs -0 clang-format --dry-run --Werror
+
 ./scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DRPG_TESTS=ON
 ctest --test-dir build --output-on-failure -j "$jobs"
 

@@ -1,8 +1,11 @@
 #pragma once
 // A small rule engine for the JSON game tables: row shapes, duplicate keys, references between
-// tables and ids the program relies on. Every rule reports all its problems; nothing stops early.
+// tables, ids the program relies on, and the values themselves (ranges, names, codes). Every rule
+// reports all its problems; nothing stops early.
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,6 +47,32 @@ struct RefRule {
   bool zeroIsEmpty = false;  // 0 marks an empty cell, not a reference
 };
 
+// Every number matched by `path` in `file` lies in [low, high]: a life of 0, a price of 0 or a
+// negative base value has the right type and is still wrong.
+struct RangeRule {
+  std::string file;
+  std::string path;
+  double low;
+  double high;
+};
+
+// Every text matched by `path` is a name the player sees: not empty and free of Latin letters
+// (all player text is Chinese, so "TODO" or "Goblin" is a placeholder left behind). With
+// `unique`, no two of them are the same.
+struct NameRule {
+  std::string file;
+  std::string path;
+  bool unique = true;
+};
+
+// Every id matched by `path` (a value, or member names with a trailing "~") is one of `codes`.
+struct CodeRule {
+  std::string file;
+  std::string path;
+  std::set<std::int64_t> codes;
+  std::string what;  // what the codes are, for the report
+};
+
 // Ids the program names in code: they must be members of `section` ("" = the file's root).
 struct FixedIds {
   std::string file;
@@ -58,6 +87,9 @@ struct Rules {
   std::vector<RefRule> refs;
   std::vector<FixedIds> fixed;
   std::vector<Check> checks;
+  std::vector<RangeRule> ranges;
+  std::vector<NameRule> names;
+  std::vector<CodeRule> codes;
 };
 
 // One value found by a path. For a trailing "~" the match is a member name: `value` is null.
@@ -282,12 +314,71 @@ inline void CheckFixed(const Tables& t, const FixedIds& r, Problems& out) {
       out.push_back(Target(r.file, r.section) + ": missing " + id + ", which the game names");
 }
 
+// A number as the tables write it: whole numbers without a decimal point.
+inline std::string NumberText(double v) {
+  if (v == static_cast<double>(static_cast<std::int64_t>(v))) {
+    return std::to_string(static_cast<std::int64_t>(v));
+  }
+  std::string text = std::to_string(v);
+  while (text.back() == '0') text.pop_back();
+  return text;
+}
+
+inline void CheckRange(const Tables& t, const RangeRule& r, Problems& out) {
+  auto f = t.find(r.file);
+  if (f == t.end()) return;
+  for (const auto& m : Walk(f->second, r.path)) {
+    if (!m.value->is_number()) continue;  // the shape rules report the type
+    const double v = m.value->get<double>();
+    if (!(v >= r.low && v <= r.high)) {
+      out.push_back(Where(r.file, m.path) + ": " + m.value->dump() + " is outside " +
+                    NumberText(r.low) + " to " + NumberText(r.high));
+    }
+  }
+}
+
+inline void CheckNames(const Tables& t, const NameRule& r, Problems& out) {
+  auto f = t.find(r.file);
+  if (f == t.end()) return;
+  std::map<std::string, std::string> seen;
+  for (const auto& m : Walk(f->second, r.path)) {
+    if (!m.value->is_string()) continue;
+    const std::string& name = m.value->get_ref<const std::string&>();
+    bool latin = false;
+    for (unsigned char c : name) latin = latin || (c < 0x80 && std::isalpha(c));
+    if (name.find_first_not_of(" \t") == std::string::npos || latin) {
+      out.push_back(Where(r.file, m.path) + ": \"" + name + "\" is not a name for the player");
+    }
+    auto [it, fresh] = seen.emplace(name, m.path);
+    if (r.unique && !fresh) {
+      out.push_back(Where(r.file, m.path) + ": \"" + name + "\" is also the name of " + it->second);
+    }
+  }
+}
+
+inline void CheckCodes(const Tables& t, const CodeRule& r, Problems& out) {
+  auto f = t.find(r.file);
+  if (f == t.end()) return;
+  for (const auto& m : Walk(f->second, r.path)) {
+    auto id = IdOf(m);
+    if (!id) continue;
+    std::int64_t code = 0;
+    auto [end, ec] = std::from_chars(id->data(), id->data() + id->size(), code);
+    if (ec != std::errc() || end != id->data() + id->size() || !r.codes.count(code)) {
+      out.push_back(Where(r.file, m.path) + ": " + *id + " is not " + r.what);
+    }
+  }
+}
+
 inline Problems CheckTables(const Tables& t, const Rules& rules) {
   Problems out;
   for (const auto& r : rules.shapes) CheckShape(t, r, out);
   for (const auto& r : rules.refs) CheckRef(t, r, out);
   for (const auto& r : rules.fixed) CheckFixed(t, r, out);
   for (const auto& c : rules.checks) c(t, out);
+  for (const auto& r : rules.ranges) CheckRange(t, r, out);
+  for (const auto& r : rules.names) CheckNames(t, r, out);
+  for (const auto& r : rules.codes) CheckCodes(t, r, out);
   return out;
 }
 

@@ -266,6 +266,7 @@ std::vector<RefRule> Refs() {
       {"Task.json", "2/*/id", "Task.json", "1", true},  // step 0 is the opening talk, no task
       {"Task.json", "3/*/equip/~", "Equip.json", "1"},
       {"Task.json", "4/*/~", "Equip.json", "20000"},
+      {"Task.json", "1/~", "Enemy.json", "enemy"},  // a task is to kill that enemy
       {"Talent.json", "talent_num/*/*/id", "Talent.json", "talent", true},
       {"Talent.json", "talent_num/*/*/top_id/*", "Talent.json", "talent"},
   };
@@ -277,6 +278,106 @@ std::vector<RefRule> Refs() {
     r.push_back({"Level.json", std::string(pool) + "/eq/*/*", "Equip.json", "1"});
   }
   return r;
+}
+
+// ---- Values ----
+
+constexpr double kBig = 1e9;  // more than any count or price the game shows
+
+std::vector<RangeRule> Ranges() {
+  std::vector<RangeRule> r = {
+      {"Enemy.json", "enemy/*/life", 1, kBig},
+      {"Enemy.json", "enemy/*/skill/*/*", 1, 20},
+      {"User.json", "user/*/life", 1, kBig},
+      {"User.json", "user/*/lv", 1, 15},  // the ordinary level that unlocks the hero
+      {"User.json", "mercenary/*/life", 1, kBig},
+      {"User.json", "skill/*/max_lv", 1, 50},
+      {"User.json", "skill/*/lv", 1, 50},
+      {"User.json", "skill/*/life", 1, 100},
+      {"User.json", "feature/*/num", 1, kBig},
+      {"Level.json", "1/*/max_num", 1, 10000},
+      {"Level.json", "2/*/max_num", 1, 10000},
+      {"Level.json", "4/*/lv/num", 1, kBig},
+      {"Level.json", "5/*/max_lv", 1, 1000},
+      {"Level.json", "5/*/num", 1, kBig},
+      {"Level.json", "5/*/lv_num", 0.01, 1000},
+      {"Equip.json", "1/*/money", 1, kBig},  // what a sale pays
+      {"Equip.json", "1/*/num", 1, kBig},    // the base value
+      {"Equip.json", "1/*/skill/*/num", 0, 100},
+      {"Equip.json", "1/*/skill/*/lv", 1, 50},
+      {"Equip.json", "2/*/lv/*/num", 2, 6},  // pieces worn of a six-slot suit
+      {"Equip.json", "2/*/lv/*/add_num", 1, kBig},
+      {"Equip.json", "3/*/describe/*/add_num", 1, kBig},
+      {"Equip.json", "3000/*/max_lv", 1, 100},
+      {"Equip.json", "3000/*/lv_num", 1, kBig},
+      {"Equip.json", "3000/*/spe/*", 0.01, kBig},
+      {"Equip.json", "4000/*/*", 1, kBig},
+      {"Equip.json", "20000/*/add_num", 0.01, kBig},
+      {"Task.json", "1/*/num", 1, 10000},
+      {"Task.json", "1/*/diff/*/num", 1, 10000},
+      {"Task.json", "3/*/equip/*", 1, kBig},
+      {"Task.json", "4/*/*", 1, kBig},
+      {"Talent.json", "talent/*/num", 0.01, kBig},
+      {"Talent.json", "talent/*/max_lv", 1, 100},
+      {"Talent.json", "talent/*/masonry", 1, kBig},
+  };
+  // Amounts that may be 0 but never negative.
+  const std::pair<const char*, std::vector<const char*>> nonNegative[] = {
+      {"Enemy.json", {"enemy/*/att", "enemy/*/def", "enemy/*/gold"}},
+      {"User.json", {"user/*/att",         "user/*/def",           "user/*/neng",
+                     "user/*/lv_att",      "user/*/lv_def",        "user/*/lv_life",
+                     "user/*/lv_neng",     "mercenary/*/att",      "mercenary/*/def",
+                     "mercenary/*/lv_att", "mercenary/*/lv_def",   "mercenary/*/lv_life",
+                     "skill/*/num",        "skill/*/num_lv",       "skill/*/num_c",
+                     "skill/*/num_lv_c",   "skill/*/num_e",        "skill/*/num_lv_e",
+                     "skill/*/time",       "skill/*/cooling_time", "skill/*/enemy_cooling_time",
+                     "skill/*/neng",       "skill/*/spe",          "skill/*/money",
+                     "skill/*/lv_money"}},
+      {"Equip.json", {"1/*/spe/*"}},
+      {"Task.json", {"1/*/money", "1/*/exp", "1/*/diff/*/money", "1/*/diff/*/exp"}},
+  };
+  for (const auto& [file, paths] : nonNegative)
+    for (const char* path : paths) r.push_back({file, path, 0, kBig});
+  return r;
+}
+
+// Names the player reads; skills may share one (an item's copy of a class skill).
+std::vector<NameRule> Names() {
+  return {
+      {"Enemy.json", "enemy/*/name"},
+      {"User.json", "user/*/name"},
+      {"User.json", "mercenary/*/name"},
+      {"User.json", "feature/*/name"},
+      {"User.json", "skill/*/name", false},
+      {"Level.json", "2/*/name"},
+      {"Level.json", "5/*/name"},
+      {"Equip.json", "1/*/name"},
+      {"Equip.json", "2/*/name"},
+      {"Equip.json", "3/*/name"},
+      {"Equip.json", "3000/*/name"},
+      {"Equip.json", "20000/*/name"},
+      {"Task.json", "1/*/name"},
+      {"Talent.json", "talent/*/name"},
+  };
+}
+
+std::set<std::int64_t> CodesFrom(int from, int to, std::set<std::int64_t> more = {}) {
+  for (int code = from; code <= to; ++code) more.insert(code);
+  return more;
+}
+
+// The stats a code raises by itself (Attribute::AddAttr); 42 and 43 also need a skill id.
+const std::set<std::int64_t> kStatCodes = CodesFrom(1, 41);
+
+std::vector<CodeRule> CodeRules() {
+  return {
+      {"Level.json", "4/*/lv/type", kStatCodes, "a stat code"},
+      // Codes from 1000 on are the two artifacts' own effects, described, not applied.
+      {"Equip.json", "3000/*/spe/~", CodesFrom(1, 41, {1001, 1002}), "an artifact code"},
+      {"Equip.json", "20000/*/add_type", kStatCodes, "a stat code"},
+      {"Equip.json", "20000/*/type", CodesFrom(1, 5), "a material kind"},
+      {"User.json", "feature/*/type", CodesFrom(0, 4), "a hero id or 0"},
+  };
 }
 
 std::vector<std::string> Range(int from, int to) {
@@ -620,9 +721,14 @@ void CheckGrants(const Tables& t, Problems& out) {
   for (const auto& m : Walk(equip, "1/*/skill/*"))
     CheckGrant(t, "Equip.json: " + m.path, IntOr(m.value, "type", 0), m.key, out);
   for (const char* p : {"2/*/lv/*", "3/*/describe/*"})
-    for (const auto& m : Walk(equip, p))
-      CheckGrant(t, "Equip.json: " + m.path, IntOr(m.value, "type", 0),
-                 std::to_string(IntOr(m.value, "id", 0)), out);
+    for (const auto& m : Walk(equip, p)) {
+      const int kind = IntOr(m.value, "type", 0);
+      CheckGrant(t, "Equip.json: " + m.path, kind, std::to_string(IntOr(m.value, "id", 0)), out);
+      const int stat = IntOr(m.value, "add_type", 0);
+      if (kind == 1 && !kStatCodes.count(stat))
+        out.push_back("Equip.json: " + m.path + "/add_type: " + std::to_string(stat) +
+                      " is not a stat code");
+    }
 }
 
 // A runeword's key is the socket contents joined with "_": each part a socketable material.
@@ -743,7 +849,10 @@ Rules AllRules() {
           Fixed(),
           {CheckLevelCounts, CheckDungeonBosses, CheckDropTables, CheckSkillRows, CheckSkillTiers,
            CheckTrees, CheckMaterials, CheckTemplates, CheckGrants, CheckRunewords, CheckTasks,
-           CheckMercenaries, CheckEnemySkills, CheckAgreements, CheckGamblingPools}};
+           CheckMercenaries, CheckEnemySkills, CheckAgreements, CheckGamblingPools},
+          Ranges(),
+          Names(),
+          CodeRules()};
 }
 
 // ---- Loading ----
@@ -798,6 +907,12 @@ TEST(DataTables, EveryRuleReachesTheShippedTables) {
     if (Walk(t.at(r.file), r.path).empty()) idle.push_back(r.file + " " + r.path);
   for (const auto& r : Refs())
     if (Walk(t.at(r.file), r.path).empty()) idle.push_back(r.file + " " + r.path);
+  for (const auto& r : Ranges())
+    if (Walk(t.at(r.file), r.path).empty()) idle.push_back(r.file + " " + r.path);
+  for (const auto& r : Names())
+    if (Walk(t.at(r.file), r.path).empty()) idle.push_back(r.file + " " + r.path);
+  for (const auto& r : CodeRules())
+    if (Walk(t.at(r.file), r.path).empty()) idle.push_back(r.file + " " + r.path);
   EXPECT_THAT(idle, IsEmpty());
 }
 
@@ -849,7 +964,7 @@ TEST(DataTables, BrokenFixtureReportsExactlyItsFaults) {
   Tables t;
   t["Enemy.json"] = *Parse("Enemy.json", enemy, problems);
   t["Level.json"] = *Parse("Level.json", level, problems);
-  Problems found = CheckTables(t, Rules{Shapes(), Refs(), {}, {}});
+  Problems found = CheckTables(t, Rules{Shapes(), Refs(), {}, {}, {}, {}, {}});
   problems.insert(problems.end(), found.begin(), found.end());
   EXPECT_THAT(problems, ElementsAre("Enemy.json: enemy: duplicate key \"1\"",
                                     "Enemy.json: enemy/2/life: expected int, got string",
@@ -937,7 +1052,10 @@ const Planted kPlanted[] = {
      },
      {"Equip.json: 1/64/skill/309: skill 309 is passive and cannot be cast"}},
     {"RunewordWithNonRune",
-     [](Tables& t) { At(t, "Equip.json", "3/16_301") = At(t, "Equip.json", "3/16_17"); },
+     [](Tables& t) {
+       At(t, "Equip.json", "3/16_301") = At(t, "Equip.json", "3/16_17");
+       At(t, "Equip.json", "3/16_301/name") = "曙光";  // a name of its own: only the part is wrong
+     },
      {"Equip.json: 3/16_301: part 301 is not a gem or rune"}},
     {"StoryTaskWithoutDifficultyReward",
      [](Tables& t) { At(t, "Task.json", "2/11/diff") = 2; },
@@ -968,6 +1086,64 @@ const Planted kPlanted[] = {
     {"QualityBoundsCrossed",
      [](Tables& t) { At(t, "Equip.json", "1/11/max_quality") = 7; },
      {"Equip.json: 1/11: needs 1 <= quality <= max <= 6"}},
+    // Values: the right type, the wrong number, name or code.
+    {"EnemyNamedTodo",
+     [](Tables& t) { At(t, "Enemy.json", "enemy/1/name") = "TODO"; },
+     {"Enemy.json: enemy/1/name: \"TODO\" is not a name for the player"}},
+    {"TwoEnemiesShareAName",
+     [](Tables& t) { At(t, "Enemy.json", "enemy/2/name") = "骷髅战士"; },
+     {"Enemy.json: enemy/2/name: \"骷髅战士\" is also the name of enemy/1/name"}},
+    {"HeroWithAnEmptyName",
+     [](Tables& t) { At(t, "User.json", "user/3/name") = " "; },
+     {"User.json: user/3/name: \" \" is not a name for the player"}},
+    {"EnemyWithoutLife",
+     [](Tables& t) { At(t, "Enemy.json", "enemy/3/life") = 0; },
+     {"Enemy.json: enemy/3/life: 0 is outside 1 to 1000000000"}},
+    {"NegativeEnemyAttack",
+     [](Tables& t) { At(t, "Enemy.json", "enemy/3/att") = -5; },
+     {"Enemy.json: enemy/3/att: -5 is outside 0 to 1000000000"}},
+    {"UnknownAchievementStat",
+     [](Tables& t) { At(t, "Level.json", "4/1/lv/type") = 99; },
+     {"Level.json: 4/1/lv/type: 99 is not a stat code"}},
+    {"UnknownArtifactCode",
+     [](Tables& t) { At(t, "Equip.json", "3000/1/spe/77") = 5; },
+     {"Equip.json: 3000/1/spe/77: 77 is not an artifact code"}},
+    {"TaskOnNoEnemy",
+     [](Tables& t) {
+       At(t, "Task.json", "1/99999") = At(t, "Task.json", "1/1");
+       At(t, "Task.json", "1/99999/name") = "讨伐幽灵";
+     },
+     {"Task.json: 1/99999: 99999 is not in Enemy.json enemy"}},
+    {"ResourceDungeonWithoutLevels",
+     [](Tables& t) { At(t, "Level.json", "5/2/max_lv") = 0; },
+     {"Level.json: 5/2/max_lv: 0 is outside 1 to 1000"}},
+    {"FreeSale",
+     [](Tables& t) { At(t, "Equip.json", "1/12/money") = 0; },
+     {"Equip.json: 1/12/money: 0 is outside 1 to 1000000000"}},
+    {"NegativeBaseValue",
+     [](Tables& t) { At(t, "Equip.json", "1/13/num") = -3; },
+     {"Equip.json: 1/13/num: -3 is outside 1 to 1000000000"}},
+    {"FreeShopItem",
+     [](Tables& t) { At(t, "Task.json", "3/0/equip/81") = 0; },
+     {"Task.json: 3/0/equip/81: 0 is outside 1 to 1000000000"}},
+    {"MaterialRaisesNoStat",
+     [](Tables& t) { At(t, "Equip.json", "20000/1/add_type") = 0; },
+     {"Equip.json: 20000/1/add_type: 0 is not a stat code"}},
+    {"SuitBonusOfNoStat",
+     [](Tables& t) { At(t, "Equip.json", "2/401/lv/0/add_type") = 44; },
+     {"Equip.json: 2/401/lv/0/add_type: 44 is not a stat code"}},
+    {"SuitOfSevenPieces",
+     [](Tables& t) { At(t, "Equip.json", "2/401/lv/0/num") = 7; },
+     {"Equip.json: 2/401/lv/0/num: 7 is outside 2 to 6"}},
+    {"NegativeCooldown",
+     [](Tables& t) { At(t, "User.json", "skill/301/cooling_time") = -1; },
+     {"User.json: skill/301/cooling_time: -1 is outside 0 to 1000000000"}},
+    {"FreeTalent",
+     [](Tables& t) { At(t, "Talent.json", "talent/1/masonry") = 0; },
+     {"Talent.json: talent/1/masonry: 0 is outside 1 to 1000000000"}},
+    {"EnemySkillAtLevelZero",
+     [](Tables& t) { At(t, "Enemy.json", "enemy/40/skill/1/535") = 0; },
+     {"Enemy.json: enemy/40/skill/1/535: 0 is outside 1 to 20"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(DataTables, PlantedFault, testing::ValuesIn(kPlanted),

@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "TestWorld.h"
 #include "battle/AttRunLv.h"
+#include "battle/BtnUp.h"
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
+#include "battle/StaticRun.h"
 #include "battle/User.h"
 #include "core/HomeLogin.h"
 #include "platform/Json.h"
@@ -175,6 +178,27 @@ TEST_F(EnemyRun, KillsAdvanceTasksOnThatEnemy) {
   Kill(At("Y2/Enemy"));
   world->Seconds(0.6);
   EXPECT_EQ(task_num(second), 0);  // a 困难 task is not served by a 普通 run
+}
+
+// Store counters beyond what their fields hold are clamped where they are read: a kill count of
+// 2^31 is past the kill target (not a negative count far below it), and counters at the 64-bit
+// limit stay there.
+TEST_F(EnemyRun, CountersBeyondTheirFieldsAreClamped) {
+  Start("1", "1");
+  world->store->SetInt("lvnum", int64_t{1} << 31);
+  Kill(At("Y1/Enemy"));
+  world->Seconds(0.6);
+  EXPECT_FALSE(At("Y1/Enemy").Alive());
+  ASSERT_TRUE(world->Find("Y1/Btn")->Shown()) << "the final boss is due";
+  EXPECT_EQ(world->Find("Y1/Btn")->Get<battle::BtnUp>()->type,
+            battle::StaticRun::ChoiceTile(3, 0).kind);
+
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  for (const char* key : {"lvnum", "money", "mf"}) world->store->SetInt(key, kMax);
+  Kill(At("Y2/Enemy"));
+  world->Seconds(0.6);
+  EXPECT_EQ(world->store->GetInt("lvnum"), kMax);
+  EXPECT_EQ(world->store->GetInt("money"), kMax);
 }
 
 TEST_F(EnemyRun, ASecondLethalHitBeforeTheDeathRoutineCountsNothing) {

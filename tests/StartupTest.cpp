@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "TestWorld.h"
 #include "core/Home.h"
@@ -245,6 +247,38 @@ TEST(HeadlessDriver, FailuresAreReportedAndFailTheRun) {
   EXPECT_EQ(status, 1);
   const std::string resumed = RunGame("setint isrun 1\nframes 10\nscene\n", &status);
   EXPECT_EQ(resumed, "Att\n");
+}
+
+// Waits that would never end, or that mean nothing, are refused, and the script goes on.
+TEST(HeadlessDriver, RefusesNumbersOutOfRange) {
+  const std::string frames = "error: frames needs a whole number from 0 to 216000\n";
+  const std::string wait = "error: wait needs seconds from 0 to 3600\n";
+  const std::string setint = "error: setint needs a key and a whole number that fits 64 bits\n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"frames 99999999999999", frames},
+      {"frames 216001", frames},
+      {"frames -5", frames},
+      {"frames 1.5", frames},
+      {"frames", frames},
+      {"wait 1e12", wait},
+      {"wait 3600.5", wait},
+      {"wait nan", wait},
+      {"wait inf", wait},
+      {"wait -1", wait},
+      {"wait 2s", wait},
+      {"setint lvnum 9223372036854775808", setint},
+      {"setint lvnum 12x", setint},
+  };
+  std::string script = "frames 5\n", want;
+  for (const auto& [line, error] : cases) {
+    script += std::string(line) + "\n";
+    want += error;
+  }
+  script += "setint lvnum -9223372036854775808\nint lvnum\nframes 0\nwait 0\nscene\n";
+  want += "-9223372036854775808\nAttHome\n";
+  int status = -1;
+  EXPECT_EQ(RunGame(script, &status), want);
+  EXPECT_EQ(status, 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -25,9 +26,16 @@ namespace fs = std::filesystem;
 using platform::Json;
 using platform::Store;
 
+// Written by the store's folding thread too.
+std::mutex g_errors_mutex;
 std::vector<std::string> g_errors;
 void CaptureLog(platform::LogLevel level, std::string_view line) {
+  std::lock_guard lock(g_errors_mutex);
   if (level == platform::LogLevel::kError) g_errors.emplace_back(line);
+}
+size_t ErrorCount() {
+  std::lock_guard lock(g_errors_mutex);
+  return g_errors.size();
 }
 
 class TempDir {
@@ -217,12 +225,14 @@ class SqliteStoreTest : public testing::Test {
   }
   void TearDown() override { platform::SetLogSink(nullptr); }
 
-  // What a reader finds if the process dies now: the files as they are on disk.
+  // What a reader finds if the process dies now: the files as they are on disk. The redo log
+  // first: the database may take in more of it meanwhile, never less.
   std::unique_ptr<Store> OpenCrashImage() {
     fs::path image = dir_ / ("crash" + std::to_string(++images_) + ".db");
-    fs::copy_file(path_, image);
-    if (fs::exists(path_.string() + "-wal")) {
-      fs::copy_file(path_.string() + "-wal", image.string() + "-wal");
+    for (const char* suffix : {"-redo", "", "-wal"}) {
+      if (fs::exists(path_.string() + suffix)) {
+        fs::copy_file(path_.string() + suffix, image.string() + suffix);
+      }
     }
     return platform::OpenSqliteStore(image);
   }
@@ -268,6 +278,27 @@ TEST_F(SqliteStoreTest, OnlyCommittedWritesSurviveACrash) {
   EXPECT_TRUE(g_errors.empty());
 }
 
+// Commits land in the redo log first; the log of another database, left beside a new file,
+// brings nothing into it.
+TEST_F(SqliteStoreTest, ARedoLogOfAnotherDatabaseIsIgnored) {
+  const fs::path other = dir_ / "other.db";
+  auto writer = platform::OpenSqliteStore(other);
+  ASSERT_NE(writer, nullptr);
+  writer->SetString("user_system", "{\"money\":7}");
+  writer->Commit();
+  fs::copy_file(other.string() + "-redo", path_.string() + "-redo");
+  writer.reset();
+
+  auto store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  EXPECT_FALSE(store->HasKey("user_system"));
+  store->SetInt("lvnum", 4);
+  store->Commit();
+  EXPECT_EQ(platform::OpenSqliteStore(other)->GetString("user_system"), "{\"money\":7}");
+  ExpectKeys(*OpenCrashImage(), {{"lvnum", true, 4, ""}, {"user_system", false, 0, ""}});
+  EXPECT_EQ(ErrorCount(), 0u);
+}
+
 TEST_F(SqliteStoreTest, FailedCommitKeepsItsWritesForTheNextOne) {
   auto store = platform::OpenSqliteStore(path_);
   ASSERT_NE(store, nullptr);
@@ -282,7 +313,13 @@ TEST_F(SqliteStoreTest, FailedCommitKeepsItsWritesForTheNextOne) {
   store->SetString("user_system", "{}");
   store->Commit();
   store->Commit();
-  EXPECT_EQ(g_errors.size(), 1u) << "a commit failing again and again is logged once";
+  // The store's thread writes the database: its failure shows in the log, once however often it
+  // tries again.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ErrorCount() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(ErrorCount(), 1u) << "a commit failing again and again is logged once";
   ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
 
@@ -380,7 +417,8 @@ TEST_P(SqliteBadFileTest, IsMovedAsideAndAFreshStoreWorks) {
 
   std::vector<std::string> aside;
   for (const std::string& name : dir_.Names()) {
-    if (name.starts_with("save.db.bad-") && !name.ends_with("-wal")) aside.push_back(name);
+    if (name.starts_with("save.db.bad-") && !name.ends_with("-wal") && !name.ends_with("-redo"))
+      aside.push_back(name);
   }
   ASSERT_EQ(aside.size(), 1u);
   const std::string stamp = aside[0].substr(std::string("save.db.bad-").size());

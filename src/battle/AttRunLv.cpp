@@ -72,7 +72,7 @@ int AttRunLv::RunLv() const {
   return TableInt(Json(engine().store().GetString("runlv")));
 }
 int AttRunLv::Diff() const {
-  return static_cast<int>(engine().store().GetInt("runlv_diff"));
+  return engine().store().GetInt32("runlv_diff");
 }
 int AttRunLv::MaxNum() const {
   return TableInt(attrunlv.value("max_num", Json(0)));
@@ -421,7 +421,7 @@ bool AttRunLv::EnemyAutomatic() {
 
 void AttRunLv::EnemyAutomaticRun(Enemy& enemy) {
   static const Json none = Json::object();
-  const Json* skillauto = core::StaticSave::Peek(engine().store(), "skillauto");
+  const core::StaticSave::View skillauto = core::StaticSave::Peek(engine().store(), "skillauto");
   int armed = 0;
   // An untargeted skill is the whole turn: the enemies do not answer it.
   if (later::AutoSkill(SkillBar(), skillauto ? *skillauto : none, armed)) return;
@@ -482,7 +482,7 @@ void AttRunLv::AddEnemy(const Json& enemy, const std::string& trname, int isboss
   const platform::Store& store = engine().store();
   const StaticRun::Stats s = StaticRun::EnemyScale(
       TableInt(enemy.value("life", Json(0))), TableInt(enemy.value("att", Json(0))),
-      TableInt(enemy.value("def", Json(0))), static_cast<int>(store.GetInt("lvnum")),
+      TableInt(enemy.value("def", Json(0))), store.GetInt32("lvnum"),
       store.GetString("runlv_type") == "2", RunLv(), Diff(), isboss == 1);
   Json rec = Json::object();
   rec["life"] = s.life;
@@ -514,9 +514,9 @@ void AttRunLv::Calculation(Node* tr, int type) {
     RefBtnUp(slot, 0);
     return;
   }
-  const int lvnum = static_cast<int>(store.GetInt("lvnum"));
+  const int lvnum = store.GetInt32("lvnum");
   if (lvnum < MaxNum()) {
-    const int thisboss = static_cast<int>(store.GetInt("thisboss"));
+    const int thisboss = store.GetInt32("thisboss");
     const Json over = attrunlv.value("enemy_over_boss", Json());
     if (store.GetString("runlv_type") == "2" && lvnum >= thisboss && over.is_object() &&
         over.contains(std::to_string(thisboss))) {
@@ -524,20 +524,20 @@ void AttRunLv::Calculation(Node* tr, int type) {
       if (automatic && store.GetInt("automatic2") == 1) tool.CloseAutomatic();
       return;
     }
-    const int next_boss = static_cast<int>(store.GetInt("next_boss"));
+    const int next_boss = store.GetInt32("next_boss");
     if (StaticRun::WaveBossDue(next_boss, lvnum) && boss.is_array() && !boss.empty()) {
       AddEnemy(GetEnemy(boss), slot, 1);
-      store.SetInt("next_boss", next_boss + 10);
+      store.SetInt("next_boss", int64_t{next_boss} + 10);
       return;
     }
-    const int specials = static_cast<int>(store.GetInt("special"));
+    const int specials = store.GetInt32("special");
     if (specials <= 0) {
       const bool second = tool.GetRandom(1, 11) < 4 && enemys2.is_array() && !enemys2.empty();
       Json e = GetEnemy(second ? enemys2 : enemys);
       if (!e.empty()) AddEnemy(e, slot, 0);
       return;
     }
-    store.SetInt("special", specials - 1);
+    store.SetInt("special", int64_t{specials} - 1);
     if (Enemy* e = SlotEnemy(slot)) e->node()->SetShown(false);
     later::EventDor(tr, special);
     return;
@@ -674,14 +674,14 @@ void AttRunLv::OverBoss(int bossnum) {
   platform::Store& store = engine().store();
   Enemy* e = BossEnemy();
   if (!e) return;
-  const int lvnum = static_cast<int>(store.GetInt("lvnum"));
+  const int lvnum = store.GetInt32("lvnum");
   const bool dungeon = store.GetString("runlv_type") == "2";
   std::string id;
   if (dungeon) {
     int k = lvnum;
     if (bossnum == 3) {
-      k = static_cast<int>(store.GetInt("thisboss"));
-      store.SetInt("thisboss", k + 50);
+      k = store.GetInt32("thisboss");
+      store.SetInt("thisboss", int64_t{k} + 50);
     }
     k = std::min(k, MaxNum());
     const Json over = attrunlv.value("enemy_over_boss", Json::object());
@@ -713,8 +713,8 @@ void AttRunLv::InfiniteBoss() {
   const platform::Store& store = engine().store();
   if (!boss.is_array() || boss.empty()) return;
   const int n = static_cast<int>(boss.size());
-  const int i = static_cast<int>(store.GetInt("infinite1"));
-  const int p = static_cast<int>(store.GetInt("infinite2"));
+  const int i = store.GetInt32("infinite1");
+  const int p = store.GetInt32("infinite2");
   const std::string id = TableId(boss[std::clamp(i, 0, n - 1)]);
   const Json& table = (*core::Tool::Instance->enemyJob)["enemy"];
   Enemy* e = BossEnemy();
@@ -725,10 +725,10 @@ void AttRunLv::InfiniteBoss() {
 
 void AttRunLv::InfiniteRun() {
   platform::Store& store = engine().store();
-  int i = static_cast<int>(store.GetInt("infinite1")) + 1;
-  if (i >= static_cast<int>(boss.size())) {
+  int64_t i = int64_t{store.GetInt32("infinite1")} + 1;
+  if (i >= static_cast<int64_t>(boss.size())) {
     i = 0;
-    store.SetInt("infinite2", store.GetInt("infinite2") + 1);
+    store.AddInt("infinite2", 1);
   }
   store.SetInt("infinite1", i);
   InfiniteBoss();

@@ -15,7 +15,8 @@ namespace {
 
 // One more potion of a kind ("m1" life, "m2" energy), never above its cap.
 void AddPotion(platform::Store& store, const std::string& key, const std::string& cap) {
-  store.SetInt(key, std::min(store.GetInt(key) + 1, store.GetInt(cap)));
+  const int64_t now = store.GetInt(key), most = store.GetInt(cap);
+  store.SetInt(key, now < most ? now + 1 : most);
 }
 
 // The run goes on in the tile's slot: "Y1/Btn" → "Y1".

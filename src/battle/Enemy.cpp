@@ -312,9 +312,9 @@ void Enemy::AfterDeath() {
   platform::Store& store = engine().store();
   later::EnemyDieSkill(*this);
   DieSkill();
-  store.SetInt("lvnum", store.GetInt("lvnum") + 1);
+  store.AddInt("lvnum", 1);
   const User* hero = run.Hero();
-  store.SetInt("money", store.GetInt("money") + (hero ? hero->gold : 0) + gold);
+  store.AddInt("money", int64_t{hero ? hero->gold : 0} + gold);
   AttRun(0);
   node()->SetShown(false);
   Buff::Clear(DeBuffRow());
@@ -331,7 +331,7 @@ void Enemy::AfterDeath() {
   }
   // Most kills advance no task: look first, parse a copy to change only when one does.
   const std::string key = std::to_string(enemyId);
-  const Json* seen = core::StaticSave::Peek(store);
+  const core::StaticSave::View seen = core::StaticSave::Peek(store);
   if (seen && seen->contains("task") && (*seen)["task"].is_object() &&
       (*seen)["task"].contains(key)) {
     Json save = *seen;
@@ -483,11 +483,9 @@ void Enemy::GetEquip() {
     pool = drops ? Member(*drops, "enemy") : nullptr;
   }
   if (!pool) return;
-  const int mf_now = static_cast<int>(store.GetInt("mf"));
+  const int mf_now = store.GetInt32("mf");
   if (mf_now > 0) {
-    x1 += static_cast<int>(static_cast<int64_t>(x1) * mf_now / 100);
-    x2 += static_cast<int>(static_cast<int64_t>(x2) * mf_now / 100);
-    x3 += static_cast<int>(static_cast<int64_t>(x3) * mf_now / 100);
+    for (int* x : {&x1, &x2, &x3}) *x = StaticRun::Sat(*x + int64_t{*x} * mf_now / 100);
   }
   if (loot.empty() && store.GetInt("lvnum") >= 49) b = 100000;
   const Json& equip = *tool->equipJob;
@@ -497,7 +495,7 @@ void Enemy::GetEquip() {
     if (list && list->is_array() && !list->empty()) {
       const std::string id = TableId((*list)[Draw(0, static_cast<int>(list->size()))]);
       int n = 1;
-      const Json* save = core::StaticSave::Peek(store);
+      const core::StaticSave::View save = core::StaticSave::Peek(store);
       if (TableInt(Json(id)) < 100 && save && save->contains("holy") &&
           (*save)["holy"].contains("104"))
         n = TableInt((*save)["holy"]["104"].value("lv", Json(0))) + 1;
@@ -517,9 +515,9 @@ void Enemy::GetEquip() {
       const Json* templates = Member(equip, "1");
       const Json* row = templates ? Member(*templates, id) : nullptr;
       if (row) {
-        auto item = items::StaticEquip::AddEquip(TableInt(Json(id)), *row, 1,
-                                                 static_cast<int>(store.GetInt("runlv_diff")),
-                                                 TableInt(Json(store.GetString("runlv"))), isboss);
+        auto item =
+            items::StaticEquip::AddEquip(TableInt(Json(id)), *row, 1, store.GetInt32("runlv_diff"),
+                                         TableInt(Json(store.GetString("runlv"))), isboss);
         if (item) {
           const int qu = TableInt(item->value("qu", Json(1)));
           loot.push_back(Json{{"type", 2}, {"equip", *item}});

@@ -114,7 +114,7 @@ void AttRunLv::GameOver(int type) {
   const std::string runlv_type = store.GetString("runlv_type");
   const std::string runlv_text = store.GetString("runlv");
   const int runlv = IntOf(Json(runlv_text), 0);
-  const int run_diff = static_cast<int>(store.GetInt("runlv_diff"));
+  const int run_diff = store.GetInt32("runlv_diff");
 
   if (type == 2) {
     if (runlv_type == "1" || runlv_type == "2") {
@@ -149,11 +149,11 @@ void AttRunLv::GameOver(int type) {
     if (Node* n = panel ? panel->FindOrNull("Loot") : nullptr) n->SetShown(false);
     if (Node* n = panel ? panel->FindOrNull("LootTitle") : nullptr) n->SetShown(false);
   } else {
-    const int64_t lvnum = store.GetInt("lvnum");
+    const int64_t lvnum = store.GetInt32("lvnum");
     // The hero's run-end bonuses in percent; the store holds them for a resumed run too.
     User* hero = Hero();
-    const int exp_per = hero ? hero->exp : static_cast<int>(store.GetInt("exp"));
-    const int money_per = hero ? hero->money : static_cast<int>(store.GetInt("jsmoney"));
+    const int exp_per = hero ? hero->exp : store.GetInt32("exp");
+    const int money_per = hero ? hero->money : store.GetInt32("jsmoney");
     const StaticReward::Pay pay = StaticReward::RunPay(
         run_diff, runlv, lvnum, IntOf(Json(runlv_type), 0), exp_per, money_per);
     std::string gold_line = "获得金币：" + std::to_string(pay.gold);

@@ -18,8 +18,8 @@ namespace later {
 
 using platform::Json;
 
-// Player side's per-turn step: cooldowns, passive slots, companions' attacks, the mercenary's
-// revival countdown. Until skills exist the revival countdown is all this does (see AttRunLv).
+// Player side's per-turn step of the skills: cooldowns, passive slots, companions' attacks. It does
+// nothing yet; the mercenary's revival countdown runs in AttRunLv::MercenaryTurn.
 void SkillTimeDel(platform::Node* skill_bar, Enemy& enemy);
 // The armed targeted skill cast on the enemy; false when nothing was cast.
 bool GetWzSkill(platform::Node* skill_bar, int skill_id, Enemy& enemy);

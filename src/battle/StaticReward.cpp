@@ -1,6 +1,8 @@
 #include "battle/StaticReward.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "battle/TableValue.h"
 #include "core/StaticSave.h"
@@ -20,6 +22,14 @@ int64_t Field64(const Json& doc, const char* name, int64_t fallback = 0) {
   const Json v = doc.value(name, Json(fallback));
   if (v.is_number_integer()) return v.get<int64_t>();
   return StaticSave::ToInt(v).value_or(fallback);
+}
+
+// a × b, stopping at the 64-bit limits: a save's counters may hold any number.
+int64_t MulSat(int64_t a, int64_t b) {
+  int64_t out = 0;
+  if (!__builtin_mul_overflow(a, b, &out)) return out;
+  return (a < 0) == (b < 0) ? std::numeric_limits<int64_t>::max()
+                            : std::numeric_limits<int64_t>::min();
 }
 
 }  // namespace
@@ -55,12 +65,14 @@ StaticReward::Pay StaticReward::RunPay(int run_diff, int runlv, int64_t lvnum, i
   // e = ((diff - 1) * 0.5 + runlv / 20 + 1) * kills * mode, kept exact as a multiple of 1/20
   // so that truncation gives the true value (66 for 1.65 * 40, not 65).
   const int64_t twentieths =
-      (static_cast<int64_t>(run_diff - 1) * 10 + runlv + 20) * lvnum * runlv_type;
+      MulSat(MulSat((int64_t{run_diff} - 1) * 10 + runlv + 20, lvnum), runlv_type);
+  const int64_t gold_twentieths = MulSat(3, twentieths);
   Pay pay;
   pay.exp = twentieths / 20;
-  pay.gold = 3 * twentieths / 20;
-  if (exp_per > 0) pay.exp_bonus = std::max<int64_t>(twentieths * exp_per / 2000, 1);
-  if (money_per > 0) pay.gold_bonus = std::max<int64_t>(3 * twentieths * money_per / 2000, 1);
+  pay.gold = gold_twentieths / 20;
+  if (exp_per > 0) pay.exp_bonus = std::max<int64_t>(MulSat(twentieths, exp_per) / 2000, 1);
+  if (money_per > 0)
+    pay.gold_bonus = std::max<int64_t>(MulSat(gold_twentieths, money_per) / 2000, 1);
   return pay;
 }
 

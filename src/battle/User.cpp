@@ -283,7 +283,7 @@ bool User::DieSkill() {
 
 void User::MerDieTime(int mertype) {
   Node* die = node() ? node()->FindOrNull("Die") : nullptr;
-  const Json* save = core::StaticSave::Peek(engine().store());
+  const core::StaticSave::View save = core::StaticSave::Peek(engine().store());
   if (mertype == 1) {
     int t24 = 0;
     if (save && save->contains("tal") && (*save)["tal"].contains("24"))
@@ -337,7 +337,8 @@ void User::FiveRun() {
 
 void User::SpeCk(int num) {
   platform::Store& store = engine().store();
-  const int v = std::clamp(static_cast<int>(store.GetInt("spe_num2")) + num, 0, 5);
+  const int v =
+      static_cast<int>(std::clamp<int64_t>(int64_t{store.GetInt32("spe_num2")} + num, 0, 5));
   store.SetInt("spe_num2", v);
   SetText(node(), bar_ + "/Ts2", std::to_string(v));
 }

@@ -1,34 +1,47 @@
 #include "core/StaticSave.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 
 namespace core {
 
-std::optional<Json> StaticSave::Read(const platform::Store& store, std::string_view key) {
-  const std::string text = store.GetString(key);
+namespace {
+
+std::optional<Json> ParseObject(const std::string& text) {
   if (text.empty()) return std::nullopt;
   Json doc = Json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
   return doc;
 }
 
-const Json* StaticSave::Peek(const platform::Store& store, std::string_view key) {
-  struct View {
+}  // namespace
+
+std::optional<Json> StaticSave::Read(const platform::Store& store, std::string_view key) {
+  return ParseObject(store.GetString(key));
+}
+
+StaticSave::View StaticSave::Peek(const platform::Store& store, std::string_view key) {
+  struct Cached {
     std::string text;
-    std::optional<Json> doc;
+    View doc;
   };
-  static std::map<std::string, View, std::less<>> views;
+  static std::map<std::string, Cached, std::less<>> cache;
   std::string text = store.GetString(key);
-  auto it = views.find(key);
-  if (it == views.end()) it = views.emplace(std::string(key), View{}).first;
-  View& v = it->second;
-  if (!v.doc || v.text != text) {
-    v.doc = Read(store, key);
-    v.text = std::move(text);
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.emplace(std::string(key), Cached{}).first;
+  Cached& c = it->second;
+  if (c.text != text) {
+    std::optional<Json> doc = ParseObject(text);
+    // A new document, never a change to the old one: views handed out earlier keep theirs.
+    c.doc = doc ? std::make_shared<const Json>(std::move(*doc)) : nullptr;
+    c.text = std::move(text);
   }
-  return v.doc ? &*v.doc : nullptr;
+  return c.doc;
 }
 
 void StaticSave::Write(platform::Store& store, const Json& doc, std::string_view key) {
@@ -36,13 +49,23 @@ void StaticSave::Write(platform::Store& store, const Json& doc, std::string_view
 }
 
 std::optional<int> StaticSave::ToInt(const Json& value) {
-  if (value.is_number_integer()) return static_cast<int>(value.get<int64_t>());
-  if (value.is_number()) return static_cast<int>(value.get<double>());
+  constexpr int64_t kMin = std::numeric_limits<int>::min();
+  constexpr int64_t kMax = std::numeric_limits<int>::max();
+  if (value.is_number_integer()) {
+    if (value.is_number_unsigned()) return static_cast<int>(std::min<uint64_t>(value.get<uint64_t>(), kMax));
+    return static_cast<int>(std::clamp<int64_t>(value.get<int64_t>(), kMin, kMax));
+  }
+  if (value.is_number()) {
+    const double v = value.get<double>();
+    if (std::isnan(v)) return std::nullopt;
+    return static_cast<int>(std::clamp<double>(v, kMin, kMax));
+  }
   if (value.is_string()) {
     const std::string& s = value.get_ref<const std::string&>();
-    int out = 0;
+    int64_t out = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    if (ec == std::errc() && end == s.data() + s.size()) return out;
+    if (ec == std::errc() && end == s.data() + s.size())
+      return static_cast<int>(std::clamp(out, kMin, kMax));
   }
   return std::nullopt;
 }

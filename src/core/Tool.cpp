@@ -1,6 +1,8 @@
 #include "core/Tool.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "core/Presentation.h"
 #include "core/Prompt.h"
@@ -255,15 +257,15 @@ void Tool::AddMoney(Json& systemUser, int64_t money) {
   const int64_t have = systemUser.value("money", Json(0)).is_number()
                            ? systemUser["money"].get<int64_t>()
                            : StaticSave::ToInt(systemUser["money"]).value_or(0);
-  systemUser["money"] = have + money;
+  systemUser["money"] = platform::AddSat(have, money);
 }
 
 void Tool::PlayerPrefsInc(const std::string& name, int64_t num) {
-  engine().store().SetInt(name, engine().store().GetInt(name) + num);
+  engine().store().AddInt(name, num);
 }
 
 void Tool::PlayerPrefsDec(const std::string& name, int64_t num) {
-  engine().store().SetInt(name, engine().store().GetInt(name) - num);
+  engine().store().AddInt(name, -std::max(num, -std::numeric_limits<int64_t>::max()));
 }
 
 int Tool::GetArtifactExp(int lv) {

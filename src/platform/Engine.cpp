@@ -4,6 +4,7 @@
 
 #include "platform/Actions.h"
 #include "platform/Component.h"
+#include "platform/Cpus.h"
 #include "platform/Fields.h"
 #include "platform/Log.h"
 #include "platform/Renderer.h"
@@ -13,7 +14,6 @@ namespace platform {
 namespace {
 
 constexpr int kMaxTemplateDepth = 16;
-constexpr int kWorkers = 2;
 
 struct Registered {
   ComponentFactory factory;
@@ -35,7 +35,9 @@ bool HasAncestorIn(const Node* node, const std::vector<Node*>& queue) {
 
 Engine::Engine(EngineConfig config) : config_(config), random_(config.seed) {
   RegisterWidgets();
-  for (int i = 0; i < kWorkers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  // Scene files and tables load in the background: a few threads at most, from the CPUs we may use.
+  for (int i = 0, n = BackgroundThreads(); i < n; ++i)
+    workers_.emplace_back([this] { WorkerLoop(); });
 }
 
 Engine::~Engine() {

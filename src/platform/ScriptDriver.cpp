@@ -1,7 +1,11 @@
 #include "platform/ScriptDriver.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -16,10 +20,22 @@ std::string Rest(std::istringstream& in) {
   return rest;
 }
 
-bool ParseLong(const std::string& text, long& out) {
+// Longer waits are a mistake in the script, not a game to watch for hours: one hour of game time.
+constexpr long kMaxFrames = 216000;
+constexpr double kMaxSeconds = 3600;
+
+// A whole decimal number in [low, high], nothing else on the argument.
+bool ParseWhole(const std::string& text, int64_t low, int64_t high, int64_t& out) {
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, out);
+  return !text.empty() && ec == std::errc() && stop == end && out >= low && out <= high;
+}
+
+// A finite number of seconds in [0, kMaxSeconds]: "nan" and "inf" parse, but are no wait.
+bool ParseSeconds(const std::string& text, double& out) {
   char* end = nullptr;
-  out = std::strtol(text.c_str(), &end, 10);
-  return !text.empty() && end && *end == '\0';
+  out = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && std::isfinite(out) && out >= 0 && out <= kMaxSeconds;
 }
 
 }  // namespace
@@ -83,22 +99,28 @@ bool ScriptDriver::Execute(const std::string& line, std::ostream& out) {
   if (cmd.empty() || cmd[0] == '#') return true;
   Store& store = engine_.store();
   if (cmd == "quit") return false;
-  if (cmd == "frames" || cmd == "wait") {
+  if (cmd == "frames") {
     std::string arg;
     in >> arg;
-    long frames = 0;
-    if (cmd == "frames" ? !ParseLong(arg, frames) : false) {
-      Error(out, "frames needs a whole number");
-    } else if (cmd == "wait") {
-      char* end = nullptr;
-      const double seconds = std::strtod(arg.c_str(), &end);
-      if (arg.empty() || *end != '\0' || seconds < 0) {
-        Error(out, "wait needs seconds");
-      } else {
-        Frames(std::lround(std::ceil(seconds / kFrame - 1e-6)));
-      }
+    int64_t frames = 0;
+    if (ParseWhole(arg, 0, kMaxFrames, frames)) {
+      Frames(static_cast<long>(frames));
     } else {
-      Frames(frames);
+      // Appended, not "..." + ...: trips a false -Warray-bounds in GCC 12.
+      std::string why = "frames needs a whole number from 0 to ";
+      why += std::to_string(kMaxFrames);
+      Error(out, why);
+    }
+  } else if (cmd == "wait") {
+    std::string arg;
+    in >> arg;
+    double seconds = 0;
+    if (ParseSeconds(arg, seconds)) {
+      Frames(std::lround(std::ceil(seconds / kFrame - 1e-6)));
+    } else {
+      std::string why = "wait needs seconds from 0 to ";
+      why += std::to_string(static_cast<int>(kMaxSeconds));
+      Error(out, why);
     }
   } else if (cmd == "tap") {
     const std::string path = Rest(in);
@@ -168,9 +190,10 @@ bool ScriptDriver::Execute(const std::string& line, std::ostream& out) {
   } else if (cmd == "setint") {
     std::string key, value;
     in >> key >> value;
-    long number = 0;
-    if (key.empty() || !ParseLong(value, number)) {
-      Error(out, "setint needs a key and a whole number");
+    int64_t number = 0;
+    if (key.empty() || !ParseWhole(value, std::numeric_limits<int64_t>::min(),
+                                   std::numeric_limits<int64_t>::max(), number)) {
+      Error(out, "setint needs a key and a whole number that fits 64 bits");
     } else {
       store.SetInt(key, number);
     }

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/RedoLog.h"
 #include "platform/Store.h"
 
 namespace platform {
@@ -144,10 +147,24 @@ class Checkpointer {
 // Why an open failed: a bad file is moved aside, anything else is left alone.
 enum class OpenError { kNone, kBadFile, kOther };
 
+// How long the folding thread gathers commits before it writes them to the database: commits
+// in quick succession cost one transaction, and each key's last value only.
+constexpr auto kFoldDelay = std::chrono::milliseconds(5);
+// After a failed fold, the next try.
+constexpr auto kFoldRetry = std::chrono::milliseconds(100);
+// After this long without commits, the folding thread folds the database's own log back into
+// its file: the pause of a player costs no frame.
+constexpr auto kQuiet = std::chrono::seconds(1);
+// How long a commit waits for a full log to be folded in.
+constexpr auto kFullWait = std::chrono::seconds(2);
+
 class SqliteStore final : public Store {
  public:
   explicit SqliteStore(std::string path) : path_(std::move(path)) {}
-  ~SqliteStore() override { Commit(); }
+  ~SqliteStore() override {
+    Commit();
+    StopFolding();
+  }
 
   // Fills `reason` and classifies the failure; on success the whole table sits in the cache.
   OpenError Open(std::string& reason);
@@ -229,6 +246,14 @@ class SqliteStore final : public Store {
   Statement Prepare(const char* sql, std::string& reason);
   bool Step(sqlite3_stmt* stmt);
   bool WriteJournal();
+  void CommitNow();
+  void MarkCommitted();
+  bool OpenRedo(std::string& reason);
+  void CommitToRedo();
+  void Fold();
+  bool FoldRange(size_t from, size_t to, uint64_t last);
+  void StopFolding();
+  bool BindAndStep(std::string_view key, const RedoLog::Entry& entry);
   std::string Error() const { return db_ ? sqlite3_errmsg(db_.get()) : "out of memory"; }
 
   static int OnCommit(void* self, sqlite3* db, const char* name, int frames);
@@ -242,6 +267,27 @@ class SqliteStore final : public Store {
   bool wipe_ = false;          // DeleteAll since the last commit: clear the table first
   bool failing_ = false;       // the last commit failed (logged once until one succeeds)
   int checkpoint_batch_ = 0;   // thousands of log pages when the last commit ended
+
+  // With a redo log, a commit is a record in it and the folding thread writes the database;
+  // without one, each commit writes the database itself.
+  std::unique_ptr<RedoLog> redo_;
+  uint64_t log_id_ = 0;  // this database's mark on its records
+  Statement set_state_;  // the last record the database holds, in the same transaction
+  std::string body_;     // reused for each record
+  std::vector<RedoLog::Entry> entries_;
+  // Shared with the folding thread.
+  std::mutex mutex_;
+  std::condition_variable wake_, folded_;
+  uint64_t written_seq_ = 0;  // the last record in the log
+  size_t written_end_ = 0;    // where the next one goes
+  uint64_t folded_seq_ = 0;   // the last record in the database
+  size_t folded_end_ = 0;
+  bool fold_idle_ = false;  // the thread waits for work: wake it
+  bool hurry_ = false;      // the log is full: fold at once
+  bool stopping_ = false;
+  std::atomic<bool> fold_failing_ = false;  // written by the folding thread only
+  std::atomic<int> wal_frames_ = 0;         // pages in the database's log after the last commit
+  std::thread folder_;
 };
 
 bool SqliteStore::Exec(const char* sql, std::string& reason) {
@@ -376,12 +422,17 @@ OpenError SqliteStore::Open(std::string& reason) {
   wipe_all_ = Prepare("DELETE FROM kv", reason);
   if (!begin_ || !commit_ || !rollback_ || !upsert_ || !erase_ || !wipe_all_) return fail();
   sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  sqlite3_wal_hook(db_.get(), OnCommit, this);  // replaces the built-in automatic checkpoint
+  std::string why;
   try {
-    checkpointer_ = std::make_unique<Checkpointer>(path_);
+    // The folding thread checkpoints as it goes; without it, a thread of its own does.
+    if (!OpenRedo(why)) {
+      LogInfo("store: commits write " + path_ + " directly: " + why);
+      checkpointer_ = std::make_unique<Checkpointer>(path_);
+    }
   } catch (const std::system_error& error) {
     LogInfo(std::string("store: checkpoints run inline, no thread: ") + error.what());
   }
-  sqlite3_wal_hook(db_.get(), OnCommit, this);  // replaces the built-in automatic checkpoint
   LogDebug("store: " + path_ + " opened with " + std::to_string(cache_.size()) + " keys");
   return OpenError::kNone;
 }
@@ -395,6 +446,7 @@ int SqliteStore::OnCommit(void* self, sqlite3* db, const char* name, int frames)
     store->checkpointer_->Request();
   }
   store->checkpoint_batch_ = batch;
+  store->wal_frames_ = inline_fold ? 0 : frames;
   if (inline_fold) {
     sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   }
@@ -433,11 +485,23 @@ bool SqliteStore::WriteJournal() {
     }
     if (!ok) return false;
   }
+  if (set_state_) {
+    sqlite3_bind_int64(set_state_.get(), 1, static_cast<int64_t>(written_seq_));
+    if (!Step(set_state_.get())) return false;
+  }
   return Step(commit_.get());
 }
 
 void SqliteStore::Commit() {
   if (!db_ || (dirty_.empty() && !wipe_)) return;
+  if (redo_) {
+    CommitToRedo();
+  } else {
+    CommitNow();
+  }
+}
+
+void SqliteStore::CommitNow() {
   if (!Step(begin_.get()) || !WriteJournal()) {
     // The journal stays as it is, so the next commit tries the same writes again.
     std::string error = Error();
@@ -448,6 +512,10 @@ void SqliteStore::Commit() {
   }
   if (failing_) LogInfo("store: commit to " + path_ + " works again");
   failing_ = false;
+  MarkCommitted();
+}
+
+void SqliteStore::MarkCommitted() {
   for (Entry* entry : dirty_) {
     if (entry->second.kind == Kind::kNone) {
       cache_.erase(cache_.find(entry->first));
@@ -457,6 +525,197 @@ void SqliteStore::Commit() {
   }
   dirty_.clear();
   wipe_ = false;
+}
+
+void SqliteStore::CommitToRedo() {
+  entries_.clear();
+  for (const Entry* entry : dirty_) {
+    const Slot& slot = entry->second;
+    RedoLog::Entry e{RedoLog::Kind::kDelete, entry->first, 0, {}};
+    if (slot.kind == Kind::kInt) e.kind = RedoLog::Kind::kInt, e.number = slot.number;
+    if (slot.kind == Kind::kText) e.kind = RedoLog::Kind::kText, e.text = slot.text;
+    entries_.push_back(e);
+  }
+  RedoLog::Encode(wipe_, entries_, body_);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    // The log starts over whenever the database holds all of it.
+    if (folded_seq_ == written_seq_) written_end_ = folded_end_ = 0;
+    size_t end = 0;
+    if (redo_->Append(written_end_, log_id_, written_seq_ + 1, body_, end)) {
+      ++written_seq_;
+      written_end_ = end;
+      break;
+    }
+    if (written_end_ == 0) {
+      // Bigger than the whole log: the database is up to date, so write it directly.
+      lock.unlock();
+      CommitNow();
+      return;
+    }
+    // While the database refuses the log (logged by the thread), like a failed commit: the
+    // writes stay for the next one.
+    if (fold_failing_) return;
+    hurry_ = true;
+    wake_.notify_one();
+    if (!folded_.wait_for(lock, kFullWait, [this] { return folded_seq_ == written_seq_; })) return;
+  }
+  const bool wake = fold_idle_;
+  lock.unlock();
+  if (wake) wake_.notify_one();  // a busy thread looks again by itself
+  MarkCommitted();
+}
+
+void SqliteStore::Fold() {
+  std::unique_lock lock(mutex_);
+  const auto work = [this] { return stopping_ || folded_seq_ != written_seq_; };
+  for (;;) {
+    fold_idle_ = true;
+    if (wal_frames_ > 0 && !wake_.wait_for(lock, kQuiet, work)) {
+      lock.unlock();
+      sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      wal_frames_ = 0;
+      lock.lock();
+    }
+    wake_.wait(lock, work);
+    fold_idle_ = false;
+    if (folded_seq_ == written_seq_) return;
+    if (!stopping_) wake_.wait_for(lock, kFoldDelay, [this] { return stopping_ || hurry_; });
+    hurry_ = false;
+    const size_t from = folded_end_, to = written_end_;
+    const uint64_t last = written_seq_;
+    lock.unlock();
+    const bool ok = FoldRange(from, to, last);
+    lock.lock();
+    if (ok) {
+      folded_seq_ = last;
+      folded_end_ = to;
+      folded_.notify_all();
+    } else if (stopping_) {
+      return;  // the records stay in the log for the next open
+    } else {
+      wake_.wait_for(lock, kFoldRetry, [this] { return stopping_; });
+    }
+  }
+}
+
+bool SqliteStore::BindAndStep(std::string_view key, const RedoLog::Entry& e) {
+  if (e.kind == RedoLog::Kind::kDelete) {
+    sqlite3_bind_text(erase_.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    return Step(erase_.get());
+  }
+  sqlite3_stmt* upsert = upsert_.get();
+  sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  if (e.kind == RedoLog::Kind::kInt) {
+    sqlite3_bind_int64(upsert, 2, e.number);
+    sqlite3_bind_null(upsert, 3);
+  } else {
+    sqlite3_bind_null(upsert, 2);
+    sqlite3_bind_blob64(upsert, 3, e.text.empty() ? "" : e.text.data(), e.text.size(),
+                        SQLITE_STATIC);
+  }
+  return Step(upsert);
+}
+
+// One transaction for the records in [from, to): each key's last value, after the last wipe.
+bool SqliteStore::FoldRange(size_t from, size_t to, uint64_t last) {
+  bool wipe = false;
+  std::map<std::string_view, RedoLog::Entry> latest;
+  for (const RedoLog::Record& record : redo_->Scan(log_id_, from, to)) {
+    bool wipes = false;
+    std::vector<RedoLog::Entry> entries;
+    RedoLog::Decode(record.body, wipes, [&](const RedoLog::Entry& e) { entries.push_back(e); });
+    if (wipes) {
+      wipe = true;
+      latest.clear();
+    }
+    for (const RedoLog::Entry& e : entries) latest.insert_or_assign(e.key, e);
+  }
+  bool ok = Step(begin_.get()) && (!wipe || Step(wipe_all_.get()));
+  for (auto it = latest.begin(); ok && it != latest.end(); ++it)
+    ok = BindAndStep(it->first, it->second);
+  if (ok) {
+    sqlite3_bind_int64(set_state_.get(), 1, static_cast<int64_t>(last));
+    ok = Step(set_state_.get()) && Step(commit_.get());
+  }
+  if (!ok) {
+    const std::string error = Error();
+    if (!sqlite3_get_autocommit(db_.get())) Step(rollback_.get());
+    if (!fold_failing_) LogError("store: commit to " + path_ + " failed: " + error);
+    fold_failing_ = true;
+    return false;
+  }
+  if (fold_failing_) LogInfo("store: commit to " + path_ + " works again");
+  fold_failing_ = false;
+  return true;
+}
+
+void SqliteStore::StopFolding() {
+  if (!folder_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  folder_.join();
+  // All of it is in the database: nothing to keep beside it.
+  if (folded_seq_ == written_seq_) ::unlink((path_ + "-redo").c_str());
+}
+
+// Opens the redo log, folds into the database what it holds beyond the database, and starts the
+// folding thread. False leaves the store writing the database on each commit.
+bool SqliteStore::OpenRedo(std::string& reason) {
+  if (!Exec("CREATE TABLE IF NOT EXISTS redo_state(id INTEGER NOT NULL, seq INTEGER NOT NULL)",
+            reason)) {
+    return false;
+  }
+  Statement state = Prepare("SELECT id, seq FROM redo_state", reason);
+  if (!state) return false;
+  if (sqlite3_step(state.get()) == SQLITE_ROW) {
+    log_id_ = static_cast<uint64_t>(sqlite3_column_int64(state.get(), 0));
+    written_seq_ = static_cast<uint64_t>(sqlite3_column_int64(state.get(), 1));
+  } else {
+    std::random_device random;
+    log_id_ = (static_cast<uint64_t>(random()) << 32 | random()) >> 1;  // fits an INTEGER
+    const std::string insert =
+        "INSERT INTO redo_state(id, seq) VALUES(" + std::to_string(log_id_) + ", 0)";
+    if (!Exec(insert.c_str(), reason)) return false;
+  }
+  state.reset();
+  set_state_ = Prepare("UPDATE redo_state SET seq = ?1", reason);
+  if (!set_state_) return false;
+  redo_ = RedoLog::Open(path_ + "-redo", reason);
+  std::unique_ptr<RedoLog> reader;
+  if (!redo_) {
+    // Another store of this process or another one writes it: read what it has, write directly.
+    reader = RedoLog::OpenToRead(path_ + "-redo");
+  }
+  const RedoLog* log = redo_ ? redo_.get() : reader.get();
+  for (const RedoLog::Record& record :
+       log ? log->Scan(log_id_, 0, log->Capacity()) : std::vector<RedoLog::Record>()) {
+    if (record.seq <= written_seq_) continue;
+    bool wipes = false;
+    RedoLog::Decode(record.body, wipes, [&](const RedoLog::Entry& e) {
+      if (wipes) DeleteAll(), wipes = false;
+      if (e.kind == RedoLog::Kind::kDelete) DeleteKey(e.key);
+      if (e.kind == RedoLog::Kind::kInt) SetInt(e.key, e.number);
+      if (e.kind == RedoLog::Kind::kText) SetString(e.key, e.text);
+    });
+    if (wipes) DeleteAll();
+    written_seq_ = record.seq;
+  }
+  if (!dirty_.empty() || wipe_) {
+    CommitNow();
+    if (failing_) {
+      reason = "cannot fold the redo log in";
+      redo_.reset();
+      return false;
+    }
+  }
+  if (!redo_) return false;
+  folded_seq_ = written_seq_;
+  folder_ = std::thread([this] { Fold(); });
+  return true;
 }
 
 // Moves the file and its journals to "<path>.bad-<unix time>" so the evidence is kept. Only a
@@ -471,7 +730,7 @@ std::optional<std::string> MoveAside(const std::string& path) {
   }
   if (std::rename(path.c_str(), target.c_str()) != 0) return std::nullopt;
   // A journal left beside the new file would be replayed into it.
-  for (const char* suffix : {"-wal", "-journal"}) {
+  for (const char* suffix : {"-wal", "-journal", "-redo"}) {
     std::string from = path + suffix;
     if (Exists(from) && std::rename(from.c_str(), (target + suffix).c_str()) != 0) {
       ::unlink(from.c_str());

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
+#include "platform/Cpus.h"
 #include "platform/Log.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/Painter.h"
@@ -246,6 +249,9 @@ class Window {
 
 int RunWindow(Engine& engine, const DataFolder& files, const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  // Without a GPU driver, GL is drawn in software with two pools of one thread per core; a 2D
+  // frame needs far fewer. A value set by the user wins.
+  setenv("LP_NUM_THREADS", std::to_string(BackgroundThreads()).c_str(), 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     LogError(std::string("cannot start video: ") + SDL_GetError());
     return 1;
