@@ -20,10 +20,10 @@
 
 #include "SaveFixture.h"
 #include "TestWorld.h"
+#include "app/Game.h"
 #include "battle/AttRunLv.h"
 #include "battle/Enemy.h"
 #include "battle/User.h"
-#include "app/Game.h"
 #include "core/HomeLogin.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"

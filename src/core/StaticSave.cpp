@@ -52,7 +52,8 @@ std::optional<int> StaticSave::ToInt(const Json& value) {
   constexpr int64_t kMin = std::numeric_limits<int>::min();
   constexpr int64_t kMax = std::numeric_limits<int>::max();
   if (value.is_number_integer()) {
-    if (value.is_number_unsigned()) return static_cast<int>(std::min<uint64_t>(value.get<uint64_t>(), kMax));
+    if (value.is_number_unsigned())
+      return static_cast<int>(std::min<uint64_t>(value.get<uint64_t>(), kMax));
     return static_cast<int>(std::clamp<int64_t>(value.get<int64_t>(), kMin, kMax));
   }
   if (value.is_number()) {
