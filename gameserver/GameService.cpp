@@ -163,6 +163,10 @@ void GameService::Tidy() {
   }
 }
 
+uint64_t GameService::PasswordHashes() const {
+  return impl_->hasher.runs();
+}
+
 ConnPool& GameService::pool() {
   return impl_->pool;
 }

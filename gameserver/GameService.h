@@ -33,6 +33,9 @@ class GameService {
   // audit records, abandoned guests); runs hourly on its own, callable at any time.
   void Tidy();
 
+  // Password hashes run so far (logins and registrations that passed their limits).
+  uint64_t PasswordHashes() const;
+
   ConnPool& pool();
   const GameOptions& options() const;
 

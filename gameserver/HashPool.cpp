@@ -5,7 +5,7 @@
 
 namespace gs {
 
-HashPool::HashPool(int threads, int queue) : queue_limit_(static_cast<size_t>(queue)) {
+HashPool::HashPool(int threads, int queue) : capacity_(static_cast<size_t>(threads + queue)) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
 }
 
@@ -21,7 +21,7 @@ HashPool::~HashPool() {
 bool HashPool::Run(const std::function<void()>& job) {
   Job j{&job, false, nullptr};
   std::unique_lock lock(mutex_);
-  if (queue_.size() >= queue_limit_) return false;
+  if (queue_.size() + running_ >= capacity_) return false;
   queue_.push_back(&j);
   wake_.notify_one();
   finished_.wait(lock, [&j] { return j.done; });
@@ -38,13 +38,16 @@ void HashPool::Loop() {
     if (queue_.empty()) return;
     Job* j = queue_.front();
     queue_.pop_front();
+    ++running_;
     lock.unlock();
+    ++runs_;
     try {
       (*j->fn)();
     } catch (...) {
       j->error = std::current_exception();
     }
     lock.lock();
+    --running_;
     j->done = true;
     finished_.notify_all();
   }

@@ -1,5 +1,7 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -20,8 +22,10 @@ class HashPool {
   HashPool& operator=(const HashPool&) = delete;
 
   // Runs `job` on a pool thread and returns once it has run; false, without running it, when
-  // `queue` jobs are already waiting.
+  // every thread is busy and `queue` jobs are already waiting.
   bool Run(const std::function<void()>& job);
+  // Jobs run so far.
+  uint64_t runs() const { return runs_.load(); }
 
  private:
   struct Job {
@@ -31,12 +35,14 @@ class HashPool {
   };
   void Loop();
 
-  size_t queue_limit_;
+  size_t capacity_;  // threads + queue
+  size_t running_ = 0;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
   std::deque<Job*> queue_;
   bool stopping_ = false;
+  std::atomic<uint64_t> runs_{0};
   std::vector<std::thread> threads_;
 };
 
