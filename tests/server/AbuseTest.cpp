@@ -97,9 +97,9 @@ TEST_P(Abuse, NameWideGuessesStopWithoutLockingACleanAddress) {
   }
   // Ten first guesses, then ten more from the addresses that had failed.
   EXPECT_EQ(t.service->PasswordHashes() - before, 20u);
-  EXPECT_EQ(t.Call("formallogin", {{"username", p.name}, {"password", "secret-pw"}},
-                   "198.51.100.200")[0],
-            '2');
+  EXPECT_EQ(
+      t.Call("formallogin", {{"username", p.name}, {"password", "secret-pw"}}, "198.51.100.200")[0],
+      '2');
 }
 
 TEST_P(Abuse, GuestFloodIsBoundedPerAddressAndInTotal) {
@@ -202,9 +202,9 @@ TEST(LowDisk, RefusesNewAccountsAndAuditsButNotPlayers) {
     return low.Handle(endpoint, FormEncode(f), "198.51.100.9").body;
   };
   EXPECT_EQ(call("savemembercode", {{"username", ""}, {"usersave", Service::kSave}}), "0");
-  EXPECT_EQ(call("formalzc",
-                 {{"username", "late-comer"}, {"password", "secret-pw"}, {"usersave", "{}"}}),
-            "3");
+  EXPECT_EQ(
+      call("formalzc", {{"username", "late-comer"}, {"password", "secret-pw"}, {"usersave", "{}"}}),
+      "3");
   Fields mine = {{"username", p.name}, {"logintime", p.token}};
   auto with = [&](Fields f) {
     f.insert(f.end(), mine.begin(), mine.end());
