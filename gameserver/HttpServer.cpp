@@ -281,7 +281,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // and drop a bounded amount first.
   void Drain(size_t total) {
     if (total > 4 * srv_.opt.body_limit) return Close();
-    beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(2));
+    // One deadline for the whole drain: a client trickling its body keeps nothing open.
+    if (total == 0) beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(5));
     scratch_.resize(16384);
     stream_.async_read_some(asio::buffer(scratch_),
                             [self = shared_from_this(), total](beast::error_code ec, size_t n) {

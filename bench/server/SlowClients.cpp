@@ -44,7 +44,8 @@ Peer Open(SSL_CTX* ctx, int port, int index) {
   SSL_set_fd(p.ssl, p.fd);
   std::string head =
       "POST /api/index/refusernew HTTP/1.1\r\nHost: x\r\nContent-Length: 500000\r\n\r\nusersave=";
-  if (SSL_connect(p.ssl) != 1 || SSL_write(p.ssl, head.data(), static_cast<int>(head.size())) <= 0) {
+  if (SSL_connect(p.ssl) != 1 ||
+      SSL_write(p.ssl, head.data(), static_cast<int>(head.size())) <= 0) {
     SSL_free(p.ssl);
     close(p.fd);
     p = {};
