@@ -46,7 +46,7 @@ void OnHashPool(Ctx& c, const std::function<void()>& job) {
 
 // The login attempt's places in the counts, taken before the password is hashed: however many
 // attempts arrive at once, no more than the limits are hashed. The name-wide count applies only
-// to an address that already failed in this window, so guesses from elsewhere cannot lock a
+// to an address that already tried in this window, so guesses from elsewhere cannot lock a
 // player out of an address it logs in from cleanly.
 std::optional<std::vector<std::string>> TakeLoginSlots(Ctx& c, std::string_view name) {
   int64_t window = c.opt.login_lock_seconds;

@@ -174,6 +174,32 @@ TEST_P(Abuse, TidyRemovesWhatNoLongerServes) {
   EXPECT_EQ(s.Balance(kept, "masonry"), 0);
 }
 
+// A database from before the save's facts were stored with it: the upgrade reads them from every
+// save once, so the credits that follow them are right at once.
+TEST_P(Abuse, UpgradeReadsTheFactsOfSavesStoredBefore) {
+  Player p = s.Guest();  // one hero, premium dungeon at level 3
+  {
+    auto conn = s.service->pool().Acquire();
+    conn->ExecScript(
+        "DROP TABLE throttles; DROP INDEX retired_tokens_at; DROP INDEX save_audit_at;"
+        "CREATE TABLE login_failures (key TEXT PRIMARY KEY, failures INTEGER NOT NULL,"
+        " window_start BIGINT NOT NULL, locked_until BIGINT NOT NULL);"
+        "ALTER TABLE cloud_saves DROP COLUMN heroes;"
+        "ALTER TABLE cloud_saves DROP COLUMN premium_dungeon;"
+        "UPDATE schema_version SET version = 1");
+  }
+  gs::GameService upgraded(*s.db, s.clock, Tight());
+  EXPECT_EQ(Count("SELECT heroes * 100 + premium_dungeon FROM cloud_saves"), 103);
+  auto call = [&](const std::string& endpoint, Fields f) {
+    f.insert(f.begin(), {"username", p.name});
+    f.emplace_back("logintime", p.token);
+    return upgraded.Handle(endpoint, FormEncode(f), "198.51.100.7").body;
+  };
+  EXPECT_EQ(call("savesweeping", {{"type", "2"}}), "resource|2");
+  EXPECT_EQ(call("upmasonry", {{"type", "1"}, {"json", "8"}, {"masonry", "1"}}), "1_60_0");
+  EXPECT_EQ(call("savetalent", {{"type", "4"}, {"num", "1"}}), "1_1");
+}
+
 TEST_P(Abuse, CreditsStopBeforeBalancesOutgrowTheReplies) {
   Player p = s.Guest();
   auto conn = s.service->pool().Acquire();
