@@ -55,7 +55,8 @@ run() {  # LABEL PORT PATH BODY EXPECT CONNS [extra load_tool args]
 start_server() {  # DB
   rm -f "$work/port"
   $srv "$B/gameserver" --db "$1" --self-signed "$work/tls" --listen 127.0.0.1:0 \
-    --port-file "$work/port" --fast-hash --io-threads 2 --workers 16 >"$work/server.log" 2>&1 &
+    --port-file "$work/port" --fast-hash --io-threads 2 --workers 16 \
+    --limit connections-per-address=1000000 >"$work/server.log" 2>&1 &
   server_pid=$!
   pids="$pids $server_pid"
   port=$(wait_port "$work/port")
