@@ -1,8 +1,14 @@
 // Registration, login, the account check and the cloud copy.
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "gameserver/Crypto.h"
 #include "gameserver/Endpoints.h"
 #include "gameserver/Records.h"
 #include "gameserver/Save.h"
+#include "gameserver/Throttle.h"
+#include "gameserver/Trip.h"
 
 namespace gs {
 namespace {
@@ -31,65 +37,92 @@ std::string CheckRefusal() {
   return std::string("0_0_0__0_0_0_0__0_0_") + kMinClientVersion + "_0";
 }
 
-bool Locked(Ctx& c, const std::string& key) {
-  auto res = c.db.Exec("SELECT locked_until FROM login_failures WHERE key = ?", {key});
-  return !res.empty() && res.rows[0][0].Int() > c.now;
-}
-
-void RecordFailure(Ctx& c, const std::string& key, int limit) {
-  int64_t window = c.opt.login_lock_seconds;
-  auto res = c.db.Exec(
-      "INSERT INTO login_failures (key, failures, window_start, locked_until) VALUES (?, 1, ?, 0)"
-      " ON CONFLICT (key) DO UPDATE SET"
-      " failures = CASE WHEN login_failures.window_start + ? > ? THEN login_failures.failures + 1"
-      " ELSE 1 END,"
-      " window_start = CASE WHEN login_failures.window_start + ? > ?"
-      " THEN login_failures.window_start ELSE ? END"
-      " RETURNING failures",
-      {key, c.now, window, c.now, window, c.now, c.now});
-  if (!res.empty() && res.rows[0][0].Int() >= limit) {
-    c.db.Exec(
-        "UPDATE login_failures SET failures = 0, window_start = ?, locked_until = ? WHERE key = ?",
-        {c.now, c.now + window, key});
+void OnHashPool(Ctx& c, const std::function<void()>& job) {
+  if (!c.hasher.Run(job)) {
+    Trip("password hash queue full: login or registration answered 503");
+    throw Busy("password hash queue full");
   }
 }
 
-bool CheckPassword(Ctx& c, const std::string& hash, std::string_view password) {
-  c.hash_slots.acquire();
-  bool ok = crypto::VerifyPassword(hash, password);
-  c.hash_slots.release();
-  return ok;
+// The login attempt's places in the counts, taken before the password is hashed: however many
+// attempts arrive at once, no more than the limits are hashed. The name-wide count applies only
+// to an address that already tried in this window, so guesses from elsewhere cannot lock a
+// player out of an address it logs in from cleanly.
+std::optional<std::vector<std::string>> TakeLoginSlots(Ctx& c, std::string_view name) {
+  int64_t window = c.opt.login_lock_seconds;
+  std::vector<std::string> taken = {ThrottleKey("login-addr", c.remote),
+                                    ThrottleKey("login", name, c.remote)};
+  Transaction tx(c.db, true);
+  int64_t from_addr = TakeSlot(c.db, taken[0], window, c.now);
+  if (from_addr > c.opt.login_fail_address) return std::nullopt;
+  if (TakeSlot(c.db, taken[1], window, c.now) > c.opt.login_fail_account) return std::nullopt;
+  if (from_addr > 1) {
+    taken.push_back(ThrottleKey("login-name", name));
+    if (TakeSlot(c.db, taken[2], window, c.now) > c.opt.login_fail_name) return std::nullopt;
+  }
+  tx.Commit();
+  return taken;
+}
+
+// Guests are made without logging in, so they are bounded per address and in total per window,
+// and not at all once the disk runs short.
+std::string NewGuest(Ctx& c, const CheckedSave& save) {
+  if (c.SpaceLow()) {
+    Trip("free space below the reserve: guest refused");
+    return "0";
+  }
+  int64_t window = c.opt.guest_window_seconds;
+  Transaction tx(c.db, true);
+  if (TakeSlot(c.db, ThrottleKey("guest", c.remote), window, c.now) > c.opt.guests_per_address) {
+    Trip("guests per address");
+    return "0";
+  }
+  if (TakeSlot(c.db, ThrottleKey("guest-all", ""), window, c.now) > c.opt.guests_total) {
+    Trip("guests in total");
+    return "0";
+  }
+  std::string token = crypto::NewToken();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string guest = "游客" + crypto::RandomDigits(8);
+    auto id = CreateAccount(c.db, guest, "", crypto::TokenHash(token), c.now, c.day);
+    if (!id) continue;
+    StoreCloudSave(c.db, *id, save, c.now);
+    tx.Commit();
+    return CheckReply(Account{}, guest, 0, 0, 0, true, token);
+  }
+  return "0";
 }
 
 }  // namespace
 
 std::string FormalLogin(Ctx& c) {
-  std::string name(c.Field("username"));
+  std::string_view name = c.Field("username");
   std::string_view password = c.Field("password");
-  std::string name_key = "name:" + name;
-  std::string addr_key = "addr:" + std::string(c.remote);
-  if (Locked(c, name_key) || Locked(c, addr_key)) return "1";
-
-  auto account = FindAccount(c.db, name, false);
-  bool usable = account && !account->pw_hash.empty() && password.size() <= 256;
-  bool ok = CheckPassword(c, usable ? account->pw_hash : c.dummy_hash, password) && usable;
-  if (!ok) {
-    Transaction tx(c.db, true);
-    RecordFailure(c, name_key, c.opt.login_fail_account);
-    RecordFailure(c, addr_key, c.opt.login_fail_address);
-    tx.Commit();
+  if (!ValidName(name) || password.size() > 256) return "1";
+  auto slots = TakeLoginSlots(c, name);
+  if (!slots) {
+    Trip("login attempts per window");
     return "1";
   }
 
+  // A failed attempt keeps its place in the counts.
+  auto account = FindAccount(c.db, name, false);
+  bool usable = account && !account->pw_hash.empty() && !account->banned;
+  bool ok = false;
+  OnHashPool(c, [&] {
+    ok = crypto::VerifyPassword(usable ? account->pw_hash : c.dummy_hash, password) && usable;
+  });
+  if (!ok) return "1";
+
   Transaction tx(c.db, true);
   auto locked = FindAccount(c.db, name, true);
-  if (!locked || locked->pw_hash != account->pw_hash) return "1";
+  if (!locked || locked->pw_hash != account->pw_hash || locked->banned) return "1";
   auto save = CloudSave(c.db, locked->id);
   auto body = save ? NormalizeSave(*save, locked->vip) : std::nullopt;
   if (!body) return "0";
   std::string token = crypto::NewToken();
   RotateToken(c.db, *locked, crypto::TokenHash(token), c.now);
-  c.db.Exec("DELETE FROM login_failures WHERE key = ?", {name_key});
+  for (const std::string& key : *slots) GiveBack(c.db, key);
   tx.Commit();
   return "2|" + std::to_string(locked->masonry) + "|" + *body + "|" + token;
 }
@@ -97,20 +130,26 @@ std::string FormalLogin(Ctx& c) {
 std::string FormalZc(Ctx& c) {
   std::string_view name = c.Field("username");
   std::string_view password = c.Field("password");
-  if (!ValidName(name) || !ValidPassword(password)) return "3";
-  auto body = NormalizeSave(c.Field("usersave"), 0);
+  if (!RegistrableName(name) || !ValidPassword(password)) return "3";
+  auto body = CheckSave(c.Field("usersave"), 0);
   if (!body) return "3";
   if (FindAccount(c.db, name, false)) return "2";
-
-  c.hash_slots.acquire();
-  std::string hash;
-  try {
-    hash = crypto::HashPassword(password, c.opt.fast_hash);
-  } catch (...) {
-    c.hash_slots.release();
-    throw;
+  if (c.SpaceLow()) {
+    Trip("free space below the reserve: registration refused");
+    return "3";
   }
-  c.hash_slots.release();
+  {
+    Transaction tx(c.db, true);
+    if (TakeSlot(c.db, ThrottleKey("register", c.remote), c.opt.registration_window_seconds,
+                 c.now) > c.opt.registrations_per_address) {
+      Trip("registrations per address");
+      return "3";
+    }
+    tx.Commit();
+  }
+
+  std::string hash;
+  OnHashPool(c, [&] { hash = crypto::HashPassword(password, c.opt.fast_hash); });
 
   std::string token = crypto::NewToken();
   Transaction tx(c.db, true);
@@ -127,20 +166,9 @@ std::string SaveMemberCode(Ctx& c) {
   if (name.empty()) {
     // A player without an account gets a guest account made from this save; its token is
     // delivered here, once.
-    auto body = NormalizeSave(c.Field("usersave"), 0);
+    auto body = CheckSave(c.Field("usersave"), 0);
     if (!body) return "0";
-    std::string token = crypto::NewToken();
-    for (int attempt = 0; attempt < 8; ++attempt) {
-      std::string guest = "游客" + crypto::RandomDigits(8);
-      Transaction tx(c.db, true);
-      auto id = CreateAccount(c.db, guest, "", crypto::TokenHash(token), c.now, c.day);
-      if (!id) continue;
-      StoreCloudSave(c.db, *id, *body, c.now);
-      tx.Commit();
-      Account fresh;
-      return CheckReply(fresh, guest, 0, 0, 0, true, token);
-    }
-    return "0";
+    return NewGuest(c, *body);
   }
 
   auto account = FindAccount(c.db, name, false);
@@ -173,14 +201,23 @@ std::string SaveMemberCode(Ctx& c) {
 std::string SaveMemberLog(Ctx& c) {
   auto account = FindAccount(c.db, c.Field("username"), false);
   // A device locked out by a newer login still uploads before it wipes: its earlier token is
-  // accepted here, where only an audit record is written.
-  if (!account || !KnownToken(c.db, *account, c.Token())) return "0";
+  // accepted here, where only an audit record is written, for a while.
+  int64_t since = c.now - int64_t{c.opt.retired_token_days} * 86400;
+  if (!account || !KnownToken(c.db, *account, c.Token(), since)) return "0";
   auto type = ParseInt(c.Field("type"));
   if (!type || (*type != 2 && *type != 3)) return "0";
   std::string_view save = c.Field("usersave");
   if (!NormalizeSave(save, account->vip)) return "0";
+  if (c.SpaceLow()) {
+    Trip("free space below the reserve: audit upload refused");
+    return "0";
+  }
   c.db.RequireDurableCommit();
   Transaction tx(c.db, true);
+  if (BumpDaily(c.db, account->id, c.day, "audit") > c.opt.audits_per_day) {
+    Trip("audit uploads per account and day");
+    return "0";
+  }
   c.db.Exec("INSERT INTO save_audit (account_id, at, type, body) VALUES (?, ?, ?, ?)",
             {account->id, c.now, *type, std::string(save)});
   tx.Commit();
@@ -190,12 +227,12 @@ std::string SaveMemberLog(Ctx& c) {
 std::string RefUserNew(Ctx& c) {
   auto first = Authenticate(c.db, c.Field("username"), c.Token(), false);
   if (!first) return "0";
-  auto body = NormalizeSave(c.Field("usersave"), first->vip);
+  auto body = CheckSave(c.Field("usersave"), first->vip);
   if (!body) return "0";
   Transaction tx(c.db, true);
   auto account = Authenticate(c.db, c.Field("username"), c.Token(), true);
   if (!account) return "0";
-  if (account->vip != first->vip) body = NormalizeSave(c.Field("usersave"), account->vip);
+  if (account->vip != first->vip) body = CheckSave(c.Field("usersave"), account->vip);
   StoreCloudSave(c.db, account->id, *body, c.now);
   tx.Commit();
   return "1";

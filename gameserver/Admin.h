@@ -10,7 +10,7 @@ namespace gs {
 bool AdminSetVip(DbConn& db, const std::string& name, int vip);
 bool AdminBan(DbConn& db, const std::string& name, bool banned);
 // A credit (or, negative, a debit) written to the ledger like any other change; false also when
-// the balance would fall below zero.
+// the balance would fall below zero or rise past kMaxBalance.
 bool AdminCredit(DbConn& db, const std::string& name, const std::string& currency, int64_t amount,
                  int64_t now);
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -73,6 +74,8 @@ class Database {
   // anything, on another thread once the transaction has ended. Throws when closing.
   virtual void WriteLater(std::function<bool(DbConn&)> work,
                           std::function<void(std::exception_ptr)> done);
+  // Bytes free where the data is, when this process can see that (SQLite's file system).
+  virtual std::optional<uint64_t> FreeBytes() const { return std::nullopt; }
   // "sqlite:PATH", "postgresql://..." / "postgres://...", or a plain path (SQLite).
   static std::unique_ptr<Database> Open(const std::string& target);
 };

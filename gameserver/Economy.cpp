@@ -22,7 +22,7 @@ template <class Body>
 std::string WithAccount(Ctx& c, std::string_view refusal, Body&& body) {
   std::string reply;
   c.db.Write([&](DbConn& db) {
-    Ctx tx{db, c.form, c.opt, c.now, c.day, c.remote, c.hash_slots, c.dummy_hash};
+    Ctx tx{db, c.store, c.form, c.opt, c.now, c.day, c.remote, c.hasher, c.dummy_hash};
     auto account = Authenticate(db, tx.Field("username"), tx.Token(), true);
     if (!account) {
       reply = refusal;
@@ -96,8 +96,7 @@ std::string SaveSweeping(Ctx& c) {
     } else {
       // Paid by the premium resource dungeon's level in the server's copy of the save, which the
       // device uploads at the end of every run.
-      auto save = CloudSave(c.db, a.id);
-      int64_t level = save ? std::min(ResourceLevel(*save, "3"), kMaxPremiumDungeonLevel) : 0;
+      int64_t level = std::min(CloudSaveFacts(c.db, a.id).premium_dungeon, kMaxPremiumDungeonLevel);
       if (level > 0) AddGrant(c.db, a.id, "masonry:8", level * kPremiumPerDungeonLevel, c.now);
     }
     return prefix + "|2";
@@ -132,8 +131,7 @@ std::string SaveTalent(Ctx& c) {
         break;
       }
       case 4: {
-        auto save = CloudSave(c.db, a.id);
-        int64_t heroes = save ? OwnedHeroes(*save) : 0;
+        int64_t heroes = CloudSaveFacts(c.db, a.id).heroes;
         if (a.level_stones >= heroes * kLevelStonesPerHero) return refused;
         ChangeBalance(c.db, a, Currency::kTalent, 1, "savetalent", reason, c.now);
         c.db.Exec("UPDATE accounts SET level_stones = level_stones + 1 WHERE id = ?", {a.id});
@@ -179,10 +177,10 @@ std::string NewTalentCz(Ctx& c) {
   if (!charge || !claimed || *charge < 0 || *claimed < 0 || *claimed > kMaxAmount) return "0";
   auto first = Authenticate(c.db, c.Field("username"), c.Token(), false);
   if (!first) return "0";
-  auto body = NormalizeSave(c.Field("usersave"), first->vip);
+  auto body = CheckSave(c.Field("usersave"), first->vip);
   if (!body) return "0";
   return WithAccount(c, "0", [&](Ctx& c, Account& a) -> std::string {
-    if (a.vip != first->vip) body = NormalizeSave(c.Field("usersave"), a.vip);
+    if (a.vip != first->vip) body = CheckSave(c.Field("usersave"), a.vip);
     // The price follows the server's count of resets, not the amount sent.
     int64_t price = ResetPrice(a.tree_resets);
     if (price > 0 &&

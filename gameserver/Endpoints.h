@@ -1,27 +1,39 @@
 #pragma once
 // Shared by the endpoint files; not part of the library's interface.
-#include <semaphore>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "gameserver/Database.h"
 #include "gameserver/Form.h"
+#include "gameserver/HashPool.h"
 #include "gameserver/Options.h"
 
 namespace gs {
 
+// The server is too busy for this request now (HTTP 503): the password hash queue is full.
+struct Busy : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 struct Ctx {
   DbConn& db;
+  Database& store;
   const Form& form;
   const GameOptions& opt;
   int64_t now;
   int64_t day;
   std::string_view remote;
-  std::counting_semaphore<>& hash_slots;  // argon2id takes 64 MiB a call
-  const std::string& dummy_hash;          // verified for unknown names, so timing tells nothing
+  HashPool& hasher;
+  const std::string& dummy_hash;  // verified for unknown names, so timing tells nothing
 
   std::string_view Field(std::string_view key) const { return form.Get(key); }
   std::string_view Token() const { return form.Get("logintime"); }
+  // Free space is below the reserve: no new accounts or audit records.
+  bool SpaceLow() const {
+    auto free = store.FreeBytes();
+    return free && *free < static_cast<uint64_t>(opt.free_space_reserve);
+  }
 };
 
 std::string FormalLogin(Ctx& c);

@@ -10,6 +10,12 @@ int HexValue(char c) {
   return -1;
 }
 
+// Every field is text, checked here once for every backend: a NUL would cut it short in one
+// (libpq's C strings) and not in the other, and invalid UTF-8 is refused by PostgreSQL.
+bool CleanText(std::string_view text) {
+  return text.find('\0') == std::string_view::npos && Utf16Length(text).has_value();
+}
+
 }  // namespace
 
 std::optional<std::string> UrlDecode(std::string_view text) {
@@ -48,7 +54,9 @@ std::optional<Form> Form::Parse(std::string_view body) {
         eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1);
     auto key = UrlDecode(raw_key);
     auto value = UrlDecode(raw_value);
-    if (!key || !value || key->empty()) return std::nullopt;
+    if (!key || !value || key->empty() || !CleanText(*key) || !CleanText(*value)) {
+      return std::nullopt;
+    }
     if (form.Find(*key)) return std::nullopt;
     if (form.fields_.size() >= kMaxFields) return std::nullopt;
     form.fields_.emplace_back(std::move(*key), std::move(*value));
@@ -78,6 +86,42 @@ std::optional<int64_t> ParseInt(std::string_view text) {
     value = value * 10 + (c - '0');
   }
   return negative ? -value : value;
+}
+
+std::optional<size_t> Utf16Length(std::string_view text) {
+  size_t units = 0;
+  for (size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    int len;
+    uint32_t cp;
+    if (c < 0x80) {
+      len = 1;
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return std::nullopt;
+    }
+    if (i + len > text.size()) return std::nullopt;
+    for (int k = 1; k < len; ++k) {
+      auto cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) return std::nullopt;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    units += cp >= 0x10000 ? 2 : 1;
+    i += len;
+  }
+  return units;
 }
 
 }  // namespace gs

@@ -6,6 +6,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "gameserver/Cpus.h"
 #include "gameserver/Crypto.h"
 #include "gameserver/Endpoints.h"
 #include "gameserver/Schema.h"
@@ -48,21 +49,44 @@ void LogFailure(std::string_view endpoint, const char* what) {
                endpoint.data(), what);
 }
 
+// Half the CPUs at most, so hashing leaves the other half to everything else.
 int HashSlots(const GameOptions& opt) {
   if (opt.hash_slots > 0) return opt.hash_slots;
-  return static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+  return std::max(1, UsableCpus() / 2);
+}
+
+int HashQueue(const GameOptions& opt) {
+  return opt.hash_queue > 0 ? opt.hash_queue : 2 * HashSlots(opt);
 }
 
 }  // namespace
 
 struct GameService::Impl {
   Impl(Database& db, const Clock& clock, GameOptions options)
-      : pool(db), clock(clock), opt(options), hash_slots(HashSlots(opt)) {}
+      : pool(db), clock(clock), opt(options), hasher(HashSlots(opt), HashQueue(opt)) {}
   ConnPool pool;
   const Clock& clock;
   GameOptions opt;
-  std::counting_semaphore<> hash_slots;
+  HashPool hasher;
   std::string dummy_hash;
+
+  // Old rows are removed hourly by every server on the database.
+  std::thread tidier;
+  std::mutex tidy_mutex;
+  std::condition_variable tidy_wake;
+  bool stopping = false;
+  void TidyLoop(GameService& service) {
+    std::unique_lock lock(tidy_mutex);
+    while (!tidy_wake.wait_for(lock, std::chrono::hours(1), [this] { return stopping; })) {
+      lock.unlock();
+      try {
+        service.Tidy();
+      } catch (const std::exception& e) {
+        LogFailure("tidy", e.what());
+      }
+      lock.lock();
+    }
+  }
 
   // Requests queued by HandleLater use this object until they are answered.
   std::mutex mutex;
@@ -77,6 +101,12 @@ struct GameService::Impl {
     if (--queued == 0) idle.notify_all();
   }
   ~Impl() {
+    {
+      std::lock_guard lock(tidy_mutex);
+      stopping = true;
+    }
+    tidy_wake.notify_all();
+    if (tidier.joinable()) tidier.join();
     std::unique_lock lock(mutex);
     idle.wait(lock, [this] { return queued == 0; });
   }
@@ -86,11 +116,56 @@ GameService::GameService(Database& db, const Clock& clock, GameOptions options)
     : impl_(std::make_unique<Impl>(db, clock, options)) {
   crypto::Init();
   impl_->dummy_hash = crypto::HashPassword(crypto::NewToken(), impl_->opt.fast_hash);
-  auto conn = impl_->pool.Acquire();
-  MigrateSchema(*conn);
+  {
+    auto conn = impl_->pool.Acquire();
+    MigrateSchema(*conn);
+  }
+  impl_->tidier = std::thread([this] { impl_->TidyLoop(*this); });
 }
 
 GameService::~GameService() = default;
+
+void GameService::Tidy() {
+  const GameOptions& opt = impl_->opt;
+  int64_t now = impl_->clock.Now();
+  auto conn = impl_->pool.Acquire();
+  DbConn& db = *conn;
+  {
+    Transaction tx(db, true);
+    db.Exec("DELETE FROM throttles WHERE window_end <= ?", {now});
+    db.Exec("DELETE FROM retired_tokens WHERE retired_at <= ?",
+            {now - int64_t{opt.retired_token_days} * 86400});
+    db.Exec("DELETE FROM save_audit WHERE at <= ?", {now - int64_t{opt.audit_keep_days} * 86400});
+    tx.Commit();
+  }
+  // Guests not seen for guest_keep_days that never had a balance change: nothing of theirs is
+  // in the ledger, so nothing of the economy goes with them. A batch per transaction.
+  int64_t last_day = DayNumber(now, opt.utc_offset_hours) - opt.guest_keep_days;
+  for (;;) {
+    Transaction tx(db, true);
+    auto ids = db.Exec(
+        "SELECT id FROM accounts WHERE pw_hash IS NULL AND last_check_day < ?"
+        " AND NOT EXISTS (SELECT 1 FROM ledger WHERE ledger.account_id = accounts.id) LIMIT 500",
+        {last_day});
+    if (ids.empty()) return;
+    for (const auto& row : ids.rows) {
+      int64_t id = row[0].Int();
+      for (const char* sql :
+           {"DELETE FROM cloud_saves WHERE account_id = ?",
+            "DELETE FROM daily_counts WHERE account_id = ?",
+            "DELETE FROM pending_grants WHERE account_id = ?",
+            "DELETE FROM retired_tokens WHERE account_id = ?",
+            "DELETE FROM save_audit WHERE account_id = ?", "DELETE FROM accounts WHERE id = ?"}) {
+        db.Exec(sql, {id});
+      }
+    }
+    tx.Commit();
+  }
+}
+
+uint64_t GameService::PasswordHashes() const {
+  return impl_->hasher.runs();
+}
 
 ConnPool& GameService::pool() {
   return impl_->pool;
@@ -109,14 +184,17 @@ Reply GameService::Handle(std::string_view endpoint, std::string_view body,
     auto conn = impl_->pool.Acquire();
     int64_t now = impl_->clock.Now();
     Ctx ctx{*conn,
+            impl_->pool.database(),
             *form,
             impl_->opt,
             now,
             DayNumber(now, impl_->opt.utc_offset_hours),
             remote,
-            impl_->hash_slots,
+            impl_->hasher,
             impl_->dummy_hash};
     return {200, it->second.fn(ctx)};
+  } catch (const Busy&) {
+    return {503, ""};
   } catch (const std::exception& e) {
     LogFailure(endpoint, e.what());
     return {500, ""};
@@ -155,12 +233,13 @@ bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
                                            {}});
   auto work = [q, &impl](DbConn& db) {
     Ctx ctx{db,
+            impl.pool.database(),
             q->form,
             impl.opt,
             q->now,
             DayNumber(q->now, impl.opt.utc_offset_hours),
             q->remote,
-            impl.hash_slots,
+            impl.hasher,
             impl.dummy_hash};
     q->body = q->fn(ctx);
     return true;

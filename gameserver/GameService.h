@@ -29,6 +29,13 @@ class GameService {
   bool HandleLater(std::string_view endpoint, std::string_view body, std::string_view remote,
                    std::function<void(Reply)> reply);
 
+  // Removes the rows that no longer serve (expired throttle windows, old retired tokens and
+  // audit records, abandoned guests); runs hourly on its own, callable at any time.
+  void Tidy();
+
+  // Password hashes run so far (logins and registrations that passed their limits).
+  uint64_t PasswordHashes() const;
+
   ConnPool& pool();
   const GameOptions& options() const;
 

@@ -1,6 +1,9 @@
 // The only file that includes Asio and Beast: they are slow to compile.
 #include "gameserver/HttpServer.h"
 
+#include <malloc.h>
+#include <openssl/ssl.h>
+#include <sys/resource.h>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -13,13 +16,20 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
+#include <unordered_map>
 #include <vector>
+
+#include "gameserver/Cpus.h"
+#include "gameserver/Trip.h"
 
 namespace gs {
 namespace {
@@ -31,8 +41,22 @@ namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-int Cores() {
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+// AEAD suites only (TLS 1.3's are all AEAD), in the server's order.
+constexpr const char* kTls12Ciphers =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
+// Descriptors kept back from connections for the database, the log and the certificate files.
+constexpr int kDescriptorReserve = 256;
+// Memory freed by this many closed connections is handed back to the system.
+constexpr int kTrimAfterClosed = 256;
+
+int MaxConnections(const HttpOptions& opt) {
+  if (opt.max_connections > 0) return opt.max_connections;
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return 65536;
+  return std::max(16, static_cast<int>(lim.rlim_cur) - kDescriptorReserve);
 }
 
 }  // namespace
@@ -43,11 +67,12 @@ struct HttpServer::Impl {
         handler(std::move(h)),
         queue(std::move(q)),
         tls(ssl::context::tls_server),
-        ioc(opt.io_threads > 0 ? opt.io_threads : Cores()),
+        ioc(opt.io_threads > 0 ? opt.io_threads : UsableCpus()),
         acceptor(ioc),
+        trim_timer(ioc),
         workers(static_cast<size_t>(opt.workers > 0   ? opt.workers
                                     : opt.workers < 0 ? 1
-                                                      : 4 * Cores())) {}
+                                                      : 4 * UsableCpus())) {}
 
   HttpOptions opt;
   HttpHandler handler;
@@ -56,32 +81,50 @@ struct HttpServer::Impl {
   std::mutex pending_mutex;
   std::condition_variable pending_done;
   int pending = 0;
-  ssl::context tls;  // outlives the sessions that the io_context destroys
+  // Open connections, in all and per peer address. These and `tls` outlive the sessions that
+  // the io_context destroys.
+  std::mutex conn_mutex;
+  std::unordered_map<std::string, int> per_address;
+  int connections = 0;
+  int max_connections = 0;
+  int closed_since_trim = 0;
+  // Bytes promised to the bodies of requests being read or handled.
+  std::atomic<size_t> body_bytes{0};
+  ssl::context tls;
   asio::io_context ioc;
   tcp::acceptor acceptor;
+  asio::steady_timer trim_timer;
   asio::thread_pool workers;
   std::vector<std::thread> threads;
   uint16_t bound_port = 0;
   bool stopped = false;
 
   void Accept();
+  void Admit(tcp::socket socket);
+  void Leave(const std::string& address);
+  bool ReserveBody(size_t bytes);
+  void TrimLater();
 };
 
 namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, HttpServer::Impl& srv)
-      : stream_(std::move(socket), srv.tls), srv_(srv) {
+  // `remote` already counted by Admit.
+  Session(tcp::socket socket, std::string remote, HttpServer::Impl& srv)
+      : stream_(std::move(socket), srv.tls), srv_(srv), remote_(std::move(remote)) {
     beast::error_code ec;
-    auto ep = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec);
-    if (!ec) remote_ = ep.address().to_string();
     beast::get_lowest_layer(stream_).socket().set_option(tcp::no_delay(true), ec);
+  }
+  ~Session() {
+    ReleaseBody();
+    srv_.Leave(remote_);
   }
 
   void Run() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-      beast::get_lowest_layer(self->stream_).expires_after(std::chrono::seconds(10));
+      beast::get_lowest_layer(self->stream_)
+          .expires_after(std::chrono::seconds(self->srv_.opt.handshake_seconds));
       self->stream_.async_handshake(ssl::stream_base::server, [self](beast::error_code ec) {
         if (!ec) self->Read();
       });
@@ -90,13 +133,51 @@ class Session : public std::enable_shared_from_this<Session> {
 
  private:
   void Read() {
+    ReleaseBody();
     parser_.emplace();
     parser_->body_limit(srv_.opt.body_limit);
     parser_->header_limit(16 * 1024);
     beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(srv_.opt.idle_seconds));
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
+  }
+
+  // The body's bytes are promised from the budget before it is read.
+  void OnHeader(beast::error_code ec) {
+    if (ec) return OnRead(ec);
+    size_t want = 0;
+    if (parser_->chunked()) {
+      want = srv_.opt.body_limit;
+    } else if (auto length = parser_->content_length()) {
+      want = static_cast<size_t>(std::min<uint64_t>(*length, srv_.opt.body_limit));
+    }
+    if (!srv_.ReserveBody(want)) {
+      Trip("bytes of unfinished bodies: request answered 503");
+      draining_ = true;
+      return Reply(503, "", false);
+    }
+    reserved_ = want;
     http::async_read(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+  }
+
+  void ReleaseBody() {
+    srv_.body_bytes -= reserved_;
+    reserved_ = 0;
+  }
+
+  // The caller's address: the peer, or behind a trusted proxy the address it forwarded.
+  std::string_view Caller() {
+    if (!srv_.opt.trust_forwarded) return remote_;
+    auto it = request_.find("X-Forwarded-For");
+    if (it == request_.end()) return remote_;
+    std::string_view list = it->value();
+    std::string_view last = list.substr(list.rfind(',') + 1);
+    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+    while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+    return last.empty() ? std::string_view(remote_) : last;
   }
 
   void OnRead(beast::error_code ec) {
@@ -135,7 +216,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   bool Queue(bool keep) {
-    HttpRequest req{request_.method_string(), request_.target(), request_.body(), remote_};
+    HttpRequest req{request_.method_string(), request_.target(), request_.body(), Caller()};
     {
       std::lock_guard lock(srv_.pending_mutex);
       ++srv_.pending;
@@ -164,7 +245,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   HttpResponse Handle() {
-    HttpRequest req{request_.method_string(), request_.target(), request_.body(), remote_};
+    HttpRequest req{request_.method_string(), request_.target(), request_.body(), Caller()};
     try {
       return srv_.handler(req);
     } catch (const std::exception& e) {
@@ -200,7 +281,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // and drop a bounded amount first.
   void Drain(size_t total) {
     if (total > 4 * srv_.opt.body_limit) return Close();
-    beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(2));
+    // One deadline for the whole drain: a client trickling its body keeps nothing open.
+    if (total == 0) beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(5));
     scratch_.resize(16384);
     stream_.async_read_some(asio::buffer(scratch_),
                             [self = shared_from_this(), total](beast::error_code ec, size_t n) {
@@ -225,6 +307,7 @@ class Session : public std::enable_shared_from_this<Session> {
   http::response<http::string_body> response_;
   std::string remote_;
   std::vector<char> scratch_;
+  size_t reserved_ = 0;
   bool draining_ = false;
 };
 
@@ -235,12 +318,12 @@ void HttpServer::Impl::Accept() {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
     if (ec) {
       // Out of descriptors, most likely: wait a moment rather than spin.
-      std::fprintf(stderr, "gameserver: accept: %s\n", ec.message().c_str());
-      auto timer = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(50));
+      Trip("accept failed (descriptors?): waiting 100 ms");
+      auto timer = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(100));
       timer->async_wait([this, timer](beast::error_code) { Accept(); });
       return;
     }
-    std::make_shared<Session>(std::move(socket), *this)->Run();
+    Admit(std::move(socket));
     // Take whatever else is waiting now: under load one accept per pass over a long queue of
     // ready handlers would leave new connections unserved for seconds.
     for (int i = 0; i < 512; ++i) {
@@ -248,9 +331,64 @@ void HttpServer::Impl::Accept() {
       beast::error_code again;
       acceptor.accept(more, again);
       if (again) break;
-      std::make_shared<Session>(std::move(more), *this)->Run();
+      Admit(std::move(more));
     }
     Accept();
+  });
+}
+
+// A connection past a cap is closed at once, before any TLS work or memory is spent on it.
+void HttpServer::Impl::Admit(tcp::socket socket) {
+  beast::error_code ec;
+  auto ep = socket.remote_endpoint(ec);
+  if (ec) return;
+  std::string address = ep.address().to_string();
+  {
+    std::lock_guard lock(conn_mutex);
+    if (connections >= max_connections) {
+      Trip("open connections at the cap (descriptor reserve): connection closed");
+      return;
+    }
+    int& mine = per_address[address];
+    if (!opt.trust_forwarded && mine >= opt.connections_per_address) {
+      Trip("connections per address: connection closed");
+      if (mine == 0) per_address.erase(address);
+      return;
+    }
+    ++mine;
+    ++connections;
+  }
+  std::make_shared<Session>(std::move(socket), std::move(address), *this)->Run();
+}
+
+void HttpServer::Impl::Leave(const std::string& address) {
+  std::lock_guard lock(conn_mutex);
+  --connections;
+  ++closed_since_trim;
+  auto it = per_address.find(address);
+  if (it != per_address.end() && --it->second == 0) per_address.erase(it);
+}
+
+bool HttpServer::Impl::ReserveBody(size_t bytes) {
+  size_t held = body_bytes.fetch_add(bytes);
+  if (held + bytes <= opt.body_budget) return true;
+  body_bytes -= bytes;
+  return false;
+}
+
+// After a burst of connections has gone, the allocator keeps their memory unless asked.
+void HttpServer::Impl::TrimLater() {
+  trim_timer.expires_after(std::chrono::seconds(5));
+  trim_timer.async_wait([this](beast::error_code ec) {
+    if (ec) return;
+    bool trim = false;
+    {
+      std::lock_guard lock(conn_mutex);
+      trim = closed_since_trim >= kTrimAfterClosed;
+      if (trim) closed_since_trim = 0;
+    }
+    if (trim) malloc_trim(0);
+    TrimLater();
   });
 }
 
@@ -266,6 +404,11 @@ void HttpServer::Start() {
   s.tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                     ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 |
                     ssl::context::single_dh_use);
+  SSL_CTX* ctx = s.tls.native_handle();
+  if (SSL_CTX_set_cipher_list(ctx, kTls12Ciphers) != 1) {
+    throw std::runtime_error("TLS: no usable cipher suites");
+  }
+  SSL_CTX_set_options(ctx, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_COMPRESSION);
   s.tls.use_certificate_chain_file(s.opt.cert_file);
   s.tls.use_private_key_file(s.opt.key_file, ssl::context::pem);
 
@@ -276,8 +419,10 @@ void HttpServer::Start() {
   s.acceptor.listen(asio::socket_base::max_listen_connections);
   s.acceptor.non_blocking(true);
   s.bound_port = s.acceptor.local_endpoint().port();
+  s.max_connections = MaxConnections(s.opt);
   s.Accept();
-  int n = s.opt.io_threads > 0 ? s.opt.io_threads : Cores();
+  s.TrimLater();
+  int n = s.opt.io_threads > 0 ? s.opt.io_threads : UsableCpus();
   for (int i = 0; i < n; ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
 }
 

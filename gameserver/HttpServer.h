@@ -12,19 +12,29 @@ struct HttpOptions {
   uint16_t port = 8443;  // 0 = any free port
   std::string cert_file;
   std::string key_file;
-  int io_threads = 0;  // TLS and HTTP parsing; 0 = cores
-  // Threads that run the handlers, which may block on the database; 0 = 4 × cores; -1 runs them
-  // on the I/O threads (for handlers that never block).
+  int io_threads = 0;  // TLS and HTTP parsing; 0 = the CPUs this process may use
+  // Threads that run the handlers, which may block on the database; 0 = 4 × those CPUs; -1 runs
+  // them on the I/O threads (for handlers that never block).
   int workers = 0;
   size_t body_limit = 512 * 1024;
-  int idle_seconds = 60;  // a keep-alive connection with no request for this long is closed
+  int idle_seconds = 60;      // a keep-alive connection with no request for this long is closed
+  int handshake_seconds = 5;  // a connection that has not finished TLS by then is closed
+  int connections_per_address = 256;
+  // Open connections in all; 0 = the descriptor limit less a reserve for the database and files.
+  int max_connections = 0;
+  // Bytes that the bodies of unfinished requests may hold together; a request that would pass
+  // it gets 503.
+  size_t body_budget = 256 * 1024 * 1024;
+  // Behind a proxy: the caller's address is the last one in X-Forwarded-For (the one the proxy
+  // added), and the connection cap per address is not applied to the proxy.
+  bool trust_forwarded = false;
 };
 
 struct HttpRequest {
   std::string_view method;
   std::string_view target;
   std::string_view body;
-  std::string_view remote;  // the peer's address
+  std::string_view remote;  // the caller's address (see trust_forwarded)
 };
 
 struct HttpResponse {

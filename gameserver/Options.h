@@ -28,6 +28,8 @@ class ManualClock : public Clock {
   std::atomic<int64_t> now_;
 };
 
+// Every limit below is explained, with what the log shows when it trips, in docs/gameserver.md
+// ("Operating it").
 struct GameOptions {
   int utc_offset_hours = 8;  // where the game's day starts
   bool fast_hash = false;    // minimum argon2id limits; tests and benches only
@@ -35,10 +37,25 @@ struct GameOptions {
   int videos_per_day = 5;
   int sweeps_per_day = 1;
   int limited_items = 5;
+  // Login guesses per window: for one name from one address, from one address on any names, and
+  // for one name from addresses that already failed in the window.
   int login_fail_account = 5;
   int login_fail_address = 20;
+  int login_fail_name = 100;
   int login_lock_seconds = 60;
-  int hash_slots = 0;  // concurrent password hashes (64 MiB each); 0 = cores
+  int registrations_per_address = 5;
+  int registration_window_seconds = 3600;
+  int guests_per_address = 10;
+  int guests_total = 3600;
+  int guest_window_seconds = 3600;
+  // Below this much free space (SQLite's disk) no new account or audit upload is stored.
+  int64_t free_space_reserve = int64_t{1} << 30;
+  int audits_per_day = 10;
+  int retired_token_days = 14;  // an earlier token still uploads an audit save this long
+  int audit_keep_days = 30;
+  int guest_keep_days = 30;  // guests never seen since, with no ledger row, are removed then
+  int hash_slots = 0;        // concurrent password hashes (64 MiB each); 0 = half the CPUs
+  int hash_queue = 0;        // hashes waiting for a slot before 503; 0 = 2 × slots
 };
 
 // The day number (days since 1970-01-01 in the game's time zone) of a moment.

@@ -45,18 +45,20 @@ std::optional<Account> Authenticate(DbConn& db, std::string_view name, std::stri
                                     bool lock) {
   if (token.empty() || name.empty()) return std::nullopt;
   auto account = FindAccount(db, name, lock);
-  if (!account || !crypto::SameHash(account->token_hash, crypto::TokenHash(token))) {
+  if (!account || account->banned ||
+      !crypto::SameHash(account->token_hash, crypto::TokenHash(token))) {
     return std::nullopt;
   }
   return account;
 }
 
-bool KnownToken(DbConn& db, const Account& account, std::string_view token) {
-  if (token.empty()) return false;
+bool KnownToken(DbConn& db, const Account& account, std::string_view token, int64_t since) {
+  if (token.empty() || account.banned) return false;
   std::string hash = crypto::TokenHash(token);
   if (crypto::SameHash(account.token_hash, hash)) return true;
-  auto res = db.Exec("SELECT 1 FROM retired_tokens WHERE account_id = ? AND token_hash = ?",
-                     {account.id, hash});
+  auto res = db.Exec(
+      "SELECT 1 FROM retired_tokens WHERE account_id = ? AND token_hash = ? AND retired_at > ?",
+      {account.id, hash, since});
   return !res.empty();
 }
 
@@ -87,12 +89,21 @@ std::optional<std::string> CloudSave(DbConn& db, int64_t account) {
   return std::move(res.rows[0][0].text);
 }
 
-void StoreCloudSave(DbConn& db, int64_t account, std::string_view body, int64_t now) {
+void StoreCloudSave(DbConn& db, int64_t account, const CheckedSave& save, int64_t now) {
   db.Exec(
-      "INSERT INTO cloud_saves (account_id, body, updated_at) VALUES (?, ?, ?)"
+      "INSERT INTO cloud_saves (account_id, body, updated_at, heroes, premium_dungeon)"
+      " VALUES (?, ?, ?, ?, ?)"
       " ON CONFLICT (account_id) DO UPDATE SET body = excluded.body,"
-      " updated_at = excluded.updated_at",
-      {account, std::string(body), now});
+      " updated_at = excluded.updated_at, heroes = excluded.heroes,"
+      " premium_dungeon = excluded.premium_dungeon",
+      {account, save.body, now, int64_t{save.heroes}, save.premium_dungeon});
+}
+
+SaveFacts CloudSaveFacts(DbConn& db, int64_t account) {
+  auto res =
+      db.Exec("SELECT heroes, premium_dungeon FROM cloud_saves WHERE account_id = ?", {account});
+  if (res.empty()) return {};
+  return {res.rows[0][0].Int(), res.rows[0][1].Int()};
 }
 
 bool ChangeBalance(DbConn& db, Account& account, Currency currency, int64_t amount,
@@ -100,7 +111,7 @@ bool ChangeBalance(DbConn& db, Account& account, Currency currency, int64_t amou
   bool premium = currency == Currency::kMasonry;
   int64_t& balance = premium ? account.masonry : account.talent;
   int64_t after = balance + amount;
-  if (after < 0) return false;
+  if (after < 0 || after > kMaxBalance) return false;
   if (premium) {
     int64_t spent = account.masonry_count + (amount < 0 ? -amount : 0);
     db.Exec("UPDATE accounts SET masonry = ?, masonry_count = ? WHERE id = ?",
@@ -143,11 +154,12 @@ int64_t DailyCount(DbConn& db, int64_t account, int64_t day, std::string_view ki
   return res.empty() ? 0 : res.rows[0][0].Int();
 }
 
-void BumpDaily(DbConn& db, int64_t account, int64_t day, std::string_view kind) {
-  db.Exec(
+int64_t BumpDaily(DbConn& db, int64_t account, int64_t day, std::string_view kind) {
+  auto res = db.Exec(
       "INSERT INTO daily_counts (account_id, day, kind, n) VALUES (?, ?, ?, 1)"
-      " ON CONFLICT (account_id, day, kind) DO UPDATE SET n = daily_counts.n + 1",
+      " ON CONFLICT (account_id, day, kind) DO UPDATE SET n = daily_counts.n + 1 RETURNING n",
       {account, day, std::string(kind)});
+  return res.rows.at(0).at(0).Int();
 }
 
 }  // namespace gs

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <condition_variable>
@@ -383,6 +386,9 @@ class SqliteDatabase : public Database {
 
  public:
   explicit SqliteDatabase(std::string path) : shared_(std::make_shared<SqliteShared>()) {
+    // Readable by this user only; SQLite gives its log and index files the same mode.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
     shared_->path = std::move(path);
     shared_->writer = std::make_unique<GroupWriter>(*shared_);
   }
@@ -396,6 +402,11 @@ class SqliteDatabase : public Database {
     if (checkpointer_.joinable()) checkpointer_.join();
   }
   bool GroupsWrites() const override { return true; }
+  std::optional<uint64_t> FreeBytes() const override {
+    struct statvfs fs {};
+    if (statvfs(shared_->path.c_str(), &fs) != 0) return std::nullopt;
+    return uint64_t{fs.f_bavail} * fs.f_frsize;
+  }
   void WriteLater(std::function<bool(DbConn&)> work,
                   std::function<void(std::exception_ptr)> done) override {
     shared_->writer->Queue(std::move(work), false, std::move(done));

@@ -21,7 +21,7 @@ constexpr const char* kUsage =
     "usage: gameserver [--listen ADDR:PORT] [--db sqlite:PATH|PATH|postgresql://...]\n"
     "                  (--cert FILE --key FILE | --self-signed DIR)\n"
     "                  [--utc-offset HOURS] [--io-threads N] [--workers N] [--fast-hash]\n"
-    "                  [--port-file FILE]\n"
+    "                  [--port-file FILE] [--trust-forwarded] [--limit NAME=VALUE]...\n"
     "       gameserver [--db ...] --set-vip NAME LEVEL | --ban NAME | --unban NAME\n"
     "                  | --credit NAME masonry|talent AMOUNT\n";
 
@@ -34,6 +34,58 @@ int IntArg(const std::string& text, const char* what) {
   auto v = gs::ParseInt(text);
   if (!v || *v < -1'000'000'000 || *v > 1'000'000'000) Usage(std::string("bad ") + what);
   return static_cast<int>(*v);
+}
+
+// The limits an operator may set with --limit NAME=VALUE (docs/gameserver.md, "Operating it").
+struct Limit {
+  const char* name;
+  int gs::GameOptions::*game;
+  int gs::HttpOptions::*http;
+};
+constexpr Limit kLimits[] = {
+    {"login-per-name-address", &gs::GameOptions::login_fail_account, nullptr},
+    {"login-per-address", &gs::GameOptions::login_fail_address, nullptr},
+    {"login-per-name", &gs::GameOptions::login_fail_name, nullptr},
+    {"login-window", &gs::GameOptions::login_lock_seconds, nullptr},
+    {"registrations-per-address", &gs::GameOptions::registrations_per_address, nullptr},
+    {"registration-window", &gs::GameOptions::registration_window_seconds, nullptr},
+    {"guests-per-address", &gs::GameOptions::guests_per_address, nullptr},
+    {"guests-total", &gs::GameOptions::guests_total, nullptr},
+    {"guest-window", &gs::GameOptions::guest_window_seconds, nullptr},
+    {"audits-per-day", &gs::GameOptions::audits_per_day, nullptr},
+    {"retired-token-days", &gs::GameOptions::retired_token_days, nullptr},
+    {"audit-keep-days", &gs::GameOptions::audit_keep_days, nullptr},
+    {"guest-keep-days", &gs::GameOptions::guest_keep_days, nullptr},
+    {"hash-slots", &gs::GameOptions::hash_slots, nullptr},
+    {"hash-queue", &gs::GameOptions::hash_queue, nullptr},
+    {"connections-per-address", nullptr, &gs::HttpOptions::connections_per_address},
+    {"max-connections", nullptr, &gs::HttpOptions::max_connections},
+    {"handshake-seconds", nullptr, &gs::HttpOptions::handshake_seconds},
+    {"idle-seconds", nullptr, &gs::HttpOptions::idle_seconds},
+};
+
+// The two byte-sized limits are given in MiB.
+void SetLimit(const std::string& text, gs::GameOptions& game, gs::HttpOptions& http) {
+  size_t eq = text.find('=');
+  if (eq == std::string::npos) Usage("--limit wants NAME=VALUE");
+  std::string name = text.substr(0, eq);
+  int value = IntArg(text.substr(eq + 1), "--limit value");
+  if (value < 0) Usage("a limit is not negative");
+  if (name == "free-space-reserve-mib") {
+    game.free_space_reserve = int64_t{value} << 20;
+    return;
+  }
+  if (name == "body-budget-mib") {
+    http.body_budget = size_t{static_cast<unsigned>(value)} << 20;
+    return;
+  }
+  for (const Limit& l : kLimits) {
+    if (name != l.name) continue;
+    if (l.game) game.*l.game = value;
+    if (l.http) http.*l.http = value;
+    return;
+  }
+  Usage("unknown limit " + name);
 }
 
 // "127.0.0.1:8443", "[::1]:8443".
@@ -114,6 +166,10 @@ int main(int argc, char** argv) {
       game.fast_hash = true;
     } else if (a == "--port-file") {
       port_file = next();
+    } else if (a == "--trust-forwarded") {
+      http.trust_forwarded = true;
+    } else if (a == "--limit") {
+      SetLimit(next(), game, http);
     } else if (a == "--set-vip" && i + 2 < args.size()) {
       admin = {a, args[i + 1], args[i + 2]};
       i += 2;

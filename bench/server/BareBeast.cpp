@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   opt.key_file = pair.key_file;
   if (argc > 3) opt.io_threads = std::atoi(argv[3]);
   if (argc > 4) opt.workers = std::atoi(argv[4]);
+  opt.connections_per_address = 1 << 20;  // every load connection comes from loopback
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);

@@ -2,15 +2,17 @@
 # Game server load figures on loopback (docs/gameserver.md):
 #   1. the bare endpoint on both HTTP stacks (the ceiling),
 #   2. savemembercode and upmasonry at 64 and 1000 keep-alive connections, SQLite and PostgreSQL,
-#   3. the same at 1 000 and 1 000 000 accounts.
+#   3. the same at 1 000 and 1 000 000 accounts,
+#   4. "abuse": a player's debit alone, then under a guest flood, a registration flood and 1000
+#      slow clients at once (SQLite, real password hashing, thread counts left to the server).
 # usage: bench/server/run_bench.sh BUILD_DIR [SECONDS] [SECTIONS]   (SECTIONS: any of "stack
-# endpoints scale", default all). Needs -DRPG_BENCH=ON. With 6 or more cores the server (and
+# endpoints scale abuse", default all). Needs -DRPG_BENCH=ON. With 6 or more cores the server (and
 # PostgreSQL) get cores 0-1 and the load tool the rest, as on a 2-core server.
 set -eu
 build=$(cd "$1" && pwd)
 B=$build/bin
 secs=${2:-5}
-sections=${3:-"stack endpoints scale"}
+sections=${3:-"stack endpoints scale abuse"}
 work=$(mktemp -d /tmp/gs-bench-XXXXXX)
 chmod 755 "$work"
 cores=$(nproc)
@@ -53,7 +55,8 @@ run() {  # LABEL PORT PATH BODY EXPECT CONNS [extra load_tool args]
 start_server() {  # DB
   rm -f "$work/port"
   $srv "$B/gameserver" --db "$1" --self-signed "$work/tls" --listen 127.0.0.1:0 \
-    --port-file "$work/port" --fast-hash --io-threads 2 --workers 16 >"$work/server.log" 2>&1 &
+    --port-file "$work/port" --fast-hash --io-threads 2 --workers 16 \
+    --limit connections-per-address=1000000 >"$work/server.log" 2>&1 &
   server_pid=$!
   pids="$pids $server_pid"
   port=$(wait_port "$work/port")
@@ -140,5 +143,50 @@ case " $sections " in *" scale "*)
   echo "== 1 000 vs 1 000 000 accounts (64 connections, a random account per request)"
   scale sqlite "sqlite:$work/s.db"
   scale postgresql "$pg_url"
+  ;;
+esac
+
+# The floods come from one address: with the default limits they are refused before any work,
+# so the "limits raised" run lifts the per-address ones, as if the floods came from everywhere,
+# and leaves the hash pool and the total guest count to hold them.
+abuse() {  # LABEL [server limits...]
+  case_=$1
+  shift
+  db="sqlite:$work/abuse-${case_%% *}.db"
+  "$B/seed_accounts" "$db" 1 1000 1000000000000 >/dev/null
+  rm -f "$work/port"
+  $srv "$B/gameserver" --db "$db" --self-signed "$work/tls" --listen 127.0.0.1:0 \
+    --port-file "$work/port" "$@" >"$work/server.log" 2>&1 &
+  server_pid=$!
+  pids="$pids $server_pid"
+  port=$(wait_port "$work/port")
+  run "$case_: debit alone" "$port" /api/index/upmasonry "$debit_body" 1_ 16 --accounts 1000
+  flood=$((secs + 6))
+  $load "$B/slow_clients" "$port" "$work/tls/cert.pem" 1000 "$flood" &
+  p1=$!
+  $load "$B/load_tool" --port "$port" --ca "$work/tls/cert.pem" --path /api/index/savemembercode \
+    --body "username=&usersave=$save&masonry=0" --connections 64 --threads 2 --duration "$flood" \
+    --warmup 0 --label "$case_: guest flood" >"$work/guests.out" &
+  p2=$!
+  $load "$B/load_tool" --port "$port" --ca "$work/tls/cert.pem" --path /api/index/formalzc \
+    --body "username={name}&password=secret-pw&usersave=$save" --accounts 1000000 \
+    --account-offset 5000000 --random-accounts --connections 64 --threads 2 --duration "$flood" \
+    --warmup 0 --label "$case_: registration flood" >"$work/registrations.out" &
+  p3=$!
+  pids="$pids $p1 $p2 $p3"
+  sleep 2
+  run "$case_: debit under the floods" "$port" /api/index/upmasonry "$debit_body" 1_ 16 \
+    --accounts 1000
+  wait "$p1" "$p2" "$p3" || true
+  cat "$work/guests.out" "$work/registrations.out"
+  grep "limit:" "$work/server.log" | sort | uniq -c | sort -rn | head -8
+  stop_server
+}
+
+case " $sections " in *" abuse "*)
+  echo "== a player's debit under floods (SQLite, real argon2id)"
+  abuse defaults
+  abuse "limits raised" --limit registrations-per-address=1000000000 \
+    --limit guests-per-address=1000000000
   ;;
 esac

@@ -58,16 +58,10 @@ TEST_P(Endpoints, RegistrationRefusesBadNamesAndDuplicates) {
     const char* name;
     const char* reply;
   } cases[] = {
-      {"abcd", "3"},
-      {"ab_cd1", "3"},
-      {"ab|cd1", "3"},
-      {"名字四个", "3"},
-      {"名字五个字", "1"},
-      {"名字五个字", "2"},
-      {"tab\tname", "3"},
-      {"\xff\xfe"
-       "abcde",
-       "3"},
+      {"abcd", "3"},         {"ab_cd1", "3"},       {"ab|cd1", "3"},
+      {"名字四个", "3"},     {"名字五个字", "1"},   {"名字五个字", "2"},
+      {"tab\tname", "3"},    {"游客12345678", "3"},  // the guests' form
+      {"游客的名字吧", "3"},
   };
   for (const Case& c : cases) {
     auto f = Split(
@@ -79,6 +73,15 @@ TEST_P(Endpoints, RegistrationRefusesBadNamesAndDuplicates) {
   EXPECT_EQ(s.Call("formalzc",
                    {{"username", "goodname"}, {"password", "1234"}, {"usersave", Service::kSave}}),
             "3");
+  // A NUL or invalid UTF-8 never reaches a backend, which would read it its own way.
+  for (std::string name : {std::string("goodname\0x", 10), std::string("\xff\xfe"
+                                                                       "abcde")}) {
+    EXPECT_EQ(s.Raw("formalzc",
+                    {{"username", name}, {"password", "secret-pw"}, {"usersave", Service::kSave}})
+                  .status,
+              400);
+    EXPECT_EQ(s.Raw("savemembercode", {{"username", name}, {"usersave", "{}"}}).status, 400);
+  }
   EXPECT_EQ(s.Call("formalzc",
                    {{"username", "goodname"}, {"password", "12345"}, {"usersave", "not json"}}),
             "3");
@@ -111,33 +114,27 @@ TEST_P(Endpoints, LoginOnSecondDeviceLocksOutTheFirst) {
   EXPECT_EQ(s.As(stranger, "savememberlog", {{"usersave", "{}"}, {"type", "2"}}), "0");
 }
 
-TEST_P(Endpoints, LoginFailuresLockTheAccountAndTheAddressForAWhile) {
+// Guesses are limited per name and address and per address; a clean address still logs in.
+TEST_P(Endpoints, LoginGuessesAreLimitedWithoutLockingOutThePlayer) {
   s.Register("locked-one");
   s.Register("locked-two");
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(s.Call("formallogin",
-                     {{"username", "locked-one"}, {"password", "bad-pw-" + std::to_string(i)}},
-                     "203.0.113.1"),
-              "1");
-  }
-  // The right password is refused while the lock holds, from any address.
-  EXPECT_EQ(
-      s.Call("formallogin", {{"username", "locked-one"}, {"password", "secret-pw"}}, "203.0.113.9"),
-      "1");
+  auto login = [&](const std::string& name, const std::string& pw, const std::string& from) {
+    return s.Call("formallogin", {{"username", name}, {"password", pw}}, from);
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(login("locked-one", "bad-pw", "203.0.113.1"), "1");
+  // From the guessing address even the right password waits for the window...
+  EXPECT_EQ(login("locked-one", "secret-pw", "203.0.113.1"), "1");
+  // ...while the player's own address is not locked out.
+  EXPECT_EQ(login("locked-one", "secret-pw", "203.0.113.9")[0], '2');
   s.clock.Advance(61);
-  EXPECT_EQ(s.Call("formallogin", {{"username", "locked-one"}, {"password", "secret-pw"}})[0], '2');
+  EXPECT_EQ(login("locked-one", "secret-pw", "203.0.113.1")[0], '2');
 
-  // One address trying many names is stopped too.
-  for (int i = 0; i < 20; ++i) {
-    s.Call("formallogin", {{"username", "guess-" + std::to_string(i)}, {"password", "x1234"}},
-           "203.0.113.5");
-  }
-  EXPECT_EQ(
-      s.Call("formallogin", {{"username", "locked-two"}, {"password", "secret-pw"}}, "203.0.113.5"),
-      "1");
-  EXPECT_EQ(s.Call("formallogin", {{"username", "locked-two"}, {"password", "secret-pw"}},
-                   "203.0.113.6")[0],
-            '2');
+  // One address trying many names is stopped too, and only that address.
+  for (int i = 0; i < 20; ++i) login("guess-" + std::to_string(i) + "x", "x1234", "203.0.113.5");
+  EXPECT_EQ(login("locked-two", "secret-pw", "203.0.113.5"), "1");
+  EXPECT_EQ(login("locked-two", "secret-pw", "203.0.113.6")[0], '2');
+  // A correct login gives its place back: a player logging in often is never throttled.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(login("locked-two", "secret-pw", "203.0.113.6")[0], '2');
 }
 
 TEST_P(Endpoints, SignInAndCollectionPayTheServersAmountOncePerDay) {
@@ -302,13 +299,12 @@ TEST_P(Endpoints, SavesAreValidatedAndVipIsTheServers) {
       {std::string(70, '[') + std::string(70, ']'), "0"},
       {"{\"a\":" + std::string(70, '[') + std::string(70, ']') + "}", "0"},
       {"{\"pad\":\"" + std::string(256 * 1024, 'x') + "\"}", "0"},
-      {"{\"a\":\"\xc3\"}", "0"},
       {R"({"lv":7,"vip":0,"name":"\u6e38"})", "1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(s.As(p, "refusernew", {{"usersave", c.save}}), c.reply) << c.save.substr(0, 40);
   }
-  EXPECT_EQ(s.As(p, "zdmember"), "2|0|" + cases[7].save);  // kept byte for byte
+  EXPECT_EQ(s.As(p, "zdmember"), "2|0|" + cases[6].save);  // kept byte for byte
 
   // A raised vip comes from the upload; it is not taken.
   EXPECT_EQ(s.As(p, "refusernew", {{"usersave", R"({"lv":8,"vip":3})"}}), "1");
@@ -316,24 +312,19 @@ TEST_P(Endpoints, SavesAreValidatedAndVipIsTheServers) {
   {
     auto conn = s.service->pool().Acquire();
     ASSERT_TRUE(gs::AdminSetVip(*conn, p.name, 3));
-    ASSERT_TRUE(gs::AdminBan(*conn, p.name, true));
   }
   EXPECT_EQ(s.As(p, "zdmember"), R"(2|0|{"lv":8,"vip":3})");
-  EXPECT_EQ(s.As(p, "savemembercode", {{"usersave", "{}"}, {"masonry", "0"}}), "1");
 }
 
-// Every endpoint that needs the token: a wrong one gets the endpoint's refusal and writes nothing.
-TEST_P(Endpoints, WrongTokenChangesNothing) {
-  Player p = s.Guest();
-  s.Credit(p, "masonry", 500);
-  s.Credit(p, "talent", 50);
-  ASSERT_EQ(s.As(p, "savenum", {{"type", "1"}})[0], '1');
-  ASSERT_EQ(s.As(p, "savesweeping", {{"type", "1"}}), "sweep|2");
-  struct Case {
-    const char* endpoint;
-    Fields fields;
-    const char* refusal;
-  } cases[] = {
+struct RefusalCase {
+  const char* endpoint;
+  Fields fields;
+  const char* refusal;
+};
+
+// Every endpoint that needs the token, with its refusal.
+const std::vector<RefusalCase>& RefusalCases() {
+  static const std::vector<RefusalCase> cases = {
       {"savemembercode", {{"usersave", "{}"}, {"masonry", "0"}}, "0_0_0__0_0_0_0__0_0_1.02_0"},
       {"refusernew", {{"usersave", "{\"x\":1}"}}, "0"},
       {"zdmember", {}, "0"},
@@ -350,18 +341,54 @@ TEST_P(Endpoints, WrongTokenChangesNothing) {
       {"getslny", {{"type", "1"}}, "100"},
       {"getslny", {{"type", "2"}}, "100"},
   };
+  return cases;
+}
+
+// Every endpoint that needs the token: a wrong one gets the endpoint's refusal and writes nothing.
+TEST_P(Endpoints, WrongTokenChangesNothing) {
+  Player p = s.Guest();
+  s.Credit(p, "masonry", 500);
+  s.Credit(p, "talent", 50);
+  ASSERT_EQ(s.As(p, "savenum", {{"type", "1"}})[0], '1');
+  ASSERT_EQ(s.As(p, "savesweeping", {{"type", "1"}}), "sweep|2");
   std::string before = s.Snapshot();
   for (const std::string& token :
        {std::string(), std::string("00000000000000000000000000000000"), p.token + "0"}) {
-    for (const Case& c : cases) {
+    for (const RefusalCase& c : RefusalCases()) {
       EXPECT_EQ(s.As({p.name, token}, c.endpoint, c.fields), c.refusal) << c.endpoint;
     }
     // No token field at all.
-    Fields bare = cases[9].fields;
+    Fields bare = RefusalCases()[9].fields;
     bare.insert(bare.begin(), {"username", p.name});
     EXPECT_EQ(s.Call("upmasonry", bare), "0");
   }
   EXPECT_EQ(s.Snapshot(), before);
+}
+
+// A ban holds on every endpoint with the right token, login included, and writes nothing.
+TEST_P(Endpoints, BannedAccountIsRefusedEverywhere) {
+  Player p = s.Register("banned-one");
+  s.Credit(p, "masonry", 500);
+  s.Credit(p, "talent", 50);
+  ASSERT_EQ(s.As(p, "savenum", {{"type", "1"}})[0], '1');
+  ASSERT_EQ(s.As(p, "savesweeping", {{"type", "1"}}), "sweep|2");
+  {
+    auto conn = s.service->pool().Acquire();
+    ASSERT_TRUE(gs::AdminBan(*conn, p.name, true));
+  }
+  std::string before = s.Snapshot();
+  for (const RefusalCase& c : RefusalCases()) {
+    std::string want = std::string(c.endpoint) == "savemembercode" ? "1" : c.refusal;
+    EXPECT_EQ(s.As(p, c.endpoint, c.fields), want) << c.endpoint;
+  }
+  EXPECT_EQ(s.Call("formallogin", {{"username", p.name}, {"password", "secret-pw"}}), "1");
+  EXPECT_EQ(s.Snapshot(), before);
+  {
+    auto conn = s.service->pool().Acquire();
+    ASSERT_TRUE(gs::AdminBan(*conn, p.name, false));
+  }
+  EXPECT_EQ(s.As(p, "upmasonry", {{"type", "2"}, {"json", "3"}, {"masonry", "5"}}), "1_495_5");
+  EXPECT_EQ(s.Call("formallogin", {{"username", p.name}, {"password", "secret-pw"}})[0], '2');
 }
 
 TEST_P(Endpoints, TwoServersOnOneDatabaseShareEverything) {

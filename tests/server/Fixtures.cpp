@@ -234,9 +234,10 @@ std::string Service::Snapshot() {
   return out.str();
 }
 
-std::unique_ptr<gs::HttpServer> ServeHttps(gs::GameService& service, const std::string& tls_dir) {
+std::unique_ptr<gs::HttpServer> ServeHttps(gs::GameService& service, const std::string& tls_dir,
+                                           gs::HttpOptions base) {
   auto pair = gs::EnsureSelfSigned(tls_dir);
-  gs::HttpOptions opt;
+  gs::HttpOptions opt = std::move(base);
   opt.port = 0;
   opt.cert_file = pair.cert_file;
   opt.key_file = pair.key_file;
@@ -262,8 +263,10 @@ std::unique_ptr<gs::HttpServer> ServeHttps(gs::GameService& service, const std::
   return http;
 }
 
-HttpsService::HttpsService(const std::string& backend) : Service(backend) {
-  http = ServeHttps(*service, dir.path() + "/tls");
+HttpsService::HttpsService(const std::string& backend, gs::GameOptions opt,
+                           gs::HttpOptions http_opt)
+    : Service(backend, opt) {
+  http = ServeHttps(*service, dir.path() + "/tls", std::move(http_opt));
   ca_ = gs::EnsureSelfSigned(dir.path() + "/tls").cert_file;
 }
 
@@ -289,9 +292,13 @@ Client::~Client() {
   curl_easy_cleanup(static_cast<CURL*>(curl_));
 }
 
-HttpResult Client::Post(const std::string& url, const std::string& body) {
+HttpResult Client::Post(const std::string& url, const std::string& body,
+                        const std::vector<std::string>& headers) {
   CURL* c = static_cast<CURL*>(curl_);
   HttpResult r;
+  curl_slist* list = nullptr;
+  for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_CAINFO, ca_.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPGET, 0L);
@@ -302,7 +309,10 @@ HttpResult Client::Post(const std::string& url, const std::string& body) {
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
-  if (curl_easy_perform(c) != CURLE_OK) {
+  CURLcode rc = curl_easy_perform(c);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+  curl_slist_free_all(list);
+  if (rc != CURLE_OK) {
     r.transport_error = true;
     return r;
   }

@@ -91,13 +91,15 @@ class Service {
 };
 
 // `service` behind the real HTTPS server on an ephemeral loopback port, routed as the server
-// binary routes; the certificate pair is made in `tls_dir`.
-std::unique_ptr<gs::HttpServer> ServeHttps(gs::GameService& service, const std::string& tls_dir);
+// binary routes; the certificate pair is made in `tls_dir`. `base` gives the limits.
+std::unique_ptr<gs::HttpServer> ServeHttps(gs::GameService& service, const std::string& tls_dir,
+                                           gs::HttpOptions base = {});
 
 // The service behind the real HTTPS server.
 class HttpsService : public Service {
  public:
-  explicit HttpsService(const std::string& backend);
+  explicit HttpsService(const std::string& backend, gs::GameOptions opt = FastOptions(),
+                        gs::HttpOptions http_opt = {});
   ~HttpsService();
   std::string url(const std::string& endpoint) const;
   std::string ca() const { return ca_; }
@@ -119,7 +121,8 @@ class Client {
  public:
   explicit Client(std::string ca);
   ~Client();
-  HttpResult Post(const std::string& url, const std::string& body);
+  HttpResult Post(const std::string& url, const std::string& body,
+                  const std::vector<std::string>& headers = {});
   HttpResult Get(const std::string& url);
 
  private:

@@ -16,7 +16,11 @@ TEST(Form, DecodesFieldsAndRefusesAmbiguousOrBrokenBodies) {
   EXPECT_FALSE(f->Has("missing"));
   EXPECT_EQ(f->Get("missing"), "");
 
-  const char* broken[] = {"a=%", "a=%4", "a=%G1", "%zz=1", "a=1&a=2", "=value", "a=%%41"};
+  // Besides broken escapes and ambiguity: a NUL or invalid UTF-8 in any key or value, which
+  // the two database backends would read differently.
+  const char* broken[] = {"a=%",    "a=%4",        "a=%G1",  "%zz=1",    "a=1&a=2",
+                          "=value", "a=%%41",      "a=%00b", "a%00=1",   "a=x%FFy",
+                          "a=%C3",  "a=%ED%A0%80", "a=\xff", "a=%C0%AF", "k=1&save=%E6"};
   for (const char* body : broken) EXPECT_FALSE(gs::Form::Parse(body)) << body;
   std::string many;
   for (int i = 0; i < 40; ++i) {
@@ -26,9 +30,7 @@ TEST(Form, DecodesFieldsAndRefusesAmbiguousOrBrokenBodies) {
   }
   EXPECT_FALSE(gs::Form::Parse(many));
   EXPECT_TRUE(gs::Form::Parse(""));
-  auto nul = gs::Form::Parse("a=%00b");
-  ASSERT_TRUE(nul);
-  EXPECT_EQ(nul->Get("a"), std::string_view("\0b", 2));
+  EXPECT_TRUE(gs::Form::Parse("a=%09%0A%E6%B8%B8"));  // tabs, newlines and Chinese are text
 }
 
 TEST(Form, IntegersAreStrict) {

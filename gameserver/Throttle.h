@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "gameserver/Database.h"
+
+namespace gs {
+
+// The counter of one kind of attempt by one caller, kept in the database so every server on it
+// counts together. Only a hash of the parts is stored: typed names stay out of the tables.
+std::string ThrottleKey(std::string_view kind, std::string_view a, std::string_view b = {});
+
+// Counts one attempt in the current window of `window` seconds (inside a write transaction, so
+// concurrent attempts are counted one after another) and returns the count, this one included.
+// The caller refuses the attempt, and rolls the count back, when that passes its limit.
+int64_t TakeSlot(DbConn& db, const std::string& key, int64_t window, int64_t now);
+// Gives back an attempt that turned out fine (a correct password).
+void GiveBack(DbConn& db, const std::string& key);
+
+}  // namespace gs
