@@ -113,7 +113,9 @@ class Server:
         self.proc = subprocess.Popen(
             [binary, "--listen", "127.0.0.1:0", "--port-file", port_file,
              "--self-signed", self.dir, "--db", "sqlite:" + os.path.join(self.dir, "game.db"),
-             "--fast-hash"],
+             "--fast-hash",
+             # every run is a new guest from this machine
+             "--limit", "guests-per-address=1000000", "--limit", "guests-total=1000000"],
             stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 30
         port = ""
