@@ -44,8 +44,8 @@ void Start(TestWorld& w) {
 #if RPG_FUZZ_FAMILY == 1
   core::Home::Instance->UserLogin();
 #elif RPG_FUZZ_FAMILY == 2
-  tool->UpTalent(nullptr, 3, 2, false);
-  tool->UpMasonry(nullptr, "3", 10, 2, 0);
+  tool->UpTalent(3, 2, false);
+  tool->UpMasonry("3", 10, 2);
 #elif RPG_FUZZ_FAMILY == 3
   tool->DownUser(1);
   tool->DelCache(2);
