@@ -99,6 +99,23 @@ TEST(SaveRepair, AnUnplayableCopyFromALoginSendsTheHomeSceneToTheRepair) {
   EXPECT_TRUE(Shown(world, "Repair"));
 }
 
+TEST(SaveRepair, ABattleStartedWithoutTheRecordsItNeedsEndsInTheRepair) {
+  TestWorld world;
+  Json no_mer = core::HomeLogin::InitialDocument();
+  no_mer["def_mer"] = 9;
+  world.store->SetString("user_system", no_mer.dump());
+  world.store->SetInt("isrun", 1);
+  world.store->SetString("runlv_type", "1");
+  world.store->SetString("runlv", "1");
+  world.Enter("Att");
+  for (int i = 0; i < 60 && world.engine->SceneName() != "HomeLogin"; ++i) world.Frames(1);
+  world.Frames(2);
+  EXPECT_EQ(world.engine->SceneName(), "HomeLogin");
+  EXPECT_TRUE(Shown(world, "Repair"));
+  EXPECT_EQ(world.store->GetInt("isrun"), 0);
+  EXPECT_EQ(world.store->GetString("user_system_damaged"), no_mer.dump());
+}
+
 class SaveRepairCloud : public ::testing::Test {
  protected:
   void SetUp() override {

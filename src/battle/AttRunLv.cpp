@@ -108,7 +108,7 @@ void AttRunLv::StartRun() {
   if (!core::SaveRepair::Usable(systemUser)) {
     // The first scene keeps the document aside and ends the run; never fight with nothing.
     platform::LogError("battle start without a playable save");
-    isrun = 0;
+    SetUpdating(false);  // no second start while the first scene loads
     core::SaveRepair::Detect(store);
     store.SetInt("isrun", 0);
     engine().LoadScene("HomeLogin");
