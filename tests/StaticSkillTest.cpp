@@ -148,7 +148,8 @@ SkillBook SmallBook() {
       "35": {"id": 35, "num": 0.5, "num_lv": 0.25},
       "301": {"id": 301, "num": 80, "num_lv": 10, "num_e": 2},
       "0302": {"id": 302, "num": 1, "num_lv": 1},
-      "x": {"num": 1, "num_lv": 1}})"));
+      "x": {"num": 1, "num_lv": 1},
+      "9": 3})"));
 }
 
 TEST(SkillBook, FindsRowsByIdAsTheTableWritesThem) {
@@ -159,6 +160,7 @@ TEST(SkillBook, FindsRowsByIdAsTheTableWritesThem) {
   EXPECT_EQ(book.Find("301"), book.Find(301));
   EXPECT_EQ(book.Find(999), nullptr);
   EXPECT_EQ(book.Find(302), nullptr);  // keyed "0302": no id is written that way
+  EXPECT_EQ(book.Find(9), nullptr);    // not a row
   EXPECT_EQ(book.Find("0301"), nullptr);
   EXPECT_EQ(book.Find("-1"), nullptr);
   EXPECT_EQ(book.Find(""), nullptr);

@@ -27,7 +27,7 @@ SkillBook::SkillBook(const Json& section) {
   defs_.reserve(section.size());
   for (const auto& [key, row] : section.items()) {
     int id = 0;
-    if (ParseId(key, id)) defs_.emplace(id, SkillDef::FromRow(id, row));
+    if (ParseId(key, id) && row.is_object()) defs_.emplace(id, SkillDef::FromRow(id, row));
   }
 }
 

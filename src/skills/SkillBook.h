@@ -8,8 +8,9 @@
 
 namespace skills {
 
-// The typed skill records of one `skill` section, indexed by id. Rows whose key is not an id
-// written as plain decimal are left out: ids are matched as the table writes them.
+// The typed skill records of one `skill` section, indexed by id. Rows that are not objects and
+// rows whose key is not an id written as plain decimal are left out: ids are matched as the
+// table writes them.
 class SkillBook {
  public:
   SkillBook() = default;
