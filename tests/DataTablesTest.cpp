@@ -10,10 +10,13 @@
 #include <sstream>
 
 #include "DataChecker.h"
+#include "skills/StaticSkill.h"
 
 namespace {
 
 using namespace datacheck;
+using skills::SkillFamily;
+using skills::StaticSkill;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using T = Type;
@@ -392,19 +395,9 @@ std::vector<std::string> Concat(std::vector<std::vector<std::string>> parts) {
   return out;
 }
 
-// The class skills of each hero, in the order the game lists them; the first is the one the hero
-// starts with.
-const std::map<std::string, std::vector<int>> kClassSkills = {
-    {"1", {1, 2, 10, 14, 69}},
-    {"2", {3, 19, 27, 29, 71}},
-    {"4", {25, 39, 42, 46, 40}},
-    {"3", {52, 53, 55, 63, 73}},
-};
-
 std::vector<FixedIds> Fixed() {
   std::vector<std::string> classSkills;
-  for (const auto& [hero, ids] : kClassSkills)
-    for (int id : ids) classSkills.push_back(std::to_string(id));
+  for (int id : StaticSkill::GetUserSkill()) classSkills.push_back(std::to_string(id));
   return {
       {"User.json",
        "",
@@ -546,6 +539,13 @@ void CheckSkillRows(const Tables& t, Problems& out) {
       out.push_back(where + ": id differs from its key");
     int type = IntOr(&row, "type", 0);
     if (type < 1 || type > 4) out.push_back(where + ": type must be 1 to 4");
+    // The id says which code handles the skill; attribute passives never take a slot, so they
+    // are neither class skills nor run or item skills.
+    const SkillFamily family = StaticSkill::Family(std::atoi(m.key.c_str()));
+    if (family == SkillFamily::kNone)
+      out.push_back(where + ": id is in no skill family (1-99, 300-399, 500-599)");
+    else if (type == 4 && family != SkillFamily::kAttribute)
+      out.push_back(where + ": an attribute passive needs an id below 100 that is no class skill");
     if (row.contains("describe") && row["describe"].is_string())
       CheckTemplate(where + "/describe", row["describe"].get<std::string>(), "ACE", &row, out);
     if (row.contains("describe2") && row["describe2"].is_string())
@@ -557,10 +557,7 @@ void CheckSkillRows(const Tables& t, Problems& out) {
 }
 
 bool IsClassSkill(int id) {
-  for (const auto& [hero, ids] : kClassSkills)
-    for (int c : ids)
-      if (c == id) return true;
-  return false;
+  return StaticSkill::Family(id) == SkillFamily::kClass;
 }
 
 // The shops draw distinct run skills tier by tier: the home shop up to four from tier 0, two
@@ -627,12 +624,10 @@ void CheckTrees(const Tables& t, Problems& out) {
     std::multiset<int> ids;
     auto inTree =
         CheckTree("User.json", h.path, Walk(*h.value, "skill/*"), 4, "hero's tree", out, ids);
-    auto cls = kClassSkills.find(h.key);
-    if (cls != kClassSkills.end())
-      for (int id : cls->second)
-        if (!inTree.count(id))
-          out.push_back("User.json: " + h.path + "/skill: class skill " + std::to_string(id) +
-                        " is missing from the tree");
+    for (int id : StaticSkill::HeroSkills(std::atoi(h.key.c_str())))
+      if (!inTree.count(id))
+        out.push_back("User.json: " + h.path + "/skill: class skill " + std::to_string(id) +
+                      " is missing from the tree");
     for (int id : inTree)
       if (ids.count(id) > 1)
         out.push_back("User.json: " + h.path + "/skill: " + std::to_string(id) + " appears twice");
@@ -1028,6 +1023,33 @@ const Planted kPlanted[] = {
      {"User.json: skill/341/describe: stray letter 'B'",
       "User.json: skill/341/describe: stray letter 'O'",
       "User.json: skill/341/describe: stray letter 'S'"}},
+    {"ThirdValueWithoutNumE",
+     [](Tables& t) {
+       At(t, "User.json", "skill/3/describe") = "造成A%攻击力的物理伤害，持续E回合";
+     },
+     {"User.json: skill/3/describe: uses E without num_e"}},
+    {"OfferLetterInCurrentDescription",
+     [](Tables& t) { At(t, "User.json", "skill/3/describe") = "造成A%(每级+B%)攻击力的物理伤害"; },
+     {"User.json: skill/3/describe: stray letter 'B'"}},
+    {"SkillIdDiffersFromKey",
+     [](Tables& t) { At(t, "User.json", "skill/302/id") = 303; },
+     {"User.json: skill/302: id differs from its key"}},
+    {"SkillTypeOutOfRange",
+     [](Tables& t) { At(t, "User.json", "skill/302/type") = 5; },
+     {"User.json: skill/302: type must be 1 to 4"}},
+    {"SkillOutsideTheFamilies",
+     [](Tables& t) {
+       At(t, "User.json", "skill/200") = At(t, "User.json", "skill/302");
+       At(t, "User.json", "skill/200/id") = 200;
+     },
+     {"User.json: skill/200: id is in no skill family (1-99, 300-399, 500-599)"}},
+    {"ClassSkillMadeAttributePassive",
+     [](Tables& t) { At(t, "User.json", "skill/14/type") = 4; },
+     {"User.json: skill/14: an attribute passive needs an id below 100 that is no class skill"}},
+    {"ClassSkillRowMissing",
+     [](Tables& t) { At(t, "User.json", "skill").erase("73"); },
+     {"User.json: user/3/skill/5/2/id: 73 is not in User.json skill",
+      "User.json skill: missing 73, which the game names"}},
     {"TierTooSmall",
      [](Tables& t) { At(t, "User.json", "public_skill/1") = Json::array({302}); },
      {"User.json: public_skill/1: needs at least 2 skills"}},
@@ -1138,6 +1160,15 @@ const Planted kPlanted[] = {
     {"NegativeCooldown",
      [](Tables& t) { At(t, "User.json", "skill/301/cooling_time") = -1; },
      {"User.json: skill/301/cooling_time: -1 is outside 0 to 1000000000"}},
+    {"NegativeEnergyCost",
+     [](Tables& t) { At(t, "User.json", "skill/302/neng") = -4; },
+     {"User.json: skill/302/neng: -4 is outside 0 to 1000000000"}},
+    {"NegativeEnemyCooldown",
+     [](Tables& t) { At(t, "User.json", "skill/302/enemy_cooling_time") = -2; },
+     {"User.json: skill/302/enemy_cooling_time: -2 is outside 0 to 1000000000"}},
+    {"SkillWithoutLevels",
+     [](Tables& t) { At(t, "User.json", "skill/302/max_lv") = 0; },
+     {"User.json: skill/302/max_lv: 0 is outside 1 to 50"}},
     {"FreeTalent",
      [](Tables& t) { At(t, "Talent.json", "talent/1/masonry") = 0; },
      {"Talent.json: talent/1/masonry: 0 is outside 1 to 1000000000"}},

@@ -77,7 +77,9 @@ void Tool::Start() {
 
 Routine Tool::LoadTable(std::string path, std::optional<Json> Tool::*field) {
   std::optional<Json> table = co_await engine().LoadJsonInBackground(path);
-  if (table) this->*field = std::move(table);
+  if (!table) co_return;
+  this->*field = std::move(table);
+  ++tables_loaded;
 }
 
 void Tool::Update(float dt) {

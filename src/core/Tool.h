@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ class Tool : public platform::Component {
 
   // Tables; empty until their background load has arrived.
   std::optional<Json> levelJob, enemyJob, userJob, equipJob, taskJob;
+  // Counts the tables that have arrived in this process, in every Tool: what is built from a
+  // table (the typed skill records) is rebuilt when the count it was built at is stale.
+  static inline std::uint64_t tables_loaded = 0;
   std::vector<std::string> skill_ico;   // sprites of "Img/Bg/ico"
   std::vector<std::string> equip_icos;  // sprites of "Img/Bg/b1"
   int intensify_num = 10;

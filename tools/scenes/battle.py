@@ -45,6 +45,12 @@ def enemy_unit(w, h, pic):
                                            border_width=4)], [
             node("Tag", [w - 92, 6, 84, 28], [deco(tint="#B0261CE6", radius=8),
                                               label("交战中", 18, "#FFFFFF", bold=True)])],
+             shown=False),
+        # Aim marker: shown on every enemy while a targeted skill waits for the tap.
+        node("Mz", [px - 12, 28, pic + 24, pic + 24],
+             [deco(tint="#48FF6A22", radius=(pic + 24) // 2, border="#48FF6AFF", border_width=4)],
+             [node("Tag", [(pic + 24) // 2 - 42, pic - 8, 84, 28],
+                   [deco(tint="#1E7A30E6", radius=8), label("目标", 18, "#FFFFFF", bold=True)])],
              shown=False)])
 
 

@@ -1,0 +1,60 @@
+#pragma once
+#include <span>
+#include <string>
+
+#include "platform/Node.h"
+#include "skills/SkillBook.h"
+#include "skills/SkillDef.h"
+
+namespace skills {
+
+// Which code handles a skill id.
+enum class SkillFamily {
+  kClass,      // the heroes' twenty skills, learned in the skill tree
+  kRun,        // 300s: offered between waves, sold in the skill shop
+  kItem,       // 500s: enemies' skills and those equipment grants
+  kAttribute,  // other ids below 100: attribute passives and the modifiers of the skill tree
+  kNone,
+};
+
+// The rules every skill shares: the level formula, the id families, the class skill list,
+// descriptions and the aim markers. Lookups by id read `book`, by default the current table's.
+class StaticSkill {
+ public:
+  // num + num_lv × level in single precision.
+  static float LevelNum(float num, float num_lv, int level);
+  // Where a whole number is needed: truncated toward zero (saturated to int).
+  static int Whole(float value);
+
+  static SkillFamily Family(int id);
+  // The twenty class skills: five per hero for heroes 1, 2, 4, 3, each hero's first the skill
+  // it starts with.
+  static std::span<const int> GetUserSkill();
+  // The five class skills of hero `hero` ("1".."4"), empty for any other.
+  static std::span<const int> HeroSkills(int hero);
+
+  // num + num_lv × level of skill `id`; 0 for an unknown id.
+  static float GetMaxSkillNum(int id, int level, const SkillBook& book = SkillBook::Current());
+  // The same value, read as a talent skill's modifier.
+  static float GetTalNum(int id, int level, const SkillBook& book = SkillBook::Current());
+  struct TalNums {
+    float num = 0;
+    float num_c = 0;  // 0 without num_c
+    float num_e = 0;  // 0 without num_e
+  };
+  static TalNums GetTalNumJob(int id, int level, const SkillBook& book = SkillBook::Current());
+
+  // Description text. type 1: `describe` at `level`; type 2: the offer card's `describe2`, with
+  // the table's num and num_lv; type 3: the skill tree's current and next level (level 1 alone
+  // before it is learned); any other type: "".
+  static std::string SkillDes(const SkillDef& skill, int level, int type);
+  // A number as the descriptions write it: the shortest text that reads back as the same
+  // float, without exponent or trailing zeros (17.5, 20, 0.1).
+  static std::string NumText(float value);
+  static std::string NumText(double value);
+
+  // Shows (type ≠ 2) or hides (type 2) the aim marker of every enemy slot and of the boss.
+  static void DesZx(platform::Node& scene, int type);
+};
+
+}  // namespace skills
