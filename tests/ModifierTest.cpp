@@ -138,9 +138,6 @@ void AddInterleaved(Attribute& unit, const std::vector<size_t>& which) {
 TEST(Modifiers, ASourceTakesBackExactlyWhatItAddedOnce) {
   Battle b;
   User& hero = b.hero();
-  Attribute& twin = b.Twin();
-  const Json record = {{"att", 120}, {"def", 30}, {"life", 900}, {"neng", 50}};
-  ASSERT_TRUE(twin.Initialization(record, 1));
   const Snapshot before = Snap(hero);
 
   AddInterleaved(hero, {0, 1, 2});
@@ -162,6 +159,8 @@ TEST(Modifiers, ASourceTakesBackExactlyWhatItAddedOnce) {
 
   // The same two sources alone on another unit change its stats by as much (the effective
   // values are not sums, so they are left out).
+  const Json record = {{"att", 120}, {"def", 30}, {"life", 900}, {"neng", 50}};
+  Attribute& twin = b.Twin();
   ASSERT_TRUE(twin.Initialization(record, 1));
   const Snapshot twin_before = Snap(twin);
   AddInterleaved(twin, {0, 2});
