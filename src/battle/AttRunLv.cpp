@@ -151,11 +151,11 @@ void AttRunLv::StartRun() {
 
   if (Diff() == 3) {
     if (Halo* halo = Halo::Instance) {
-      halo->user_resistance1 -= 30;
-      halo->user_resistance2 -= 30;
-      halo->user_resistance3 -= 30;
-      halo->user_resistance4 -= 30;
-      halo->user_vulnerability += 10;
+      const ModifierSource nightmare{ModifierSource::Kind::kDifficulty, 0, 3};
+      for (Halo::Stat res : {Halo::kUserResistance1, Halo::kUserResistance2, Halo::kUserResistance3,
+                             Halo::kUserResistance4})
+        halo->AddModifier(nightmare, res, -30);
+      halo->AddModifier(nightmare, Halo::kUserVulnerability, 10);
     }
     if (Node* n = engine().Scene()->FindOrNull("Top/Lv")) n->SetShown(true);
     if (hreo) hreo->HeroRef();

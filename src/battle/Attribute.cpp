@@ -250,6 +250,8 @@ bool Attribute::Initialization(const Json& userjob, int rtype) {
   tal = Json::object();
   haloSkill = Json::object();
   att_per = def_per = life_per = neng_per = 0;
+  // The stats start anew: nothing is left for a source to take back.
+  modifiers_.Clear();
   if (auto n = read("neng")) max_neng = *n;
   if (IsHero()) PersistAllBut({"life", "neng", "passiveSkill", "activeSkill"});
   return true;
@@ -472,6 +474,23 @@ void Attribute::AddAttr(int type, float num, int id) {
     HeroRef();
   else
     RefUser();
+}
+
+void Attribute::AddModifier(const ModifierSource& source, int code, float amount, int id) {
+  AddAttr(code, amount, id);
+  RecordModifier(source, code, amount, id);
+}
+
+void Attribute::RemoveModifiers(const ModifierSource& source) {
+  modifiers_.Take(source, [this](const Modifier& m) { AddAttr(m.stat, -m.amount, m.id); });
+}
+
+void Attribute::ForgetModifiers(const ModifierSource& source) {
+  modifiers_.Forget(source);
+}
+
+void Attribute::RecordModifier(const ModifierSource& source, int code, float amount, int id) {
+  modifiers_.Add({source, code, id, amount});
 }
 
 void Attribute::CachePassiveSkill(Attribute* user, const std::string& id, const Json& skilljob) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "battle/Modifier.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
 #include "platform/Json.h"
@@ -58,6 +59,22 @@ class Attribute : public platform::Component {
   void ShieldHandle(int shield_num, int shield_type);
   // Changes one stat by its code 1..43 (shared with items, artifacts, achievements, buffs).
   void AddAttr(int type, float num, int id = 0);
+
+  // Stat changes by source. AddModifier changes stat `code` by `amount` exactly as AddAttr does
+  // and records it under `source`; RemoveModifiers takes back, newest first, what the source
+  // added, once: a second call takes nothing. Initialization starts without records, as it
+  // starts the stats anew.
+  void AddModifier(const ModifierSource& source, int code, float amount, int id = 0);
+  void RemoveModifiers(const ModifierSource& source);
+  // Drops the source's records without taking anything back (what a unit leaving play keeps
+  // until it starts anew).
+  void ForgetModifiers(const ModifierSource& source);
+  // Records a change the stats already hold (a resumed run's buffs: the stats came back from the
+  // store).
+  void RecordModifier(const ModifierSource& source, int code, float amount, int id = 0);
+  const ModifierList& ModifierRecords() const { return modifiers_; }
+  // Names this unit as the raiser of a source (its auras).
+  uint64_t UnitNumber() const { return unit_number_; }
   void CachePassiveSkill(Attribute* user, const std::string& id, const Json& skilljob);
   void CacheActiveSkill(Attribute* user, const std::string& id, const Json& skilljob);
   // Life as a fraction of maximum life; 0 when the maximum is 0.
@@ -178,6 +195,9 @@ class Attribute : public platform::Component {
   virtual void ShowHeroBar() {}
 
  private:
+  ModifierList modifiers_;
+  uint64_t unit_number_ = ModifierSource::NewInstance();
+
   void ShowShieldBar();
   void PersistAllBut(std::initializer_list<std::string_view> skip);
   const Json* SkillRow(const std::string& id) const;

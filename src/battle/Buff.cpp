@@ -258,11 +258,22 @@ void Buff::RunType(float num, int time_num, Attribute* tuser, float num_c, float
   Refceng();
 }
 
+ModifierSource Buff::Source() const {
+  return {ModifierSource::Kind::kBuff, instance_, id};
+}
+
 void Buff::Apply(bool on_enemy, int code, float amount) {
-  Attribute* unit = on_enemy ? enemy() : user();
-  if (!unit) return;
-  unit->AddAttr(code, amount);
-  changes.push_back({on_enemy, code, amount});
+  if (Attribute* unit = on_enemy ? enemy() : user()) unit->AddModifier(Source(), code, amount);
+}
+
+void Buff::TakeBack() {
+  for (Attribute* unit : {enemy(), user()})
+    if (unit) unit->RemoveModifiers(Source());
+}
+
+void Buff::Forget() {
+  for (Attribute* unit : {enemy(), user()})
+    if (unit) unit->ForgetModifiers(Source());
 }
 
 void Buff::StartEffect(float num, float num_c) {
@@ -530,11 +541,9 @@ void Buff::Die() {
   if (gone_) return;
   gone_ = true;
   EraseEntry();
-  Attribute* owner = user();
-  for (auto it = changes.rbegin(); it != changes.rend(); ++it)
-    if (Attribute* unit = it->on_enemy ? enemy() : owner) unit->AddAttr(it->code, -it->amount);
-  changes.clear();
+  TakeBack();
   Markers(false);
+  Attribute* owner = user();
   if (id == 63 && owner && owner->activeSkill.is_object()) {
     owner->activeSkill.erase("63");
     owner->Persist("activeSkill");
@@ -546,6 +555,7 @@ void Buff::Die() {
 
 void Buff::Remove() {
   gone_ = true;
+  Forget();
   if (node() && !node()->Dying()) node()->Destroy();
 }
 
@@ -570,9 +580,10 @@ bool Buff::Persisted() const {
 void Buff::WriteEntry() const {
   platform::Store& store = node()->engine()->store();
   Json doc = ReadEntries(store);
+  // The hero's own records of this buff (a kept buff has no carrying enemy).
   Json undo = Json::array();
-  for (const Change& c : changes)
-    if (!c.on_enemy) undo.push_back(Json::array({c.code, c.amount}));
+  for (const Modifier& m : user()->ModifierRecords().Of(Source()))
+    undo.push_back(Json::array({m.stat, m.amount}));
   doc[std::to_string(id)] =
       Json{{"ceng", ceng}, {"type", type}, {"ico", ico}, {"att_num", att_num}, {"undo", undo}};
   store.SetString(kStoreKey, doc.dump());
@@ -601,7 +612,6 @@ void Buff::Clear(Node* holder) {
   for (Buff* b : List(holder)) {
     b->Markers(false);
     b->EraseEntry();
-    b->changes.clear();
     b->Remove();
   }
 }
@@ -638,10 +648,10 @@ void Buff::CacheBuffs(Node* holder, Attribute* use) {
     b->ico = Trunc(num("ico"));
     b->att_num = static_cast<float>(num("att_num"));
     b->SetUser(use);
-    if (auto undo = entry.find("undo"); undo != entry.end() && undo->is_array())
+    if (auto undo = entry.find("undo"); use && undo != entry.end() && undo->is_array())
       for (const Json& c : *undo)
         if (c.is_array() && c.size() == 2 && c[0].is_number() && c[1].is_number())
-          b->changes.push_back({false, c[0].get<int>(), c[1].get<float>()});
+          use->RecordModifier(b->Source(), c[0].get<int>(), c[1].get<float>());
     b->ShowIcon();
     if (b->ceng <= 0) {
       b->EraseEntry();

@@ -54,12 +54,14 @@ class Buff : public platform::Component {
   // One turn passes for every live buff of kind `ntype` in the row (one layer off each).
   static void NegativeBuff(const platform::Node* holder, int ntype);
   // Removes every buff of the row without its end effect (an enemy replaced or dead, a
-  // companion gone). Markers the buffs set on their units are still taken off, so a reused unit
-  // does not keep a stun or an immunity nobody will remove.
+  // companion gone): their stat changes stay and their records are dropped, as the unit starts
+  // anew before it plays again. Markers the buffs set on their units are still taken off, so a
+  // reused unit does not keep a stun or an immunity nobody will remove.
   static void Clear(platform::Node* holder);
   // Rebuilds the hero's buffs from the store on resume, owned by `use`. The stat changes are in
-  // the hero's persisted stats already; what the stats do not hold (immunity markers, silence)
-  // is set again.
+  // the hero's persisted stats already: each entry's "undo" list gives them back to the hero as
+  // records of the new buff, so its end takes back what its start gave. What the stats do not
+  // hold (immunity markers, silence) is set again.
   static void CacheBuffs(platform::Node* holder, Attribute* use);
 
   // Entry point for the enemy's enraged state ending (buff 520): its skill icon "520" is
@@ -79,15 +81,10 @@ class Buff : public platform::Component {
   int ispre = 0;
   float att_num = 0, att_num_c = 0, att_num_e = 0;
 
-  // One stat change of the start effect, taken back by the end: an AddAttr code and amount on
-  // the owner or on the carrying enemy. Recorded, so the end takes back what the start gave
-  // even when talents changed in between.
-  struct Change {
-    bool on_enemy = false;
-    int code = 0;
-    float amount = 0;
-  };
-  std::vector<Change> changes;
+  // The source of the start effect's stat changes on the owner and on the carrying enemy: the
+  // units record them under it, so the end takes back what the start gave even when talents
+  // changed in between.
+  ModifierSource Source() const;
 
  private:
   enum class Layers { kStack, kStackTime, kTimed, kNone };
@@ -96,12 +93,17 @@ class Buff : public platform::Component {
   // Markers and flags that live on the units but not in the hero's persisted stats.
   void Markers(bool on);
   void Apply(bool on_enemy, int code, float amount);
+  // The units' records of this buff, taken back (the end) or dropped (a cleared row, a used-up
+  // stack).
+  void TakeBack();
+  void Forget();
   void Remove();
   bool Persisted() const;
   void WriteEntry() const;
   void EraseEntry() const;
   void ShowIcon();
 
+  uint64_t instance_ = ModifierSource::NewInstance();
   platform::NodeHandle enemy_;
   platform::NodeHandle user_;
   // Carried by an enemy, whether or not that enemy is still in the scene.

@@ -1,7 +1,11 @@
 #include "battle/Halo.h"
 
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "core/Tool.h"
 
@@ -47,71 +51,92 @@ int Whole(float v) {
   return static_cast<int>(v);
 }
 
-// Aura ids an enemy can raise; anything else is no aura and is not recorded.
-bool IsEnemyAura(int id) {
-  return id == 532 || id == 543 || id == 547 || id == 553 || id == 557;
+using Field = std::variant<int Halo::*, float Halo::*>;
+
+Field FieldOf(Halo::Stat stat) {
+  static const Field fields[] = {
+      &Halo::enemy_att_per,       &Halo::enemy_ordinary_res1, &Halo::enemy_ordinary_res2,
+      &Halo::enemy_ordinary_res3, &Halo::enemy_skill_time,    &Halo::enemy_def_per,
+      &Halo::user_def_per,        &Halo::user_att_per,        &Halo::user_resistance1,
+      &Halo::user_resistance2,    &Halo::user_resistance3,    &Halo::user_resistance4,
+      &Halo::user_ordinary_res2,  &Halo::user_five_life,      &Halo::user_vulnerability,
+      &Halo::user_att_life,       &Halo::user_combo,
+  };
+  static_assert(std::size(fields) == Halo::kUserCombo + 1);
+  return fields[stat];
+}
+
+void Change(Halo& halo, Halo::Stat stat, float amount) {
+  const Field field = FieldOf(stat);
+  if (auto* i = std::get_if<int Halo::*>(&field)) halo.*(*i) += Whole(amount);
+  if (auto* f = std::get_if<float Halo::*>(&field)) halo.*(*f) += amount;
+}
+
+struct AuraChange {
+  Halo::Stat stat;
+  float per_point;  // times the aura's amount
+  float fixed;
+};
+
+// What each enemy aura raises; ids without a row are no aura.
+const std::vector<AuraChange>* EnemyAura(int id) {
+  static const std::map<int, std::vector<AuraChange>> auras = {
+      {532, {{Halo::kEnemyAttPer, 1, 0}, {Halo::kEnemyOrdinaryRes2, 0, 10}}},
+      {543, {{Halo::kUserDefPer, -1, 0}}},
+      {547,
+       {{Halo::kUserResistance1, -1, 0},
+        {Halo::kUserResistance2, -1, 0},
+        {Halo::kUserResistance3, -1, 0},
+        {Halo::kUserResistance4, -1, 0}}},
+      {553, {{Halo::kUserResistance4, -1, 0}}},
+      {557, {{Halo::kEnemySkillTime, 1, 0}}},
+  };
+  auto it = auras.find(id);
+  return it != auras.end() ? &it->second : nullptr;
 }
 
 }  // namespace
 
-// One enemy aura of the recorded amount raised (sign 1) or taken back (sign -1).
-void Halo::EnemyAura(int id, float amount, int sign) {
-  Halo* h = Instance;
-  if (!h) return;
-  const float v = amount * static_cast<float>(sign);
-  switch (id) {
-    case 532:
-      h->enemy_att_per += Whole(v);
-      h->enemy_ordinary_res2 += 10 * sign;
-      break;
-    case 543:
-      h->user_def_per -= v;
-      break;
-    case 547:
-      h->user_resistance1 -= v;
-      h->user_resistance2 -= v;
-      h->user_resistance3 -= v;
-      h->user_resistance4 -= v;
-      break;
-    case 553:
-      h->user_resistance4 -= v;
-      break;
-    case 557:
-      h->enemy_skill_time += Whole(v);
-      break;
-    default:
-      break;
-  }
+void Halo::AddModifier(const ModifierSource& source, Stat stat, float amount) {
+  Change(*this, stat, amount);
+  modifiers_.Add({source, stat, 0, amount});
+}
+
+void Halo::RemoveModifiers(const ModifierSource& source) {
+  modifiers_.Take(
+      source, [this](const Modifier& m) { Change(*this, static_cast<Stat>(m.stat), -m.amount); });
+}
+
+void Halo::WithdrawAuras(const Attribute& unit) {
+  if (!Instance) return;
+  const uint64_t raiser = unit.UnitNumber();
+  Instance->modifiers_.Take(
+      [raiser](const ModifierSource& s) {
+        return s.kind == ModifierSource::Kind::kAura && s.instance == raiser;
+      },
+      [](const Modifier& m) { Change(*Instance, static_cast<Stat>(m.stat), -m.amount); });
 }
 
 void Halo::AddEnemyHalo(Attribute& enemy, int id, float v) {
-  if (!IsEnemyAura(id)) return;
-  const std::string key = std::to_string(id);
+  const std::vector<AuraChange>* changes = EnemyAura(id);
+  if (!changes) return;
   if (!enemy.haloSkill.is_object()) enemy.haloSkill = Json::object();
-  // One aura per skill: raising it again replaces the earlier one.
-  if (enemy.haloSkill.contains(key) && enemy.haloSkill[key].is_number())
-    EnemyAura(id, enemy.haloSkill[key].get<float>(), -1);
   const int amount = Whole(v);
-  EnemyAura(id, static_cast<float>(amount), 1);
-  enemy.haloSkill[key] = amount;
+  enemy.haloSkill[std::to_string(id)] = amount;
+  if (!Instance) return;
+  const ModifierSource source{ModifierSource::Kind::kAura, enemy.UnitNumber(), id};
+  Instance->RemoveModifiers(source);
+  for (const AuraChange& c : *changes)
+    Instance->AddModifier(source, c.stat, c.per_point * static_cast<float>(amount) + c.fixed);
 }
 
 void Halo::DelHalo(Attribute& enemy) {
-  if (enemy.haloSkill.is_object())
-    for (const auto& [key, v] : enemy.haloSkill.items()) {
-      if (!v.is_number()) continue;
-      int id = 0;
-      try {
-        id = std::stoi(key);
-      } catch (const std::exception&) {
-        continue;
-      }
-      EnemyAura(id, v.get<float>(), -1);
-    }
+  WithdrawAuras(enemy);
   enemy.haloSkill = Json::object();
 }
 
 void Halo::DieTalHalo(const Attribute& unit) {
+  WithdrawAuras(unit);
   Halo* h = Instance;
   const core::Tool* tool = core::Tool::Instance;
   if (!h || !tool || !tool->userJob || !unit.tal.is_object()) return;

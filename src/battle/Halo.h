@@ -5,9 +5,31 @@
 namespace battle {
 
 // The battle-wide aura modifiers of one battle scene. Every field starts at 0 with the scene;
-// aura skills, enemy auras and the difficulty raise them, and whoever raised one takes it back.
+// aura skills, enemy auras and the difficulty raise them through records of their source, as
+// the units' stats are raised, and removing the source takes back what it raised.
 class Halo : public platform::Component {
  public:
+  // The fields by code, for the records.
+  enum Stat : int {
+    kEnemyAttPer,
+    kEnemyOrdinaryRes1,
+    kEnemyOrdinaryRes2,
+    kEnemyOrdinaryRes3,
+    kEnemySkillTime,
+    kEnemyDefPer,
+    kUserDefPer,
+    kUserAttPer,
+    kUserResistance1,
+    kUserResistance2,
+    kUserResistance3,
+    kUserResistance4,
+    kUserOrdinaryRes2,
+    kUserFiveLife,
+    kUserVulnerability,
+    kUserAttLife,
+    kUserCombo,
+  };
+
   static Halo* Instance;
   ~Halo() override;
   void Loaded() override;
@@ -17,14 +39,23 @@ class Halo : public platform::Component {
   AuraModifiers Modifiers() const;
   static AuraModifiers Current();
 
-  // An enemy's aura `id` of strength v (its skill value): applied as the whole part of v and
-  // recorded in the enemy's `haloSkill`, so its withdrawal takes back the same amount. Ids
-  // without an aura change nothing.
+  // Adds `amount` to a field (the whole part for whole-number fields) and records it under
+  // `source`; RemoveModifiers takes back what the source added, newest first, once.
+  void AddModifier(const ModifierSource& source, Stat stat, float amount);
+  void RemoveModifiers(const ModifierSource& source);
+  const ModifierList& ModifierRecords() const { return modifiers_; }
+  // Takes back every aura the unit raised (its death, its replacement).
+  static void WithdrawAuras(const Attribute& unit);
+
+  // An enemy's aura `id` of strength v (its skill value): applied as the whole part of v under
+  // the source (aura, enemy, id) and noted in the enemy's `haloSkill`. The same aura again
+  // replaces the earlier one. Ids without an aura change nothing.
   static void AddEnemyHalo(Attribute& enemy, int id, float v);
-  // Takes back every aura the enemy recorded and empties the record, so a second call (death
-  // after a replacement) takes nothing back twice.
+  // Withdraws every aura of the enemy and empties its note, so a second call (death after a
+  // replacement) takes nothing back twice.
   static void DelHalo(Attribute& enemy);
-  // Takes back the auras a dying companion's talents gave the player's side.
+  // Takes back the auras a dying companion raised, and those its talents are worth: the talent
+  // auras are not raised through records yet, so their share is worked out from `tal`.
   static void DieTalHalo(const Attribute& unit);
 
   int enemy_att_per = 0;
@@ -42,7 +73,7 @@ class Halo : public platform::Component {
   float user_combo = 0;
 
  private:
-  static void EnemyAura(int id, float amount, int sign);
+  ModifierList modifiers_;
 };
 
 }  // namespace battle
