@@ -6,6 +6,7 @@
 #include "battle/Enemy.h"
 #include "battle/FloatText.h"
 #include "battle/Halo.h"
+#include "battle/SkillHooks.h"
 #include "battle/User.h"
 #include "core/Home.h"
 #include "core/HomeLogin.h"
@@ -24,6 +25,7 @@
 #include "server/CloudRepair.h"
 #include "server/Login.h"
 #include "server/ToolJobs.h"
+#include "skills/SkillEngine.h"
 
 namespace app {
 
@@ -59,6 +61,7 @@ void RegisterComponents() {
 
 void WireServices() {
   core::Tool::server_jobs = server::StaticToolJobs::Jobs();
+  battle::SkillHooks::installed = &skills::SkillEngine::Instance();
   core::Home::hooks.user_login = server::StaticAccountCheck::Start;
   core::Home::hooks.equip_list = items::StaticEquipList::EquipList;
   core::Home::hooks.back_list = items::StaticEquipList::BackList;

@@ -9,6 +9,7 @@
 
 #include "battle/Buff.h"
 #include "battle/FloatText.h"
+#include "battle/SkillHooks.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -327,13 +328,9 @@ int Attribute::Injury(int att_num, int attType, int is_fatal, Attribute* enemy,
   // A vulnerability of -100 or lower leaves nothing; it never turns a hit into healing.
   int p = std::max(0, Sat(v + static_cast<int64_t>(v) * GetVulnerability() / 100));
 
-  bool immune = false;
-  for (const char* key : {"9", "555"}) {
-    if (immune || !HasTal(key)) continue;
-    const int r = Random(1, 101);
-    immune = TalValue(key) >= static_cast<float>(r);
-  }
-  if (immune) {
+  HitContext hit{*this, enemy, attType, p};
+  SkillHooks::Hit(Hook::kHitTaken, hit);
+  if (hit.immune) {
     p = 0;
     GetAttText("免疫", 8);
   } else {
@@ -344,27 +341,8 @@ int Attribute::Injury(int att_num, int attType, int is_fatal, Attribute* enemy,
     }
     GetAttText(Prefixed("-", p), attType);
     if (p >= 1) {
-      if (wtype == 1 && call_type <= 0 && enemy) {
-        if (auto lv = SkillBarLevel(324)) {
-          if (const Json* row = SkillRow("324")) {
-            const int64_t pct =
-                JsonToInt(row->value("num", Json(0))).value_or(0) +
-                JsonToInt(row->value("num_lv", Json(0))).value_or(0) * static_cast<int64_t>(*lv);
-            const int back = Sat(static_cast<int64_t>(p) * pct / 100);
-            if (back >= 1) enemy->DamageEntry(back, 4, 1);
-          }
-        }
-        if (auto amount = BuffAmount(340)) {
-          const int back = TruncSat(*amount);
-          if (back >= 1) enemy->DamageEntry(back, 3, 1);
-        }
-      } else if (wtype != 1) {
-        if (auto ceng = BuffLayers(1)) {
-          const int before = p;
-          p = std::max(0, Sat(static_cast<int64_t>(p) - *ceng));
-          BuffAddCeng(1, before, 2);
-        }
-      }
+      SkillHooks::Hit(Hook::kHitLanded, hit);
+      p = hit.damage;
     }
   }
 
@@ -373,10 +351,8 @@ int Attribute::Injury(int att_num, int attType, int is_fatal, Attribute* enemy,
     const int absorbed = std::min(p, shield);
     ShieldHandle(absorbed, 1);
     rest = p - absorbed;
-    if (HasTal("4") && enemy) {
-      const int thorns = Sat(static_cast<int64_t>(TruncSat(TalValue("4"))) * rest / 100);
-      if (thorns >= 1) enemy->DamageEntry(thorns, 6, 1);
-    }
+    hit.rest = rest;
+    SkillHooks::Hit(Hook::kShieldAbsorbed, hit);
   }
   life = AddSat(life, -static_cast<int64_t>(rest));
   return p;
@@ -393,18 +369,8 @@ void Attribute::Treatment(int att_num) {
   life = AddSat(life, heal);
   const int max = GetMaxAttr(1);
   if (life > max) {
-    int64_t excess = static_cast<int64_t>(life) - max;
-    if (IsHero() && SkillBarLevel(328)) {
-      const int64_t room = static_cast<int64_t>(GetMaxAttr(2)) - neng;
-      const int gain = Sat(std::clamp<int64_t>(std::min(room, excess), 0, kMax));
-      if (gain > 0) SkillConsume(gain, 2);
-      excess = std::max<int64_t>(0, excess - gain);
-    }
-    if (excess >= 1 && HasTal("67")) {
-      const int n =
-          TruncSat(static_cast<double>(TalValue("67")) * static_cast<double>(excess) / 100.0);
-      if (Attribute* hero = Hero()) hero->ShieldHandle(std::max(n, 1), 2);
-    }
+    HealContext over{*this, static_cast<int64_t>(life) - max};
+    SkillHooks::Heal(Hook::kOverheal, over);
     life = max;
   }
   GetAttText(Prefixed("+", heal), 7);
@@ -414,9 +380,9 @@ void Attribute::ShieldHandle(int shield_num, int shield_type) {
   if (shield_type == 1) {
     shield = std::max(0, AddSat(shield, -static_cast<int64_t>(shield_num)));
   } else {
-    int cap = GetMaxAttr(1);
-    if (HasTal("13")) cap = Sat(static_cast<int64_t>(cap) * 2);
-    shield = std::max(0, std::min(cap, AddSat(shield, shield_num)));
+    HealContext gain{*this, 0, GetMaxAttr(1)};
+    SkillHooks::Heal(Hook::kShieldGain, gain);
+    shield = std::max(0, std::min(gain.cap, AddSat(shield, shield_num)));
   }
   ShowShieldBar();
   Persist("shield");

@@ -100,6 +100,23 @@ class Attribute : public platform::Component {
   // A companion's or enemy's own labels (attack, defence, life and its fill, stack count).
   virtual void RefUser() {}
 
+  // What the skills acting at the hooks (battle/SkillHooks.h) read and do on a unit; each default
+  // is what holds while the unit classes and the buffs are absent from the scene.
+  // Level of skill `id` in this unit's skill bar (the hero's), none when it is not there.
+  virtual std::optional<int> SkillBarLevel(int /*id*/) const { return std::nullopt; }
+  // `att_num` of buff `id` on this unit's buff holder, none when it carries no such buff.
+  virtual std::optional<float> BuffAmount(int id) const;
+  // Layers of buff `id` on this unit's buff holder, and their consumption (Buff.AddCeng).
+  virtual std::optional<int> BuffLayers(int id) const;
+  virtual void BuffAddCeng(int id, int num, int ctype);
+  // This unit's damage entry for hits without an attacker (reflections): enemies route it
+  // through their death handling.
+  virtual int DamageEntry(int att_num, int att_type, int is_fatal);
+  // The run's hero: this unit when it is the hero, else the scene's "Bottom" unit.
+  virtual Attribute* Hero();
+  // A draw of the run's random source in [min, max).
+  int Random(int min, int max) const;
+
   bool IsHero() const { return wtype == 1 && call_type == 0; }
   // The value of `tal` key K: the skill row K's num + num_lv × level, in single precision.
   float TalValue(const std::string& key) const;
@@ -177,20 +194,8 @@ class Attribute : public platform::Component {
 
   // The aura singleton's modifiers; zero without one.
   virtual AuraModifiers Aura() const { return {}; }
-  // Level of skill `id` in this unit's skill bar (the hero's), none when it is not there.
-  virtual std::optional<int> SkillBarLevel(int /*id*/) const { return std::nullopt; }
   // The node holding the buffs this unit carries; none without one.
   virtual platform::Node* BuffHolder() const { return nullptr; }
-  // `att_num` of buff `id` on this unit's buff holder, none when it carries no such buff.
-  virtual std::optional<float> BuffAmount(int id) const;
-  // Layers of buff `id` on this unit's buff holder, and their consumption (Buff.AddCeng).
-  virtual std::optional<int> BuffLayers(int id) const;
-  virtual void BuffAddCeng(int id, int num, int ctype);
-  // This unit's damage entry for hits without an attacker (reflections): enemies route it
-  // through their death handling.
-  virtual int DamageEntry(int att_num, int att_type, int is_fatal);
-  // The run's hero: this unit when it is the hero, else the scene's "Bottom" unit.
-  virtual Attribute* Hero();
   // The hero's top bar (attack, defence, life, energy), after HeroRef stored life and energy.
   virtual void ShowHeroBar() {}
 
@@ -201,7 +206,6 @@ class Attribute : public platform::Component {
   void ShowShieldBar();
   void PersistAllBut(std::initializer_list<std::string_view> skip);
   const Json* SkillRow(const std::string& id) const;
-  int Random(int min, int max) const;
   platform::Routine TextRoutine(std::string templ, platform::NodeHandle anchor, std::string text,
                                 int kind, float size, float delay);
 };

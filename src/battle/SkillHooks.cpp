@@ -1,0 +1,7 @@
+#include "battle/SkillHooks.h"
+
+namespace battle {
+
+SkillHooks* SkillHooks::installed = nullptr;
+
+}  // namespace battle

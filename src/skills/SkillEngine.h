@@ -1,0 +1,17 @@
+#pragma once
+#include "battle/SkillHooks.h"
+
+namespace skills {
+
+// The battle's hooks, dispatched to the effect registry: at each hook every row of that hook
+// acts, in the registry's order.
+class SkillEngine : public battle::SkillHooks {
+ public:
+  void OnHit(battle::Hook hook, battle::HitContext& hit) override;
+  void OnHeal(battle::Hook hook, battle::HealContext& heal) override;
+
+  // The one engine the app installs.
+  static SkillEngine& Instance();
+};
+
+}  // namespace skills
