@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <map>
@@ -9,8 +10,11 @@
 #include "TestWorld.h"
 #include "battle/Attribute.h"
 #include "battle/FloatText.h"
+#include "battle/SkillHooks.h"
 #include "core/Tool.h"
 #include "platform/Widgets.h"
+#include "skills/EffectRegistry.h"
+#include "skills/SkillEngine.h"
 
 using battle::Attribute;
 using platform::Json;
@@ -665,6 +669,84 @@ TEST_F(AttributeTest, FloatingTexts) {
   world->Seconds(0.3);
   EXPECT_EQ(v->life, 985);
   EXPECT_EQ(Texts(v).size(), 1u);
+}
+
+TEST_F(AttributeTest, AnEffectActsOnlyAtItsHook) {
+  using battle::Hook;
+  struct Case {
+    int id;
+    Hook home;
+    int wtype, call_type;
+    std::function<void(Unit&)> hold;
+  };
+  const Case cases[] = {
+      {9, Hook::kHitTaken, 1, 1, [](Unit& u) { u.tal["9"] = 2; }},
+      {555, Hook::kHitTaken, 1, 1, [](Unit& u) { u.tal["555"] = 1; }},
+      {324, Hook::kHitLanded, 1, 0, [](Unit& u) { u.skill_bar[324] = 2; }},
+      {340, Hook::kHitLanded, 1, 0, [](Unit& u) { u.buff_amount[340] = 7.9f; }},
+      {1, Hook::kHitLanded, 2, 1, [](Unit& u) { u.buff_layers[1] = 30; }},
+      {4, Hook::kShieldAbsorbed, 1, 1, [](Unit& u) { u.tal["4"] = 2; }},
+      {328, Hook::kOverheal, 1, 0, [](Unit& u) { u.skill_bar[328] = 1; }},
+      {67, Hook::kOverheal, 1, 0, [](Unit& u) { u.tal["67"] = 3; }},
+      {13, Hook::kShieldGain, 1, 0, [](Unit& u) { u.tal["13"] = 1; }},
+  };
+  for (const skills::EffectRow& row : skills::EffectRegistry::Rows())
+    EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases),
+                            [&](const Case& c) { return c.id == row.id; }))
+        << "no case for " << row.id;
+
+  const Hook hooks[] = {Hook::kHitTaken, Hook::kHitLanded, Hook::kShieldAbsorbed, Hook::kOverheal,
+                        Hook::kShieldGain};
+  skills::SkillEngine& engine = skills::SkillEngine::Instance();
+  for (const Case& c : cases) {
+    for (Hook hook : hooks) {
+      Unit* u = Spawn(c.wtype, c.call_type);
+      Unit* foe = Spawn();
+      c.hold(*u);
+      u->neng = 20;
+      battle::HitContext hit{*u, foe, 8, 100, false, 20};
+      battle::HealContext heal{*u, 1000, 1000};
+      engine.OnHit(hook, hit);
+      engine.OnHeal(hook, heal);
+      const bool seen = hit.immune || hit.damage != 100 || !foe->taken.empty() ||
+                        !u->ceng.empty() || heal.excess != 1000 || heal.cap != 1000 ||
+                        u->neng != 20 || u->shield != 0;
+      EXPECT_EQ(seen, hook == c.home) << "id " << c.id << " at hook " << static_cast<int>(hook);
+    }
+  }
+}
+
+TEST_F(AttributeTest, WithoutHooksNoSkillActs) {
+  struct Uninstalled {
+    battle::SkillHooks* kept = battle::SkillHooks::installed;
+    Uninstalled() { battle::SkillHooks::installed = nullptr; }
+    ~Uninstalled() { battle::SkillHooks::installed = kept; }
+  } uninstalled;
+
+  // The hero holds every id the pipeline knows; none of them acts.
+  Unit* hero = Spawn(1, 0);
+  Unit* foe = Spawn();
+  hero->tal = {{"555", 1}, {"4", 2}, {"67", 3}, {"13", 1}};
+  hero->skill_bar = {{324, 2}, {328, 1}};
+  hero->buff_amount[340] = 7.9f;
+  hero->shield = 30;
+  EXPECT_EQ(hero->Injury(100, 8, 1, foe, nullptr), 100);
+  EXPECT_EQ(hero->life, 930);
+  EXPECT_EQ(hero->shield, 0);
+  EXPECT_TRUE(foe->taken.empty());
+
+  hero->neng = 20;
+  hero->Treatment(5000);
+  EXPECT_EQ(hero->life, 1000);
+  EXPECT_EQ(hero->neng, 20);
+  EXPECT_EQ(hero->shield, 0);
+  hero->ShieldHandle(5000, 2);
+  EXPECT_EQ(hero->shield, 1000);
+
+  Unit* enemy = Spawn();
+  enemy->buff_layers[1] = 30;
+  EXPECT_EQ(enemy->Injury(50, 8, 1, nullptr, hero), 50);
+  EXPECT_TRUE(enemy->ceng.empty());
 }
 
 }  // namespace
