@@ -716,6 +716,35 @@ TEST_F(AttributeTest, AnEffectActsOnlyAtItsHook) {
   }
 }
 
+TEST_F(AttributeTest, ImmunityTalentsDrawInTheirOrder) {
+  // Each immunity talent held draws once before the dodge roll, until one made the hit immune;
+  // an immune hit rolls no dodge. A seed replays a run only while these counts hold.
+  struct Case {
+    Json tal;
+    int draws;
+  };
+  const Case cases[] = {{Json::object(), 1},
+                        {{{"9", 0}}, 2},
+                        {{{"9", 0}, {"555", 1}}, 2},
+                        {{{"9", 2}, {"555", 1}}, 1},
+                        {{{"555", 1}}, 1}};
+  platform::Random& random = world->engine->random();
+  for (const Case& c : cases) {
+    Unit* u = Spawn(1, 1);
+    u->tal = c.tal;
+    random.Seed(7);
+    u->Injury(100, 8, 1, nullptr, nullptr);
+    const uint64_t after = random.Next();
+    int draws = -1;
+    for (int k = 0; k <= 4 && draws < 0; ++k) {
+      random.Seed(7);
+      for (int i = 0; i < k; ++i) random.Range(1, 101);
+      if (random.Next() == after) draws = k;
+    }
+    EXPECT_EQ(draws, c.draws) << c.tal.dump();
+  }
+}
+
 TEST_F(AttributeTest, WithoutHooksNoSkillActs) {
   struct Uninstalled {
     battle::SkillHooks* kept = battle::SkillHooks::installed;
