@@ -29,7 +29,8 @@ int64_t Whole(double v) {
   return StaticRun::TruncSat(v);
 }
 
-bool HeroSide(const HitContext& hit) {
+// The hero itself (not a companion) hit by an attacker.
+bool HeroStruck(const HitContext& hit) {
   return hit.target.wtype == 1 && hit.target.call_type <= 0 && hit.attacker;
 }
 
@@ -45,7 +46,7 @@ void ChanceImmunity(const EffectRow& row, HitContext& hit) {
 // Skill `id` in the hero's bar sends num + num_lv × level percent of the hit back to the
 // attacker as damage of kind `param`.
 void ReflectShare(const EffectRow& row, HitContext& hit) {
-  if (!HeroSide(hit)) return;
+  if (!HeroStruck(hit)) return;
   const auto lv = hit.target.SkillBarLevel(row.id);
   if (!lv) return;
   const SkillDef* def = SkillBook::Current().Find(row.id);
@@ -57,7 +58,7 @@ void ReflectShare(const EffectRow& row, HitContext& hit) {
 
 // Buff `id` on the hero sends its amount back to the attacker as damage of kind `param`.
 void ReflectBuff(const EffectRow& row, HitContext& hit) {
-  if (!HeroSide(hit)) return;
+  if (!HeroStruck(hit)) return;
   const auto amount = hit.target.BuffAmount(row.id);
   if (!amount) return;
   const int back = StaticRun::TruncSat(*amount);
