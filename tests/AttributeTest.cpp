@@ -678,8 +678,13 @@ TEST_F(AttributeTest, AnEffectActsOnlyAtItsHook) {
     Hook home;
     int wtype, call_type;
     std::function<void(Unit&)> hold;
+    bool by_striker = false;  // held by the one striking, not by the unit hit
   };
   const Case cases[] = {
+      {523, Hook::kOrdinaryAttack, 2, 1, [](Unit& u) { u.tal["523"] = 1; }, true},
+      {527, Hook::kOrdinaryAttack, 2, 1, [](Unit& u) { u.tal["527"] = 1; }, true},
+      {539, Hook::kOrdinaryAttack, 2, 1, [](Unit& u) { u.tal["539"] = 1; }, true},
+      {540, Hook::kOrdinaryAttack, 2, 1, [](Unit& u) { u.tal["540"] = 1; }, true},
       {9, Hook::kHitTaken, 1, 1, [](Unit& u) { u.tal["9"] = 2; }},
       {555, Hook::kHitTaken, 1, 1, [](Unit& u) { u.tal["555"] = 1; }},
       {324, Hook::kHitLanded, 1, 0, [](Unit& u) { u.skill_bar[324] = 2; }},
@@ -695,24 +700,46 @@ TEST_F(AttributeTest, AnEffectActsOnlyAtItsHook) {
                             [&](const Case& c) { return c.id == row.id; }))
         << "no case for " << row.id;
 
-  const Hook hooks[] = {Hook::kHitTaken, Hook::kHitLanded, Hook::kShieldAbsorbed, Hook::kOverheal,
-                        Hook::kShieldGain};
+  const Hook hooks[] = {Hook::kOrdinaryAttack, Hook::kHitTaken, Hook::kHitLanded,
+                        Hook::kShieldAbsorbed, Hook::kOverheal, Hook::kShieldGain};
   skills::SkillEngine& engine = skills::SkillEngine::Instance();
   for (const Case& c : cases) {
     for (Hook hook : hooks) {
       Unit* u = Spawn(c.wtype, c.call_type);
       Unit* foe = Spawn();
-      c.hold(*u);
+      c.hold(c.by_striker ? *foe : *u);
       u->neng = 20;
       battle::HitContext hit{*u, foe, 8, 100, false, 20};
       battle::HealContext heal{*u, 1000, 1000};
       engine.OnHit(hook, hit);
       engine.OnHeal(hook, heal);
-      const bool seen = hit.immune || hit.damage != 100 || !foe->taken.empty() ||
-                        !u->ceng.empty() || heal.excess != 1000 || heal.cap != 1000 ||
-                        u->neng != 20 || u->shield != 0;
+      const bool seen = hit.immune || hit.damage != 100 || hit.att_type != 8 ||
+                        !foe->taken.empty() || !u->ceng.empty() || heal.excess != 1000 ||
+                        heal.cap != 1000 || u->neng != 20 || u->shield != 0;
       EXPECT_EQ(seen, hook == c.home) << "id " << c.id << " at hook " << static_cast<int>(hook);
     }
+  }
+}
+
+TEST_F(AttributeTest, OrdinaryAttackKindFollowsTheTalentHeldLast) {
+  // Of the talents that change an ordinary attack's kind, the one last in the striker's talent
+  // order decides, whatever the registry's order; other talents change nothing.
+  struct Case {
+    Json tal;
+    int kind;
+  };
+  const Case cases[] = {{Json::object(), 8},
+                        {{{"9", 1}}, 8},
+                        {{{"523", 1}}, 4},
+                        {{{"540", 1}, {"523", 1}}, 4},
+                        {{{"523", 1}, {"540", 1}}, 1},
+                        {{{"539", 1}, {"9", 1}, {"527", 2}}, 2},
+                        {{{"527", 1}, {"539", 1}, {"4", 1}}, 3}};
+  for (const Case& c : cases) {
+    Unit* striker = Spawn();
+    Unit* target = Spawn(1, 1);
+    striker->tal = c.tal;
+    EXPECT_EQ(striker->OrdinaryKind(*target), c.kind) << c.tal.dump();
   }
 }
 

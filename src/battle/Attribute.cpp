@@ -574,6 +574,12 @@ int Attribute::Random(int min, int max) const {
   return engine().random().Range(min, max);
 }
 
+int Attribute::OrdinaryKind(Attribute& target) {
+  HitContext hit{target, this, 8};
+  SkillHooks::Hit(Hook::kOrdinaryAttack, hit);
+  return hit.att_type;
+}
+
 int Attribute::DamageEntry(int att_num, int att_type, int is_fatal) {
   return Injury(att_num, att_type, is_fatal, nullptr, nullptr);
 }

@@ -53,6 +53,9 @@ class Attribute : public platform::Component {
   // The damage pipeline. `enemy` is the attacker of a player-side victim (reflections),
   // `user` the attacker of an enemy (unused here). Returns the damage before the shield.
   int Injury(int att_num, int attType, int is_fatal, Attribute* enemy, Attribute* user);
+  // The damage kind of this unit's ordinary attack on `target`: pure physical (8) unless a
+  // skill acting at kOrdinaryAttack changes it.
+  int OrdinaryKind(Attribute& target);
   void LifeDel(int lifenum, const std::string& lifetex);
   void Treatment(int att_num);
   // Type 1 absorbs, any other type adds up to the cap.

@@ -208,15 +208,9 @@ void Enemy::Ordinary() {
 void Enemy::OrdinaryRun() {
   AttRunLv* run = AttRunLv::Instance;
   if (!run) return;
-  int t = 8;
-  for (const auto& [key, lv] : tal.items()) {
-    if (key == "523") t = 4;
-    if (key == "527") t = 2;
-    if (key == "539") t = 3;
-    if (key == "540") t = 1;
-  }
   User* u = run->GetUser(1);
   if (!u) return;
+  const int t = OrdinaryKind(*u);
   int64_t A = 0, D = 0;
   if (HasTal("514")) {
     const Json* row = TableSkill("514");

@@ -8,6 +8,7 @@ class Attribute;
 // The moments of a turn at which skills, buffs and talents act on a stat block, in the order a
 // hit or a heal passes them.
 enum class Hook : uint8_t {
+  kOrdinaryAttack,  // an ordinary attack is about to be dealt: it may change its damage kind
   kHitTaken,        // a hit reaches a unit, before its dodge roll: it may make the hit immune
   kHitLanded,       // a hit of at least 1 got past the dodge, before the shield: it may change it
   kShieldAbsorbed,  // the shield took its part of the hit; `rest` goes on to life
@@ -16,7 +17,8 @@ enum class Hook : uint8_t {
 };
 
 // One hit on `target`, passed along the damage pipeline. `attacker` is the player-side victim's
-// attacker (null for enemies and for hits without one).
+// attacker (null for enemies and for hits without one); at kOrdinaryAttack it is the one
+// striking, whichever side it is on.
 struct HitContext {
   Attribute& target;
   Attribute* attacker = nullptr;

@@ -134,7 +134,7 @@ void User::Ordinary(Enemy& enemy) {
 
 void User::OrdinaryRun(Enemy& enemy) {
   const int64_t A = GetMaxAttr(3);
-  enemy.OrdinaryInjury(static_cast<int>(A), HasTal("523") ? 4 : 8, this, 0);
+  enemy.OrdinaryInjury(static_cast<int>(A), OrdinaryKind(enemy), this, 0);
   const float halo_fire = Halo::Instance ? Halo::Instance->user_ordinary_res2 : 0.0f;
   const int add_ons[][2] = {
       {StaticRun::Sat(A * ordinary_res1 / 100), 1},

@@ -34,6 +34,31 @@ bool HeroStruck(const HitContext& hit) {
   return hit.target.wtype == 1 && hit.target.call_type <= 0 && hit.attacker;
 }
 
+void OrdinaryKind(const EffectRow& row, HitContext& hit);
+
+// Whether `unit` holds, after talent `key` in its talent order, another talent that changes
+// the kind of its ordinary attack.
+bool LaterKindHeld(const Attribute& unit, const std::string& key) {
+  bool after = false;
+  for (const auto& [k, v] : unit.tal.items()) {
+    if (after && std::ranges::any_of(EffectRegistry::Rows(), [&](const EffectRow& r) {
+          const HitEffect* f = std::get_if<HitEffect>(&r.effect);
+          return f && *f == OrdinaryKind && Key(r) == k;
+        }))
+      return true;
+    if (k == key) after = true;
+  }
+  return false;
+}
+
+// Talent `id` of the striker makes its ordinary attack of kind `param`. Of several such
+// talents, the one held last in the striker's talent order decides.
+void OrdinaryKind(const EffectRow& row, HitContext& hit) {
+  const std::string key = Key(row);
+  if (!hit.attacker || !hit.attacker->HasTal(key) || LaterKindHeld(*hit.attacker, key)) return;
+  hit.att_type = row.param;
+}
+
 // Talent `id`: its value in percent is the chance that a hit does nothing. Once one talent
 // made the hit immune, the next draws nothing.
 void ChanceImmunity(const EffectRow& row, HitContext& hit) {
@@ -113,11 +138,18 @@ void ShieldCap(const EffectRow& row, HealContext& heal) {
 
 // Within a hook, rows act in the order written.
 const EffectRow kRows[] = {
-    {9, Hook::kHitTaken, ChanceImmunity},     {555, Hook::kHitTaken, ChanceImmunity},
+    {523, Hook::kOrdinaryAttack, OrdinaryKind, 4},  // frost
+    {527, Hook::kOrdinaryAttack, OrdinaryKind, 2},  // poison
+    {539, Hook::kOrdinaryAttack, OrdinaryKind, 3},  // fire
+    {540, Hook::kOrdinaryAttack, OrdinaryKind, 1},  // lightning
+    {9, Hook::kHitTaken, ChanceImmunity},
+    {555, Hook::kHitTaken, ChanceImmunity},
     {324, Hook::kHitLanded, ReflectShare, 4},  // frost
     {340, Hook::kHitLanded, ReflectBuff, 3},   // fire
-    {1, Hook::kHitLanded, LayerAbsorb},       {4, Hook::kShieldAbsorbed, Thorns, 6},
-    {328, Hook::kOverheal, OverhealToEnergy}, {67, Hook::kOverheal, OverhealToShield},
+    {1, Hook::kHitLanded, LayerAbsorb},
+    {4, Hook::kShieldAbsorbed, Thorns, 6},
+    {328, Hook::kOverheal, OverhealToEnergy},
+    {67, Hook::kOverheal, OverhealToShield},
     {13, Hook::kShieldGain, ShieldCap, 2},
 };
 
