@@ -71,6 +71,7 @@ struct Unit : Attribute {
   std::map<int, int> buff_layers;
   std::vector<std::tuple<int, int, int>> taken;  // hits through the damage entry
   std::vector<std::tuple<int, int, int>> ceng;   // buff layer consumption
+  std::vector<std::tuple<int, int, int, int>> self_buffs;
   int hero_bar = 0, own_labels = 0;
 
   battle::AuraModifiers Aura() const override { return aura; }
@@ -87,6 +88,9 @@ struct Unit : Attribute {
     return it == buff_layers.end() ? std::nullopt : std::optional<int>(it->second);
   }
   void BuffAddCeng(int id, int num, int ctype) override { ceng.emplace_back(id, num, ctype); }
+  void BuffSelf(int id, int ico, int type, int turns) override {
+    self_buffs.emplace_back(id, ico, type, turns);
+  }
   int DamageEntry(int a, int t, int f) override {
     taken.emplace_back(a, t, f);
     return Attribute::DamageEntry(a, t, f);
@@ -691,6 +695,11 @@ TEST_F(AttributeTest, AnEffectActsOnlyAtItsHook) {
       {340, Hook::kHitLanded, 1, 0, [](Unit& u) { u.buff_amount[340] = 7.9f; }},
       {1, Hook::kHitLanded, 2, 1, [](Unit& u) { u.buff_layers[1] = 30; }},
       {4, Hook::kShieldAbsorbed, 1, 1, [](Unit& u) { u.tal["4"] = 2; }},
+      {520, Hook::kHitSettled, 2, 1,
+       [](Unit& u) {
+         u.tal["520"] = 1;
+         u.life = 1;
+       }},
       {328, Hook::kOverheal, 1, 0, [](Unit& u) { u.skill_bar[328] = 1; }},
       {67, Hook::kOverheal, 1, 0, [](Unit& u) { u.tal["67"] = 3; }},
       {13, Hook::kShieldGain, 1, 0, [](Unit& u) { u.tal["13"] = 1; }},
@@ -700,8 +709,9 @@ TEST_F(AttributeTest, AnEffectActsOnlyAtItsHook) {
                             [&](const Case& c) { return c.id == row.id; }))
         << "no case for " << row.id;
 
-  const Hook hooks[] = {Hook::kOrdinaryAttack, Hook::kHitTaken, Hook::kHitLanded,
-                        Hook::kShieldAbsorbed, Hook::kOverheal, Hook::kShieldGain};
+  const Hook hooks[] = {Hook::kOrdinaryAttack, Hook::kHitTaken,   Hook::kHitLanded,
+                        Hook::kShieldAbsorbed, Hook::kHitSettled, Hook::kOverheal,
+                        Hook::kShieldGain};
   skills::SkillEngine& engine = skills::SkillEngine::Instance();
   for (const Case& c : cases) {
     for (Hook hook : hooks) {
@@ -715,7 +725,8 @@ TEST_F(AttributeTest, AnEffectActsOnlyAtItsHook) {
       engine.OnHeal(hook, heal);
       const bool seen = hit.immune || hit.damage != 100 || hit.att_type != 8 ||
                         !foe->taken.empty() || !u->ceng.empty() || heal.excess != 1000 ||
-                        heal.cap != 1000 || u->neng != 20 || u->shield != 0;
+                        heal.cap != 1000 || u->neng != 20 || u->shield != 0 ||
+                        !u->self_buffs.empty();
       EXPECT_EQ(seen, hook == c.home) << "id " << c.id << " at hook " << static_cast<int>(hook);
     }
   }
@@ -740,6 +751,32 @@ TEST_F(AttributeTest, OrdinaryAttackKindFollowsTheTalentHeldLast) {
     Unit* target = Spawn(1, 1);
     striker->tal = c.tal;
     EXPECT_EQ(striker->OrdinaryKind(*target), c.kind) << c.tal.dump();
+  }
+}
+
+TEST_F(AttributeTest, LowLifeTalentIsSpentOnceAtItsThreshold) {
+  // Talent 520 gives its buff when a hit leaves the unit alive at or below a fifth of its
+  // maximum life, once: the talent is spent.
+  struct Case {
+    int life;
+    bool given;
+  };
+  const Case cases[] = {{21, false}, {20, true}, {1, true}, {0, false}, {-5, false}};
+  skills::SkillEngine& engine = skills::SkillEngine::Instance();
+  for (const Case& c : cases) {
+    Unit* u = Spawn();
+    u->max_life = 100;
+    u->life = c.life;
+    u->tal["520"] = 1;
+    battle::HitContext hit{*u, nullptr, 8, 10};
+    engine.OnHit(battle::Hook::kHitSettled, hit);
+    engine.OnHit(battle::Hook::kHitSettled, hit);
+    ASSERT_EQ(u->GetMaxAttr(1), 100);
+    EXPECT_EQ(u->self_buffs.size(), c.given ? 1u : 0u) << c.life;
+    EXPECT_EQ(u->HasTal("520"), !c.given) << c.life;
+    if (c.given) {
+      EXPECT_EQ(u->self_buffs[0], std::make_tuple(520, 360, 3, 3));
+    }
   }
 }
 

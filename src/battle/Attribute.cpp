@@ -648,4 +648,9 @@ void Attribute::BuffAddCeng(int id, int num, int ctype) {
   if (Buff* b = Buff::Find(BuffHolder(), id)) b->AddCeng(num, ctype);
 }
 
+void Attribute::BuffSelf(int id, int ico, int type, int turns) {
+  if (platform::Node* holder = BuffHolder())
+    Buff::BuffAdd(id, ico, type, holder, this, nullptr, turns, 0, 0, 0, 0);
+}
+
 }  // namespace battle

@@ -112,6 +112,9 @@ class Attribute : public platform::Component {
   // Layers of buff `id` on this unit's buff holder, and their consumption (Buff.AddCeng).
   virtual std::optional<int> BuffLayers(int id) const;
   virtual void BuffAddCeng(int id, int num, int ctype);
+  // Buff `id` with icon `ico` and kind `type` for `turns` turns on this unit's buff holder, cast
+  // by the unit itself.
+  virtual void BuffSelf(int id, int ico, int type, int turns);
   // This unit's damage entry for hits without an attacker (reflections): enemies route it
   // through their death handling.
   virtual int DamageEntry(int att_num, int att_type, int is_fatal);

@@ -6,6 +6,7 @@
 #include "battle/Buff.h"
 #include "battle/Halo.h"
 #include "battle/RunLater.h"
+#include "battle/SkillHooks.h"
 #include "battle/StaticRun.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
@@ -275,14 +276,8 @@ std::pair<int, int> Enemy::GetInjury(int att_num, int type, int is_fatal, User* 
   if (!node() || !node()->Shown()) return {0, 0};
   const int d = Injury(att_num, type, is_fatal, nullptr, user);
   UserRef();
-  if (HasTal("520") && life > 0) {
-    const int max = GetMaxAttr(1);
-    const int64_t pct = max > 0 ? static_cast<int64_t>(life) * 100 / max : 0;
-    if (pct <= 20) {
-      tal.erase("520");
-      Buff::BuffAdd(520, 360, 3, DeBuffRow(), this, nullptr, 3, 0, 0, 0, 0);
-    }
-  }
+  HitContext hit{*this, nullptr, type, d};
+  SkillHooks::Hit(Hook::kHitSettled, hit);
   int died = 0;
   if (life <= 0 && isoverdie == 0) {
     isoverdie = 1;

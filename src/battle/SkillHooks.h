@@ -12,6 +12,7 @@ enum class Hook : uint8_t {
   kHitTaken,        // a hit reaches a unit, before its dodge roll: it may make the hit immune
   kHitLanded,       // a hit of at least 1 got past the dodge, before the shield: it may change it
   kShieldAbsorbed,  // the shield took its part of the hit; `rest` goes on to life
+  kHitSettled,      // the hit went through the unit's pipeline, before its death is handled
   kOverheal,        // a heal went past maximum life; `excess` is the part above it
   kShieldGain,      // a shield is being added; `cap` is its ceiling
 };

@@ -110,6 +110,19 @@ void Thorns(const EffectRow& row, HitContext& hit) {
   if (thorns >= 1) hit.attacker->DamageEntry(thorns, row.param, 1);
 }
 
+// Talent `id`: once the unit, still alive, is at or below `param` percent of its maximum life,
+// the talent is spent and the unit gives itself buff `id`.
+void LowLifeBuff(const EffectRow& row, HitContext& hit) {
+  Attribute& unit = hit.target;
+  const std::string key = Key(row);
+  if (!unit.HasTal(key) || unit.life <= 0) return;
+  const int max = unit.GetMaxAttr(1);
+  const int64_t pct = max > 0 ? static_cast<int64_t>(unit.life) * 100 / max : 0;
+  if (pct > row.param) return;
+  unit.tal.erase(key);
+  unit.BuffSelf(row.id, row.grant.ico, row.grant.type, row.grant.turns);
+}
+
 // Skill `id` in the hero's bar turns overheal into energy, as far as the bar has room.
 void OverhealToEnergy(const EffectRow& row, HealContext& heal) {
   Attribute& unit = heal.target;
@@ -148,6 +161,7 @@ const EffectRow kRows[] = {
     {340, Hook::kHitLanded, ReflectBuff, 3},   // fire
     {1, Hook::kHitLanded, LayerAbsorb},
     {4, Hook::kShieldAbsorbed, Thorns, 6},
+    {520, Hook::kHitSettled, LowLifeBuff, 20, {360, 3, 3}},
     {328, Hook::kOverheal, OverhealToEnergy},
     {67, Hook::kOverheal, OverhealToShield},
     {13, Hook::kShieldGain, ShieldCap, 2},

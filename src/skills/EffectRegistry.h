@@ -18,7 +18,11 @@ struct EffectRow {
   int id = 0;  // skill, buff or talent id
   battle::Hook hook{};
   std::variant<HitEffect, HealEffect> effect;
-  int param = 0;  // the family's own number: a damage kind, a factor
+  int param = 0;  // the family's own number: a damage kind, a factor, a life percentage
+  // The buff a family gives, for the families that give one.
+  struct Grant {
+    int ico = 0, type = 0, turns = 0;
+  } grant{};
 };
 
 // The effects of skills, buffs and talents by id, in the order they act at a hook.
