@@ -735,22 +735,27 @@ TEST_F(AttributeTest, AnEffectActsOnlyAtItsHook) {
 TEST_F(AttributeTest, OrdinaryAttackKindFollowsTheTalentHeldLast) {
   // Of the talents that change an ordinary attack's kind, the one last in the striker's talent
   // order decides, whatever the registry's order; other talents change nothing.
+  // The player's side knows only frost (523), wherever it stands.
   struct Case {
     Json tal;
-    int kind;
+    int kind;       // of an enemy
+    int hero_kind;  // of the player's side
   };
-  const Case cases[] = {{Json::object(), 8},
-                        {{{"9", 1}}, 8},
-                        {{{"523", 1}}, 4},
-                        {{{"540", 1}, {"523", 1}}, 4},
-                        {{{"523", 1}, {"540", 1}}, 1},
-                        {{{"539", 1}, {"9", 1}, {"527", 2}}, 2},
-                        {{{"527", 1}, {"539", 1}, {"4", 1}}, 3}};
+  const Case cases[] = {{Json::object(), 8, 8},
+                        {{{"9", 1}}, 8, 8},
+                        {{{"523", 1}}, 4, 4},
+                        {{{"540", 1}, {"523", 1}}, 4, 4},
+                        {{{"523", 1}, {"540", 1}}, 1, 4},
+                        {{{"539", 1}, {"9", 1}, {"527", 2}}, 2, 8},
+                        {{{"527", 1}, {"539", 1}, {"4", 1}}, 3, 8}};
   for (const Case& c : cases) {
     Unit* striker = Spawn();
     Unit* target = Spawn(1, 1);
     striker->tal = c.tal;
     EXPECT_EQ(striker->OrdinaryKind(*target), c.kind) << c.tal.dump();
+    Unit* hero_side = Spawn(1, 1);
+    hero_side->tal = c.tal;
+    EXPECT_EQ(hero_side->OrdinaryKind(*Spawn()), c.hero_kind) << c.tal.dump();
   }
 }
 

@@ -51,12 +51,16 @@ bool LaterKindHeld(const Attribute& unit, const std::string& key) {
   return false;
 }
 
-// Talent `id` of the striker makes its ordinary attack of kind `param`. Of several such
-// talents, the one held last in the striker's talent order decides.
+// Talent `id` of the striker makes its ordinary attack of kind `param`. An enemy walks its
+// talents and the one held last decides; the player's side knows only frost (523).
 void OrdinaryKind(const EffectRow& row, HitContext& hit) {
   const std::string key = Key(row);
-  if (!hit.attacker || !hit.attacker->HasTal(key) || LaterKindHeld(*hit.attacker, key)) return;
-  hit.att_type = row.param;
+  if (!hit.attacker || !hit.attacker->HasTal(key)) return;
+  if (hit.attacker->wtype == 1) {
+    if (row.id == 523) hit.att_type = row.param;
+    return;
+  }
+  if (!LaterKindHeld(*hit.attacker, key)) hit.att_type = row.param;
 }
 
 // Talent `id`: its value in percent is the chance that a hit does nothing. Once one talent
