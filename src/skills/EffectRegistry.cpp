@@ -40,7 +40,9 @@ void OrdinaryKind(const EffectRow& row, HitContext& hit);
 // the kind of its ordinary attack.
 bool LaterKindHeld(const Attribute& unit, const std::string& key) {
   bool after = false;
-  for (const auto& [k, v] : unit.tal.items()) {
+  for (auto it = unit.tal.begin(); it != unit.tal.end(); ++it) {
+    // A plain name: clang 14 cannot capture a structured binding in a lambda.
+    const std::string& k = it.key();
     if (after && std::ranges::any_of(EffectRegistry::Rows(), [&](const EffectRow& r) {
           const HitEffect* f = std::get_if<HitEffect>(&r.effect);
           return f && *f == OrdinaryKind && Key(r) == k;
