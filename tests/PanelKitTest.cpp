@@ -279,19 +279,14 @@ TEST_F(BackpackDrag, SwipesTurnPagesAndAreNeverTaps) {
 }
 
 TEST(HeadlessKit, DragOpenAndFieldsCommands) {
-  TempData dir;
-  dir.Write("script.txt",
-            "frames 5\ntap Home/Tabs/EquipBtn\nwait 0.6\ndrag Equips/Bottom/Backs -200 0\n"
-            "text Equips/Nums/Num\ndrag Equips/Bottom/Backs 5 0\ntext Equips/Nums/Num\n"
-            "drag Equips/Bottom/Backs left\ndrag Equips/Close/Nope 1 1\n"
-            "open TalkSelect\ntext TalkSelect/Box/Text\nopen Nope\nfields Grid\n");
-  const std::string cmd = std::string(RPG_GAME_BIN) + " --headless --seed 3 --script " +
-                          dir.Root() + "/script.txt 2>/dev/null";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 1);
+  int status = 0;
+  const std::string out = RunGame(
+      "frames 5\ntap Home/Tabs/EquipBtn\nwait 0.6\ndrag Equips/Bottom/Backs -200 0\n"
+      "text Equips/Nums/Num\ndrag Equips/Bottom/Backs 5 0\ntext Equips/Nums/Num\n"
+      "drag Equips/Bottom/Backs left\ndrag Equips/Close/Nope 1 1\n"
+      "open TalkSelect\ntext TalkSelect/Box/Text\nopen Nope\nfields Grid\n",
+      &status);
+  EXPECT_EQ(status, 1);
   EXPECT_EQ(out,
             "2/5\n2/5\nerror: drag needs a path and two distances\n"
             "error: drag Equips/Close/Nope: no such node\n是否确定？\n"

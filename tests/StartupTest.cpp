@@ -212,20 +212,6 @@ TEST_F(EquipScreen, WornTilesAndEnhancementButtons) {
   EXPECT_EQ(Tile("Equips/Top/4/Eq")->type, 1) << "eq_mer 2 shows the mercenary's items";
 }
 
-// The driver as reviewers and scripts use it.
-std::string RunGame(const std::string& script, int* status) {
-  TempData dir;
-  dir.Write("script.txt", script);
-  const std::string cmd = std::string(RPG_GAME_BIN) + " --headless --seed 3 --script " +
-                          dir.Root() + "/script.txt 2>/dev/null";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  *status = WEXITSTATUS(pclose(pipe));
-  return out;
-}
-
 TEST(HeadlessDriver, PlaysLikeAPlayer) {
   int status = -1;
   const std::string out = RunGame(

@@ -185,9 +185,9 @@ void Engine::LoadComponents(Node& node, const Json& desc, const std::string& whe
     Component* c = node.AddComponent(entry->second.factory());
     if (const Fields* declared = entry->second.fields) {
       declared->Apply(*c, fields, type, where);
-      for (const Fields::Spec& spec : declared->specs())
-        if (spec.actions)
-          if (std::string problem = spec.actions->Problem(*this, spec.kind(*c)); !problem.empty())
+      for (const Fields::Declaration& field : declared->declarations())
+        if (field.actions)
+          if (std::string problem = field.actions->Problem(*this, field.kind(*c)); !problem.empty())
             LogError(problem + where);
       c->Loaded();
       continue;

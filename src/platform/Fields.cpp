@@ -14,16 +14,16 @@ std::string ColorText(Color c) {
 
 void Fields::Apply(Component& c, const Json& data, const std::string& component,
                    const std::string& where) const {
-  for (const Spec& spec : specs_) {
-    auto it = data.find(spec.key);
+  for (const Declaration& field : declarations_) {
+    auto it = data.find(field.key);
     const Json* value = it == data.end() ? nullptr : &*it;
-    if (!spec.load(c, value))
-      LogError("field \"" + spec.key + "\" of " + component + " should be " + spec.type + where);
+    if (!field.load(c, value))
+      LogError("field \"" + field.key + "\" of " + component + " should be " + field.type + where);
   }
   for (auto it = data.begin(); it != data.end(); ++it) {
     if (it.key() == "component") continue;
     bool known = false;
-    for (const Spec& spec : specs_) known = known || spec.key == it.key();
+    for (const Declaration& field : declarations_) known = known || field.key == it.key();
     if (!known) LogError("unknown field \"" + it.key() + "\" of " + component + where);
   }
 }
@@ -35,8 +35,8 @@ const Fields& NoFields() {
 
 Json Fields::Describe() const {
   Json out = Json::array();
-  for (const Spec& spec : specs_)
-    out.push_back({{"field", spec.key}, {"type", spec.type}, {"default", spec.fallback}});
+  for (const Declaration& field : declarations_)
+    out.push_back({{"field", field.key}, {"type", field.type}, {"default", field.fallback}});
   return out;
 }
 

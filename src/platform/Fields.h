@@ -72,7 +72,7 @@ std::string ColorText(Color c);
 // driver lists them (`fields NAME`).
 class Fields {
  public:
-  struct Spec {
+  struct Declaration {
     std::string key;
     std::string type;
     Json fallback;
@@ -94,28 +94,30 @@ class Fields {
     } else {
       doc = def;
     }
-    Spec spec;
-    spec.key = key;
-    spec.type = FieldTypeName<T>();
-    spec.fallback = std::move(doc);
-    spec.load = [member, def](Component& c, const Json* value) {
+    Declaration field;
+    field.key = key;
+    field.type = FieldTypeName<T>();
+    field.fallback = std::move(doc);
+    field.load = [member, def](Component& c, const Json* value) {
       T& m = static_cast<C&>(c).*member;
       m = def;
       return !value || ReadField(*value, m);
     };
-    specs_.push_back(std::move(spec));
+    declarations_.push_back(std::move(field));
     return *this;
   }
   // A whole-number field naming a tap action of `actions` (Settings/actions.json).
   template <class C>
   Fields& Kind(const char* key, int C::*member, int fallback, const ActionsBase& actions) {
     Add(key, member, fallback);
-    specs_.back().actions = &actions;
-    specs_.back().kind = [member](const Component& c) { return static_cast<const C&>(c).*member; };
+    declarations_.back().actions = &actions;
+    declarations_.back().kind = [member](const Component& c) {
+      return static_cast<const C&>(c).*member;
+    };
     return *this;
   }
 
-  const std::vector<Spec>& specs() const { return specs_; }
+  const std::vector<Declaration>& declarations() const { return declarations_; }
   // Loads `data` into `c`; every problem is logged with `where` ("of Image in FILE at PATH").
   void Apply(Component& c, const Json& data, const std::string& component,
              const std::string& where) const;
@@ -123,7 +125,7 @@ class Fields {
   Json Describe() const;
 
  private:
-  std::vector<Spec> specs_;
+  std::vector<Declaration> declarations_;
 };
 
 // The declaration of a component that takes no fields.

@@ -191,6 +191,16 @@ Player Service::Register(const std::string& name, const std::string& save) {
   return {name, f[1]};
 }
 
+std::vector<Player> Service::FundedGuests(int n) {
+  std::vector<Player> players;
+  for (int i = 0; i < n; ++i) {
+    players.push_back(Guest());
+    Credit(players.back(), "masonry", 2000);
+    Credit(players.back(), "talent", 100);
+  }
+  return players;
+}
+
 void Service::Credit(const Player& p, const std::string& currency, int64_t amount) {
   auto conn = service->pool().Acquire();
   if (!gs::AdminCredit(*conn, p.name, currency, amount, clock.Now())) {

@@ -76,6 +76,8 @@ class Service {
   Player Guest(const std::string& save = kSave);
   Player Register(const std::string& name, const std::string& save = kSave);
   void Credit(const Player& p, const std::string& currency, int64_t amount);
+  // `n` guests holding 2000 premium and 100 stones each, for the ledger races.
+  std::vector<Player> FundedGuests(int n);
 
   int64_t Balance(const Player& p, const std::string& currency);
   int64_t LedgerSum(const Player& p, const std::string& currency);

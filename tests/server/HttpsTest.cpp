@@ -161,14 +161,9 @@ TEST_P(Https, GarbageAndOversizedRequestsAreRefusedAndTheServerLivesOn) {
 // with its own connections and writer as two processes would have: only refusals, and every
 // ledger adds up to its balance and to what the clients were told.
 TEST_P(Https, ConcurrentCreditsAndDebitsKeepTheLedgerExact) {
-  std::vector<Player> players;
+  const std::vector<Player> players = s.FundedGuests(5);
   std::vector<HammerAccount> accounts;
-  for (int i = 0; i < 5; ++i) {
-    players.push_back(s.Guest());
-    s.Credit(players.back(), "masonry", 2000);
-    s.Credit(players.back(), "talent", 100);
-    accounts.push_back({players.back().name, players.back().token});
-  }
+  for (const Player& p : players) accounts.push_back({p.name, p.token});
   double seconds = 4;
   if (const char* env = std::getenv("SERVER_HAMMER_SECONDS")) seconds = std::atof(env);
   auto other_db = gs::Database::Open(s.db_spec);

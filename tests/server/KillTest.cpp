@@ -69,14 +69,9 @@ class Kill : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(Kill, SigkillMidBurstKeepsEveryLedgerEqualToItsBalance) {
-  std::vector<Player> players;
+  const std::vector<Player> players = s.FundedGuests(5);
   std::vector<HammerAccount> accounts;
-  for (int i = 0; i < 5; ++i) {
-    players.push_back(s.Guest());
-    s.Credit(players.back(), "masonry", 2000);
-    s.Credit(players.back(), "talent", 100);
-    accounts.push_back({players.back().name, players.back().token});
-  }
+  for (const Player& p : players) accounts.push_back({p.name, p.token});
   pid_t pid = Start();
   ASSERT_NE(port_, 0);
   std::string ca = s.dir.path() + "/tls/cert.pem";
