@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 
+#include "RunGame.h"
 #include "TestWorld.h"
 #include "battle/StaticUser.h"
 #include "core/Home.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "RunGame.h"
 #include "TestWorld.h"
 #include "core/Home.h"
 #include "core/HomeLogin.h"

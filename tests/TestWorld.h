@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,21 +57,6 @@ class LogCapture {
     return lines;
   }
 };
-
-// The game binary run headless on `script`, as reviewers and scripts use it: its output, and its
-// exit status in `status`.
-inline std::string RunGame(const std::string& script, int* status) {
-  TempData dir;
-  dir.Write("script.txt", script);
-  const std::string cmd = std::string(RPG_GAME_BIN) + " --headless --seed 3 --script " +
-                          dir.Root() + "/script.txt 2>/dev/null";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  *status = WEXITSTATUS(pclose(pipe));
-  return out;
-}
 
 // The real engine on an in-memory store, stepping game time by hand.
 struct TestWorld {
