@@ -22,6 +22,7 @@ namespace battle {
 using platform::Node;
 
 AttRunLv* AttRunLv::Instance = nullptr;
+RunSkills::Factory RunSkills::factory = nullptr;
 
 namespace {
 
@@ -230,7 +231,13 @@ void AttRunLv::MercenaryTurn() {
 }
 
 Node* AttRunLv::SkillBar() const {
-  return engine().Scene()->FindOrNull("Skills");
+  return engine().Scene()->FindOrNull("Bottom/SkillBtn/Skills");
+}
+
+RunSkills& AttRunLv::Skills() {
+  if (!skills_)
+    skills_ = RunSkills::factory ? RunSkills::factory(*this) : std::make_unique<RunSkills>();
+  return *skills_;
 }
 
 void AttRunLv::UserRef() {
@@ -329,7 +336,7 @@ void AttRunLv::CacheUser(const Json& /*user*/, const Json& systemUser) {
   if (!hreo) return;
   hreo->SetPortrait("Img/Bg/User/" + h);
   hreo->CacheGo();
-  later::CacheSkill(*hreo, store.GetString("skill"));
+  Skills().CacheSkill(*hreo);
   Buff::CacheBuffs(hreo->BuffRow(), hreo);
   // The stored shield came back with the other stats: show it, add nothing.
   hreo->ShieldHandle(0, 2);
@@ -386,7 +393,8 @@ void AttRunLv::CreateMerRun(User& use, const Json& systemUser, int cutype) {
 
 void AttRunLv::SaveSkill(User& user, const Json& skills) {
   if (!skills.is_object()) return;
-  for (const auto& [id, lv] : skills.items()) later::AddSkill(user, id, TableInt(lv, 1));
+  for (const auto& [id, lv] : skills.items())
+    Skills().AddSkill(user, TableInt(Json(id)), TableInt(lv, 1));
 }
 
 int AttRunLv::AddExp(Json& systemUser, int64_t exp, const std::string& user_id, int exptype) {
@@ -424,7 +432,7 @@ void AttRunLv::EnemyAutomaticRun(Enemy& enemy) {
   const core::StaticSave::View skillauto = core::StaticSave::Peek(engine().store(), "skillauto");
   int armed = 0;
   // An untargeted skill is the whole turn: the enemies do not answer it.
-  if (later::AutoSkill(SkillBar(), skillauto ? *skillauto : none, armed)) return;
+  if (Skills().AutoSkill(skillauto ? *skillauto : none, armed)) return;
   if (armed > 0) attSkillid = armed;
   enemy.ClickRun();
 }

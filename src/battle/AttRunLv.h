@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "battle/RunSkills.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
 #include "platform/Json.h"
@@ -71,6 +73,9 @@ class AttRunLv : public platform::Component {
   // Companions of the holder "Users" in order.
   std::vector<User*> Companions() const;
   platform::Node* SkillBar() const;
+  // The run's skill system, made at the first call (RunSkills::factory, or one that casts
+  // nothing).
+  RunSkills& Skills();
   // Shows or hides the four slots.
   void ShowSlots(bool shown);
   // Plays an effect animation at a node (a short-lived marker on the node).
@@ -101,6 +106,7 @@ class AttRunLv : public platform::Component {
   void SetBar(const std::string& path, int64_t num, int64_t max);
   platform::Routine AnimRoutine(platform::NodeHandle node);
 
+  std::unique_ptr<RunSkills> skills_;
   float load_fill_ = 0;
   std::string load_image_ = "Top/Automatic/Load";
 };

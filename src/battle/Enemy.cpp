@@ -167,7 +167,7 @@ void Enemy::ClickRun() {
   User* hero = run->Hero();
   if (!hero) return;
   AttRun(1);
-  later::SkillTimeDel(run->SkillBar(), *this);
+  run->Skills().SkillTimeDel(*this);
   run->MercenaryTurn();
   std::string anim = "Anim/Buff/1";
   if (run->attSkillid <= 0) {
@@ -175,7 +175,7 @@ void Enemy::ClickRun() {
   } else {
     if (const Json* row = TableSkill(std::to_string(run->attSkillid)))
       anim = row->value("anim", anim);
-    later::GetWzSkill(run->SkillBar(), run->attSkillid, *this);
+    run->Skills().GetWzSkill(run->attSkillid, *this);
     run->attSkillid = 0;
     if (Node* des = engine().Scene()->FindOrNull("SkillDes")) des->SetShown(false);
   }
@@ -189,7 +189,7 @@ void Enemy::ClickRun() {
   if (!run->RunOn()) return;
   run->IsAtt();
   if (!run->RunOn()) return;
-  if (auto lv = later::SkillBarLevel(323))
+  if (auto lv = run->Skills().SkillBarLevel(323))
     if (const Json* row = TableSkill("323")) {
       vulnerability = StaticRun::Sat(
           static_cast<int64_t>(vulnerability) + TableInt(row->value("num", Json(0))) +
@@ -225,7 +225,7 @@ void Enemy::OrdinaryRun() {
     if (HasTal("515")) {
       const Json* row = TableSkill("515");
       const float chance = row ? RowValue(*row, TableInt(tal["515"])) : 0.0f;
-      if (static_cast<float>(Draw(1, 101)) <= chance) later::LengthenCooldowns(run->SkillBar());
+      if (static_cast<float>(Draw(1, 101)) <= chance) run->Skills().LengthenCooldowns(1);
     }
     A = GetMaxAttr(3);
     D = u->OrdinaryInjury(static_cast<int>(A), t, *this);
@@ -301,7 +301,7 @@ platform::Routine Enemy::RunDie(uint64_t generation) {
 void Enemy::AfterDeath() {
   AttRunLv& run = *AttRunLv::Instance;
   platform::Store& store = engine().store();
-  later::EnemyDieSkill(*this);
+  if (AttRunLv* run = AttRunLv::Instance) run->Skills().EnemyDieSkill(*this);
   DieSkill();
   store.AddInt("lvnum", 1);
   const User* hero = run.Hero();

@@ -70,7 +70,8 @@ void User::SetPortrait(const std::string& sprite) {
 }
 
 std::optional<int> User::SkillBarLevel(int id) const {
-  return IsHero() ? later::SkillBarLevel(id) : std::nullopt;
+  AttRunLv* run = AttRunLv::Instance;
+  return IsHero() && run ? run->Skills().SkillBarLevel(id) : std::nullopt;
 }
 
 void User::InitializationGo(const Json& userjob) {
@@ -161,7 +162,9 @@ void User::ActiveSkillRun(Enemy& enemy) {
       if (!row) continue;
       if (TableInt(row->value("type", Json(0))) == 3 && row->contains("anim") && run)
         run->PlayAnim((*row)["anim"].get<std::string>(), enemy.node());
-      later::SkillClickRun(*row, TableInt(rec.value("lv", Json(1))), *this, id, enemy);
+      if (run)
+        run->Skills().SkillClickRun(TableInt(Json(id)), TableInt(rec.value("lv", Json(1))), *this,
+                                    &enemy);
       continue;
     }
     if (rec.contains("anim") && run && node())
@@ -190,8 +193,10 @@ void User::PassiveSkillRun(Enemy& enemy) {
   for (const auto& [id, rec] : skills.items()) {
     const int r = Draw(1, 101);
     if (TableInt(rec.value("rand", Json(0))) < r) continue;
-    if (const Json* row = TableSkill(id))
-      later::SkillClickRun(*row, TableInt(rec.value("lv", Json(1))), *this, id, enemy);
+    AttRunLv* run = AttRunLv::Instance;
+    if (run && TableSkill(id))
+      run->Skills().SkillClickRun(TableInt(Json(id)), TableInt(rec.value("lv", Json(1))), *this,
+                                  &enemy);
   }
 }
 

@@ -110,6 +110,11 @@ def hero():
         node("User", [240, 176, 240, 240], [deco("Img/Bg/EquipBg/6")], [
             node("Image", [8, 8, 224, 224], [deco("Img/Bg/User/1")]),
             node("TextPos", [120, 100, 0, 0])]),
+        # The skill bar, right of the hero.
+        node("SkillBtn", [494, 176, 210, 250], [], [
+            node("Skills", [0, 0, 210, 250], [{"component": "Grid", "cell_w": 100,
+                                               "cell_h": 100, "spacing_x": 10, "spacing_y": 10,
+                                               "columns": 2}])]),
         node("UserBuff", [16, 428, 688, 56], [{"component": "Grid", "cell_w": 56, "cell_h": 56,
                                                "spacing_x": 4, "columns": 12}])])
 
@@ -124,12 +129,9 @@ def battle_scene():
         slot("Y1", 16, 140), slot("Y2", 368, 140), slot("Y3", 16, 460), slot("Y4", 368, 460),
         node("Boss", [60, 150, 600, 600], [], [enemy_unit(600, 600, 420)], shown=False),
         hero(),
-        # Companions stand left of the hero, the skill bar right of it.
+        # Companions stand left of the hero.
         node("Users", [16, 966, 210, 250], [{"component": "Grid", "cell_w": 210, "cell_h": 250,
                                              "columns": 1}]),
-        node("Skills", [494, 966, 210, 250], [{"component": "Grid", "cell_w": 100,
-                                               "cell_h": 100, "spacing_x": 10, "spacing_y": 10,
-                                               "columns": 2}]),
         result.result_panel(), {"prefab": "Prompt"}, {"prefab": "Load"}])}
 
 

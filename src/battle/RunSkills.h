@@ -1,0 +1,51 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Json.h"
+
+namespace battle {
+
+using platform::Json;
+class AttRunLv;
+class Enemy;
+class User;
+
+// The skills of the player's side during one run: the slots, their per-turn step, casts and
+// kill triggers. The battle calls it at fixed moments of a turn; the skills library provides it.
+// Each run owns one, made by `factory` (set by the app before a run starts). This base does
+// nothing: a battle without the skills library casts nothing and every unit only attacks.
+class RunSkills {
+ public:
+  virtual ~RunSkills() = default;
+
+  // Gives `unit` skill `id` at level `lv` (the run start's learned skills, between waves).
+  virtual void AddSkill(User& /*unit*/, int /*id*/, int /*lv*/) {}
+  // Rebuilds the hero's slots from the run-state key "skill" (resume).
+  virtual void CacheSkill(User& /*hero*/) {}
+  // The player's side's per-turn step, when the player attacks `enemy`: cooldowns, passive
+  // slots, the companions' turns.
+  virtual void SkillTimeDel(Enemy& /*enemy*/) {}
+  // Casts the armed targeted skill `id` on `enemy`; false when nothing was cast.
+  virtual bool GetWzSkill(int /*id*/, Enemy& /*enemy*/) { return false; }
+  // The automatic player's skill: true when it cast one that is the whole turn; `armed` is set
+  // to the id of a targeted skill it armed instead.
+  virtual bool AutoSkill(const Json& /*skillauto*/, int& armed) {
+    armed = 0;
+    return false;
+  }
+  // Kill triggers of the player's passive slots, when `enemy` died.
+  virtual void EnemyDieSkill(Enemy& /*enemy*/) {}
+  // Level of skill `id` in the hero's skill bar; none while the bar holds no such skill.
+  virtual std::optional<int> SkillBarLevel(int /*id*/) const { return std::nullopt; }
+  // Every slot of the hero's skill bar `turns` more turns of cooldown.
+  virtual void LengthenCooldowns(int /*turns*/) {}
+  // One use of skill `id` at level `lv` by `user` outside a slot (an on-attack effect).
+  virtual void SkillClickRun(int /*id*/, int /*lv*/, User& /*user*/, Enemy* /*enemy*/) {}
+
+  using Factory = std::unique_ptr<RunSkills> (*)(AttRunLv& run);
+  static Factory factory;
+};
+
+}  // namespace battle
