@@ -6,9 +6,20 @@
 
 namespace battle {
 
+class Enemy;
+class User;
+
 // Helpers of the battle's units.
 class StaticUser {
  public:
+  // The player unit enemies aim at: the first living companion that is not a rear mercenary
+  // (att_type 1) or any living one (2); the hero when there is none.
+  static User* GetUser(int att_type);
+  // The first engaged enemy of the slots Y1..Y4, then of the boss position; null when none.
+  static Enemy* GetEnemy();
+  // The living ally with the lowest life fraction: the hero unless a companion that is not
+  // waiting to revive is strictly lower.
+  static User* MinLifeUser();
   // Asks the player to confirm `dec` in the dialogue "TalkSelect", whose "Btn1" carries `type`
   // and `num`. True once confirmed; false on cancel and when the run's scene ends first:
   //   if (co_await StaticUser::TaskText(1, "是否确定删除技能", id)) DelSkill(id);

@@ -6,7 +6,14 @@
 #include "skills/SkillBook.h"
 #include "skills/SkillDef.h"
 
+namespace battle {
+class Enemy;
+class User;
+}  // namespace battle
+
 namespace skills {
+
+class Skill;
 
 // Which code handles a skill id.
 enum class SkillFamily {
@@ -52,6 +59,13 @@ class StaticSkill {
   // float, without exponent or trailing zeros (17.5, 20, 0.1).
   static std::string NumText(float value);
   static std::string NumText(double value);
+
+  // One use of an active skill by a unit of the player's side (the hero, a summon, the
+  // mercenary): its values at `level`, who receives its helpful effects, animation and sound,
+  // the id's effect, then the hero's display. `enemy` is the target (null for untargeted
+  // skills), `trskill` the slot it was cast from (null when it fired from elsewhere).
+  static void SkillClickRun(const SkillDef& skill, int level, int type, battle::User& user, int id,
+                            battle::Enemy* enemy, Skill* trskill);
 
   // Shows (type ≠ 2) or hides (type 2) the aim marker of every enemy slot and of the boss.
   static void DesZx(platform::Node& scene, int type);
