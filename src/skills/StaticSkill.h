@@ -7,6 +7,7 @@
 #include "skills/SkillDef.h"
 
 namespace battle {
+class Attribute;
 class Enemy;
 class User;
 }  // namespace battle
@@ -59,6 +60,18 @@ class StaticSkill {
   // float, without exponent or trailing zeros (17.5, 20, 0.1).
   static std::string NumText(float value);
   static std::string NumText(double value);
+
+  // ---- Shared effects ----
+  // `max_num` percent of stat `atttype` (1 life, 2 energy, 3 attack, 4 defence) of `user`, at
+  // least `min_num`.
+  static float NumMaxAtt(battle::Attribute& user, float max_num, float min_num, int atttype);
+  // The poison (501) or bleeding (502) a skill of those families adds to the row `tr`:
+  // `skillnum` when above 0, else a percent of the casting enemy's attack (`buffenemy`; the
+  // hero's when null) with the family's floor. `enemy` carries the buff, `user` is its victim or
+  // caster on the player's side. Other skills add nothing.
+  static void SkillAddBuff(platform::Node* tr, const SkillDef& skill, int level,
+                           battle::Attribute* enemy, battle::Attribute* buffenemy,
+                           battle::Attribute* user, int skillnum);
 
   // One use of an active skill by a unit of the player's side (the hero, a summon, the
   // mercenary): its values at `level`, who receives its helpful effects, animation and sound,
