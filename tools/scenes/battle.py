@@ -135,14 +135,15 @@ def skill_slot(w, h, lv_size):
 
 def skill_des():
     """What the armed targeted skill does, with a way to call it off; the enemies stay tappable."""
-    w, h = 470, 304
-    return node("SkillDes", [16, 966, w, h],
-                [img(tint="#14100CF2", radius=16, border="#48FF6AFF", border_width=2)], [
+    w, h = 470, 316
+    return node("SkillDes", [16, 956, w, h],
+                [img(tint="#14100CFF", radius=16, border="#48FF6AFF", border_width=2)], [
         node("Name", [16, 10, w - 32, 40], [label("", 28, GOLD, 0, bold=True)]),
         node("Tip", [16, 10, w - 32, 40], [label("点击敌人施放", 18, "#9CF0A8", 2)]),
-        node("Des", [16, 54, w - 32, 120], [label("", 18, CREAM, 0, wrap=True)]),
-        node("Des2", [16, 172, w - 32, 64], [label("", 20, "#FFFFFF", 0, wrap=True)]),
-        button("Cancel", [w // 2 - 90, h - 60, 180, 50], "取消", [action("BtnUp", "CancelAim")],
+        # Four lines and the blank ones the text ends with.
+        node("Des", [16, 56, w - 32, 150], [label("", 18, CREAM, 0, wrap=True)]),
+        node("Des2", [16, 204, w - 32, 58], [label("", 20, "#FFFFFF", 0, wrap=True)]),
+        button("Cancel", [w // 2 - 90, h - 52, 180, 44], "取消", [action("BtnUp", "CancelAim")],
                size=24)], shown=False)
 
 
