@@ -131,6 +131,12 @@ TEST(SkillSlot, AFreshRunFillsTheBarAndTheStore) {
   EXPECT_EQ(r.BarIds().back(), 307) << "free positions stay behind the slots";
   ASSERT_NE(r.MerSlot(322), nullptr) << "the mercenary's skill sits in its hidden row";
   EXPECT_EQ(skills::SkillStore::Read(*r.world.store).size(), 6u) << "companions are not stored";
+
+  r.slot(306).RemoveSkill();
+  EXPECT_EQ(r.BarIds(), (std::vector<int>{1, 309, 310, 2, 307}));
+  EXPECT_FALSE(skills::SkillStore::Read(*r.world.store).contains("306"));
+  r.skills().SkillAdd();
+  EXPECT_EQ(r.FreePositions(), 3);
 }
 
 TEST(SkillSlot, BonusLevelsRaiseTheSlotNeverTheSharedRow) {
