@@ -25,6 +25,8 @@
 #include "server/CloudRepair.h"
 #include "server/Login.h"
 #include "server/ToolJobs.h"
+#include "skills/RunSkillSystem.h"
+#include "skills/Skill.h"
 #include "skills/SkillEngine.h"
 
 namespace app {
@@ -54,6 +56,7 @@ void RegisterComponents() {
   Component<battle::AttRunLv>("AttRunLv");
   Component<battle::User>("User");
   Component<battle::Enemy>("Enemy");
+  Component<skills::Skill>("Skill");
   Component<meta::Lv>("Lv");
   Component<core::SaveRepair>("SaveRepair");
   Component<server::CloudRepair>("CloudRepair");
@@ -62,6 +65,9 @@ void RegisterComponents() {
 void WireServices() {
   core::Tool::server_jobs = server::StaticToolJobs::Jobs();
   battle::SkillHooks::installed = &skills::SkillEngine::Instance();
+  battle::RunSkills::factory = [](battle::AttRunLv& run) -> std::unique_ptr<battle::RunSkills> {
+    return std::make_unique<skills::RunSkillSystem>(run);
+  };
   core::Home::hooks.user_login = server::StaticAccountCheck::Start;
   core::Home::hooks.equip_list = items::StaticEquipList::EquipList;
   core::Home::hooks.back_list = items::StaticEquipList::BackList;

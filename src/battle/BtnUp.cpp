@@ -31,6 +31,15 @@ void Potion(BtnUp& tile, const std::string& key, const std::string& cap) {
   Continue(tile);
 }
 
+// The armed targeted skill is called off: nothing is spent, no cooldown starts.
+void CancelAim(BtnUp& button) {
+  AttRunLv& run = *AttRunLv::Instance;
+  run.attSkillid = 0;
+  run.Skills().CancelAim();
+  if (platform::Node* panel = button.engine().Scene()->FindOrNull("SkillDes"))
+    panel->SetShown(false);
+}
+
 // Its choice panel is not in the game yet: say so and let the run go on in that slot, rather
 // than leave a tile that can never be cleared.
 void NotBuilt(BtnUp& tile) {
@@ -51,6 +60,7 @@ platform::Actions<BtnUp>& BtnUp::Taps() {
                  }},
                 {"LifePotion", [](BtnUp& tile) { Potion(tile, "m1", "m_max1"); }},
                 {"EnergyPotion", [](BtnUp& tile) { Potion(tile, "m2", "m_max2"); }},
+                {"CancelAim", CancelAim},
                 {"AttributeCards", NotBuilt},
                 {"FreeSkill", NotBuilt},
                 {"BossReward", NotBuilt},

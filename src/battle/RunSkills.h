@@ -41,6 +41,8 @@ class RunSkills {
   virtual std::optional<int> SkillBarLevel(int /*id*/) const { return std::nullopt; }
   // Every slot of the hero's skill bar `turns` more turns of cooldown.
   virtual void LengthenCooldowns(int /*turns*/) {}
+  // The armed targeted skill was called off: its aim markers go.
+  virtual void CancelAim() {}
   // One use of skill `id` at level `lv` by `user` outside a slot (an on-attack effect).
   virtual void SkillClickRun(int /*id*/, int /*lv*/, User& /*user*/, Enemy* /*enemy*/) {}
 

@@ -40,7 +40,8 @@ const Fields& Image::Declared() {
                                    .Add("radius", &Image::radius, 0)
                                    .Add("border", &Image::border, Color{0, 0, 0, 0})
                                    .Add("border_width", &Image::border_width, -1)
-                                   .Add("blocks_taps", &Image::blocks_taps, true);
+                                   .Add("blocks_taps", &Image::blocks_taps, true)
+                                   .Add("fill_vertical", &Image::fill_vertical, false);
   return fields;
 }
 void Image::Loaded() {

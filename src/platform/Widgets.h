@@ -49,6 +49,8 @@ class Image : public Component {
   float border_width = 0;  // a declared -1 means 2 with a visible border, else 0
   void Loaded() override;
   bool blocks_taps = true;  // like an opaque panel: taps do not pass through to what is below
+  // A plain panel fills its lower part instead of its left part (cooldown overlays).
+  bool fill_vertical = false;
 
  private:
   std::string sprite_;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Component.h"
+#include "platform/Fields.h"
 #include "platform/Node.h"
 #include "skills/SkillDef.h"
 
@@ -16,15 +17,19 @@ namespace skills {
 // cooldown left, the child "Image" the cooldown overlay.
 class Skill : public platform::Component {
  public:
+  static const platform::Fields& Declared();
   void OnTap() override;
 
   // Initialises the slot from its row; a running cooldown is shown at once.
   void RunSkill(battle::User& skilluser, const SkillDef& runskill, int runlv, int rcooling);
 
+  // Never below 0.
   int GetCoolingTime() const;
   int GetNeng() const;
   int GetSpe() const;
   // 0 usable, 1 not ready, 2 not enough energy, 3 sealed, 4 necromancy points missing.
+  // Necromancy points are paid here, once per cast: a slot armed again before it was cast
+  // passes without paying twice.
   int IsSkilluse(int mertype);
   void SkillRunClick();
   // Casts the targeted skill on `enemy`, or the untargeted one.
@@ -40,10 +45,14 @@ class Skill : public platform::Component {
   void ClearCooling();
   void AddLv();
   void RemoveSkill();
+  // The label "Lv": level/maximum.
+  void ShowLevel();
 
   bool Passive() const { return type == 2; }
   const SkillDef* Row() const;
   battle::User* Owner() const;
+  // The cooldown overlay's remaining fraction, as last drawn.
+  float Fill() const { return fill_; }
 
   int type = 0;
   int lv = 0;
@@ -53,7 +62,14 @@ class Skill : public platform::Component {
   bool skillclick = true;
 
  private:
+  void Cast(battle::Enemy* enemy, bool keep_cooling);
+  void SetFill(float fill);
+  bool OwnerHasTal(const char* key) const;
+
   platform::NodeHandle user_;
+  float fill_ = 0;
+  // Necromancy points paid for the next cast (a targeted slot armed, not yet cast).
+  bool spe_paid_ = false;
 };
 
 }  // namespace skills

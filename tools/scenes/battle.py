@@ -3,6 +3,7 @@ import result
 from common import *  # noqa: F401,F403
 
 RED, GREEN_BAR = "#FF5A4A", "#7CD05A"
+SLOT_W, SLOT_H = 62, 58
 
 
 def stat(name, rect, icon, tint):
@@ -110,13 +111,40 @@ def hero():
         node("User", [240, 176, 240, 240], [deco("Img/Bg/EquipBg/6")], [
             node("Image", [8, 8, 224, 224], [deco("Img/Bg/User/1")]),
             node("TextPos", [120, 100, 0, 0])]),
-        # The skill bar, right of the hero.
-        node("SkillBtn", [494, 176, 210, 250], [], [
-            node("Skills", [0, 0, 210, 250], [{"component": "Grid", "cell_w": 100,
-                                               "cell_h": 100, "spacing_x": 10, "spacing_y": 10,
-                                               "columns": 2}])]),
+        # The skill bar, right of the hero: twelve slots in four rows.
+        node("SkillBtn", [494, 172, 210, 250], [], [
+            node("Skills", [0, 0, 210, 250], [{"component": "Grid", "cell_w": SLOT_W,
+                                               "cell_h": SLOT_H, "spacing_x": 12, "spacing_y": 6,
+                                               "columns": 3}])]),
         node("UserBuff", [16, 428, 688, 56], [{"component": "Grid", "cell_w": 56, "cell_h": 56,
                                                "spacing_x": 4, "columns": 12}])])
+
+
+def skill_slot(w, h, lv_size):
+    """One skill: its icon, the cooldown overlay sinking as turns pass, turns left, level."""
+    icon = min(w, h) - 6
+    ix = (w - icon) // 2
+    return node("Skill", [0, 0, w, h],
+                [img(tint="#241B12F0", radius=8, border="#C9A45CFF", border_width=2),
+                 {"component": "Button"}, {"component": "Skill"}], [
+        node("Icon", [ix, 3, icon, icon], [deco("Img/Bg/ico/0")]),
+        node("Image", [ix, 3, icon, icon], [deco(tint="#000000B4", fill=0, fill_vertical=True)]),
+        node("Num", [0, 4, w, h - 22], [label("", 26, "#FFFFFF", bold=True)]),
+        node("Lv", [0, h - 18, w - 4, 16], [label("", lv_size, "#FFE9A8", 2, bold=True)])])
+
+
+def skill_des():
+    """What the armed targeted skill does, with a way to call it off; the enemies stay tappable."""
+    w, h = 470, 316
+    return node("SkillDes", [16, 956, w, h],
+                [img(tint="#14100CFF", radius=16, border="#48FF6AFF", border_width=2)], [
+        node("Name", [16, 10, w - 32, 40], [label("", 28, GOLD, 0, bold=True)]),
+        node("Tip", [16, 10, w - 32, 40], [label("点击敌人施放", 18, "#9CF0A8", 2)]),
+        # Four lines and the blank ones the text ends with.
+        node("Des", [16, 56, w - 32, 150], [label("", 18, CREAM, 0, wrap=True)]),
+        node("Des2", [16, 204, w - 32, 58], [label("", 20, "#FFFFFF", 0, wrap=True)]),
+        button("Cancel", [w // 2 - 90, h - 52, 180, 44], "取消", [action("BtnUp", "CancelAim")],
+               size=24)], shown=False)
 
 
 def battle_scene():
@@ -132,6 +160,7 @@ def battle_scene():
         # Companions stand left of the hero.
         node("Users", [16, 966, 210, 250], [{"component": "Grid", "cell_w": 210, "cell_h": 250,
                                              "columns": 1}]),
+        skill_des(),
         result.result_panel(), {"prefab": "Prompt"}, {"prefab": "Load"}])}
 
 
@@ -171,7 +200,12 @@ def battle_prefabs():
     # The mark of a blow landing on a target, removed a moment later.
     hit = node("Hit", [0, 0, 96, 96], [{"component": "Group", "alpha": 0.6},
                                          deco("Img/Bg/ico/21", "#FFE0A0")])
-    return {"Run/User": companion, "Run/Buffimg": skill_icon, "Run/Buff": buff,
+    # A free position of the skill bar: room for one more run skill.
+    free = node("NullSkill", [0, 0, SLOT_W, SLOT_H],
+                [deco(tint="#0E0B0880", radius=8, border="#5A4A32FF", border_width=2)], [
+        node("Plus", [0, 0, SLOT_W, SLOT_H], [label("+", 30, "#5A4A32", bold=True, shadow=False)])])
+    return {"Run/User": companion, "Run/Skill": skill_slot(SLOT_W, SLOT_H, 14),
+            "Run/MerSkill": skill_slot(40, 40, 14), "Run/NullSkill": free, "Run/Buffimg": skill_icon, "Run/Buff": buff,
             "Run/FloatText": float_text, "Run/Hit": hit, **result.result_prefabs()}
 
 

@@ -77,7 +77,9 @@ void Painter::DrawImage(const Image& image, const SDL_FRect& r, float alpha) {
     if (a == 0) return;
     SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, tint.r, tint.g, tint.b, a);
-    const SDL_FRect bar{r.x, r.y, r.w * fill, r.h};
+    const SDL_FRect bar = image.fill_vertical
+                              ? SDL_FRect{r.x, r.y + r.h * (1 - fill), r.w, r.h * fill}
+                              : SDL_FRect{r.x, r.y, r.w * fill, r.h};
     SDL_RenderFillRectF(renderer_, &bar);
     return;
   }

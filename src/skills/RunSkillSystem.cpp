@@ -1,0 +1,270 @@
+#include "skills/RunSkillSystem.h"
+
+#include <algorithm>
+#include <string>
+
+#include "battle/AttRunLv.h"
+#include "battle/Enemy.h"
+#include "battle/StaticUser.h"
+#include "battle/TableValue.h"
+#include "battle/User.h"
+#include "core/StaticSave.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Widgets.h"
+#include "skills/Skill.h"
+#include "skills/SkillBook.h"
+#include "skills/SkillStore.h"
+#include "skills/StaticSkill.h"
+
+namespace skills {
+
+using battle::TableInt;
+using platform::Json;
+using platform::Node;
+
+namespace {
+
+constexpr const char* kFree = "Run/NullSkill";
+
+// `obj[key]` as an integer, 0 when absent.
+int Member(const Json& obj, const std::string& key) {
+  if (!obj.is_object()) return 0;
+  auto it = obj.find(key);
+  return it == obj.end() ? 0 : TableInt(*it);
+}
+
+// The equipment's bonus levels for skill `row` in the unit's `add_skill`.
+int BonusLevels(const battle::User& unit, const SkillDef& row) {
+  const Json& add = unit.add_skill;
+  int b = Member(add, "skill_all");
+  if (row.user != 0 && add.is_object() && add.contains("skill_user_all"))
+    b += Member(add["skill_user_all"], std::to_string(row.user));
+  if (add.is_object() && add.contains("skill_user"))
+    b += Member(add["skill_user"], std::to_string(row.id));
+  return b;
+}
+
+// v = num + num_lv × level of a slot.
+float SlotValue(const Skill& slot) {
+  const SkillDef* row = slot.Row();
+  return row ? StaticSkill::LevelNum(static_cast<float>(row->num), static_cast<float>(row->num_lv),
+                                     slot.lv)
+             : 0.0f;
+}
+
+// Heals `unit` by the kill trigger 329's share of its maximum life.
+void KillHeal(battle::User& unit, const Skill& slot) {
+  unit.Treatment(
+      static_cast<int>(int64_t{unit.GetMaxAttr(1)} * StaticSkill::Whole(SlotValue(slot)) / 100));
+}
+
+}  // namespace
+
+std::vector<Skill*> RunSkillSystem::Slots(const Node* row) {
+  std::vector<Skill*> out;
+  if (!row) return out;
+  for (const auto& child : row->Children())
+    if (!child->Dying())
+      if (Skill* s = child->Get<Skill>()) out.push_back(s);
+  return out;
+}
+
+std::vector<Skill*> RunSkillSystem::Bar() const {
+  return Slots(run_.SkillBar());
+}
+
+Skill* RunSkillSystem::BarSlot(int id) const {
+  for (Skill* s : Bar())
+    if (s->id == id) return s;
+  return nullptr;
+}
+
+Node* RunSkillSystem::SlotRow(battle::User& unit) const {
+  if (unit.IsHero()) return run_.SkillBar();
+  return unit.node() ? unit.node()->FindOrNull("Call/Skills") : nullptr;
+}
+
+Skill* RunSkillSystem::NewSlot(battle::User& unit, int id, int ico) {
+  Node* row = SlotRow(unit);
+  if (!row) return nullptr;
+  Node* n = run_.engine().Instantiate(unit.IsHero() ? "Run/Skill" : "Run/MerSkill", row);
+  Skill* slot = n ? n->Get<Skill>() : nullptr;
+  if (!slot) return nullptr;
+  n->SetName(std::to_string(id));
+  if (Node* icon = n->FindOrNull("Icon"))
+    if (auto* image = icon->Get<platform::Image>())
+      image->SetSprite("Img/Bg/ico/" + std::to_string(ico));
+  return slot;
+}
+
+void RunSkillSystem::AddSkill(battle::User& unit, int id, int lv) {
+  const SkillDef* row = SkillBook::Current().Find(id);
+  if (!row) {
+    platform::LogError("no skill " + std::to_string(id));
+    return;
+  }
+  const int b = BonusLevels(unit, *row);
+  int level = lv + b;
+  if (row->type == 4) {
+    // Talent skills only record their level here; their effects read it from `tal`.
+    if (!unit.tal.is_object()) unit.tal = Json::object();
+    unit.tal[std::to_string(id)] = level;
+    return;
+  }
+  Skill* slot = NewSlot(unit, id, row->ico);
+  if (!slot) return;
+  // Single-level skills take no bonus; the raised maximum belongs to this slot, never the row.
+  int most = row->max_lv;
+  if (row->max_lv < 2) {
+    level = lv;
+  } else {
+    most += b;
+  }
+  slot->RunSkill(unit, *row, level, 0);
+  slot->max_lv = most;
+  if (unit.IsHero()) {
+    SkillStore::Put(run_.engine().store(), id, level, most, 0);
+    slot->ShowLevel();
+    SkillAdd();
+  }
+}
+
+void RunSkillSystem::CacheSkill(battle::User& hero) {
+  const Json saved = SkillStore::Read(run_.engine().store());
+  for (const auto& [key, entry] : saved.items()) {
+    const SkillDef* row = SkillBook::Current().Find(key);
+    if (!row || !entry.is_object()) continue;
+    Skill* slot = NewSlot(hero, row->id, row->ico);
+    if (!slot) continue;
+    slot->RunSkill(hero, *row, Member(entry, "lv"), Member(entry, "num"));
+    slot->max_lv = Member(entry, "max_lv");
+    slot->ShowLevel();
+  }
+  SkillAdd();
+}
+
+void RunSkillSystem::SkillAdd() {
+  Node* bar = run_.SkillBar();
+  if (!bar) return;
+  for (const auto& child : bar->Children())
+    if (!child->Dying() && !child->Get<Skill>()) child->Destroy();
+  int held = 0;
+  for (Skill* s : Bar())
+    if (StaticSkill::Family(s->id) != SkillFamily::kClass) ++held;
+  const int64_t free = run_.engine().store().GetInt("max_skill") - held;
+  for (int64_t i = 0; i < free; ++i) run_.engine().Instantiate(kFree, bar);
+}
+
+void RunSkillSystem::Necromancy() {
+  platform::Store& store = run_.engine().store();
+  const core::StaticSave::View save = core::StaticSave::Peek(store);
+  if (!save || core::StaticSave::ToInt(save->value("def_user", Json(1))) != 4) return;
+  ++run_.spe;
+  if (run_.spe > 9 && store.GetInt("spe_num") <= 9) {
+    run_.spe = 0;
+    store.AddInt("spe_num", 1);
+    if (Node* ts = run_.engine().Scene()->FindOrNull("Bottom/TopAtt/Ts"))
+      if (auto* label = ts->Get<platform::Label>())
+        label->SetText(std::to_string(store.GetInt("spe_num")));
+  }
+}
+
+void RunSkillSystem::SkillTimeDel(battle::Enemy& enemy) {
+  Necromancy();
+  for (Skill* s : Bar()) {
+    if (s->cooling > 0) {
+      --s->cooling;
+      s->RefTime();
+    }
+    if (s->Passive()) s->SkillPassive(&enemy);
+  }
+  UsersAtt(&enemy);
+  // The mercenary's revival countdown follows in the battle's turn (AttRunLv::MercenaryTurn).
+}
+
+void RunSkillSystem::UsersAtt(battle::Enemy* en) {
+  for (battle::User* us : run_.Companions()) {
+    if (us->life <= 0) continue;
+    for (int i = 0; i < us->user_num && us->life > 0 && run_.RunOn(); ++i) {
+      if (!en || !en->Alive()) en = battle::StaticUser::GetEnemy();
+      SkillAtt(*us, en, en ? 1 : 2);
+    }
+  }
+}
+
+void RunSkillSystem::SkillAtt(battle::User& us, battle::Enemy* en, int istype) {
+  for (Skill* s : Slots(SlotRow(us)))
+    if (s->MerSkillRun(en, istype) == 2) istype = 2;
+  if (istype == 1 && en && us.life > 0 && run_.RunOn()) us.Ordinary(*en);
+}
+
+bool RunSkillSystem::GetWzSkill(int id, battle::Enemy& enemy) {
+  Skill* slot = BarSlot(id);
+  if (slot) slot->GetWzSkill(enemy);
+  StaticSkill::DesZx(*run_.engine().Scene(), 2);
+  return slot != nullptr;
+}
+
+void RunSkillSystem::CancelAim() {
+  StaticSkill::DesZx(*run_.engine().Scene(), 2);
+}
+
+bool RunSkillSystem::AutoSkill(const Json& skillauto, int& armed) {
+  armed = 0;
+  for (Skill* s : Bar()) {
+    if (!skillauto.is_object() || !skillauto.contains(std::to_string(s->id))) continue;
+    if (s->IsSkilluse(2) != 0) continue;
+    s->SkillRunClick();
+    if (s->type == 3) {
+      armed = s->id;
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+void RunSkillSystem::EnemyDieSkill(battle::Enemy& /*enemy*/) {
+  battle::User* hero = run_.Hero();
+  if (!hero) return;
+  for (Skill* s : Bar()) {
+    if (!s->Passive()) continue;
+    if (s->id == 329) {
+      KillHeal(*hero, *s);
+    } else if (s->id == 306) {
+      const int roll = hero->Random(1, 3);
+      hero->AddAttr(roll == 1 ? 3 : 4, static_cast<float>(StaticSkill::Whole(StaticSkill::NumMaxAtt(
+                                           *hero, SlotValue(*s), static_cast<float>(s->lv), 3))));
+    }
+  }
+  for (battle::User* us : run_.Companions()) {
+    if (!us->IsMercenary() || us->life <= 0) continue;
+    for (Skill* s : Slots(SlotRow(*us)))
+      if (s->id == 329) KillHeal(*us, *s);
+  }
+}
+
+std::optional<int> RunSkillSystem::SkillBarLevel(int id) const {
+  if (const Skill* s = BarSlot(id)) return s->lv;
+  return std::nullopt;
+}
+
+void RunSkillSystem::LengthenCooldowns(int turns) {
+  for (Skill* s : Bar()) {
+    if (s->Passive()) continue;
+    s->cooling += turns;
+    s->RefTime();
+  }
+}
+
+void RunSkillSystem::SkillClickRun(int id, int lv, battle::User& user, battle::Enemy* enemy) {
+  const SkillDef* row = SkillBook::Current().Find(id);
+  if (!row) {
+    platform::LogError("no skill " + std::to_string(id));
+    return;
+  }
+  StaticSkill::SkillClickRun(*row, lv, row->type, user, id, enemy, nullptr);
+}
+
+}  // namespace skills
