@@ -10,11 +10,18 @@ pass the game-time cap count as losses and are noted.
     tools/balance.py --levels 1-3 --seeds 1-200 --diff 2 -j 4
     tools/balance.py --csv runs.csv       # also keep one row per run
     tools/balance.py --mode dungeon --levels 1-6 --hero-lv 14   # dungeons, through a local server
+    tools/balance.py --hero 1-4 --levels 1-5   # one table per hero class, with its skills cast
+    tools/balance.py --hero 1-4 --progress     # tries a player needs per level, the save kept
 
 Dungeon mode starts one local game server (build/bin/gameserver on a free port, a throw-away
 certificate and database) for all its runs: each run's fresh save becomes a new guest account,
 whose first entries of the day are free, and enters the dungeon through the home screen's
 dungeon list after the server's entry check.
+
+With --hero the fresh save has that class unlocked and chosen, with the starting skill its
+unlocking gives, and "skillauto" lets automatic play cast every skill the hero holds. --progress
+plays as a player who moves on once a level is won a few times: each seed is one player, whose
+save (gold, experience, hero level, items) is kept from run to run through levels 1-5.
 
 Run it after every change to data/Json/Enemy.json, Level.json or the hero's numbers.
 """
@@ -38,6 +45,7 @@ FPS = 60
 TURN_FRAMES = 40  # the automatic driver acts once every 2/3 s
 POLL_TURNS = 25  # turns asked for per exchange with the game
 SERVER_WAIT = 30.0  # real seconds a dungeon run waits for each answer of the local server
+PLAYER_SEEDS = 10000  # a progress player's n-th try plays seed player * PLAYER_SEEDS + n
 
 
 class Game:
@@ -139,7 +147,34 @@ class Server:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def enter_dungeon(game, level, diff, hero_lv):
+def hero_rows(data):
+    """The User table's hero rows, by class id (text)."""
+    with open(os.path.join(data or os.path.join(ROOT, "data"), "Json", "User.json"),
+              encoding="utf-8") as f:
+        return json.load(f)["user"]
+
+
+def pick_hero(save, hero, row):
+    """The save after the hero page unlocks `hero` (when the save has no record of it) and makes
+    it the chosen one; an unlocked hero starts with the first skill of its tree and its feature."""
+    key = str(hero)
+    users = save.setdefault("user", {})
+    if key not in users:
+        first = str(row["skill"]["1"]["1"]["id"])
+        users[key] = {"exp": 0, "lv": 1, "sk": {first: 1}, "att": 0, "def": 0, "life": 0,
+                      "neng": 0, "fea": [row["feature"]]}
+    save["def_user"] = key
+    return save
+
+
+def auto_skills(save):
+    """"skillauto" that lets automatic play cast every skill the chosen hero holds: its class
+    skills and the run skills of the save."""
+    hero = save["user"][str(save["def_user"])]
+    return {str(i): 1 for i in list(hero.get("sk", {})) + list(save.get("sk", {}))}
+
+
+def enter_dungeon(game, level, diff, hero_lv, start=None):
     """Opens dungeon `level` as a player who got that far would, and passes the entry check."""
     # The account check makes the fresh save a guest account; entries need its name. Server
     # replies arrive in real time while the headless frames race ahead, so wait by the clock.
@@ -150,7 +185,8 @@ def enter_dungeon(game, level, diff, hero_lv):
         time.sleep(0.002)
     # The dungeon list opens once level 3 is cleared (lv 4); dungeon k needs lv2 >= k.
     open_list(game, {"lv": 4, "lv2": level, "diff2": diff}, hero_lv, "LvFl/Btns/Image3",
-              "Dungeons/Diffs/%d" % diff if diff > 1 else None, "Dungeons/LvNums/%d" % level)
+              "Dungeons/Diffs/%d" % diff if diff > 1 else None, "Dungeons/LvNums/%d" % level,
+              start)
     # The entry check goes to the server first; a free entry then loads the battle scene.
     deadline = time.monotonic() + SERVER_WAIT
     while game.ask("frames 6", "scene") != "Att":
@@ -161,18 +197,21 @@ def enter_dungeon(game, level, diff, hero_lv):
         time.sleep(0.002)
 
 
-def play(binary, data, level, seed, diff, cap_seconds, keep=None, hero_lv=1, server=None):
-    """One run; returns a dict with result ('win', 'loss', 'cap', 'error'), kills, turns."""
-    out = {"level": level, "seed": seed, "result": "error", "kills": 0, "turns": 0,
-           "rearms": 0, "seconds": 0.0, "note": ""}
+def play(binary, data, level, seed, diff, cap_seconds, keep=None, hero_lv=1, server=None,
+         start=None):
+    """One run; returns a dict with result ('win', 'loss', 'cap', 'error'), kills, turns, and
+    the save the run left ('save', once the result panel showed). `start` (optional) picks the
+    hero class: {"hero": id, "row": its User table row, "save": a kept save or None}."""
+    out = {"hero": start["hero"] if start else "", "level": level, "seed": seed,
+           "result": "error", "kills": 0, "turns": 0, "rearms": 0, "seconds": 0.0, "note": ""}
     game = Game(binary, seed, data, server)
     try:
         if game.ask("frames 10", "scene") != "AttHome":
             raise RuntimeError("the home scene did not load")
         if server:
-            enter_dungeon(game, level, diff, hero_lv)
+            enter_dungeon(game, level, diff, hero_lv, start)
         else:
-            enter_level(game, level, diff, hero_lv)
+            enter_level(game, level, diff, hero_lv, start)
         if game.ask("frames 30", "scene") != "Att":
             raise RuntimeError("the battle scene did not load")
         if game.ask("int isrun") != "1":
@@ -207,6 +246,7 @@ def play(binary, data, level, seed, diff, cap_seconds, keep=None, hero_lv=1, ser
         else:
             top = game.ask("text GameOver/Top")
             out["result"] = "win" if top == "成功" else "loss"
+            out["save"] = json.loads(game.ask("str user_system"))
     except (RuntimeError, ValueError, BrokenPipeError, OSError) as err:
         out["note"] = str(err)
     finally:
@@ -221,18 +261,23 @@ def play(binary, data, level, seed, diff, cap_seconds, keep=None, hero_lv=1, ser
     return out
 
 
-def enter_level(game, level, diff, hero_lv):
+def enter_level(game, level, diff, hero_lv, start=None):
     """Opens ordinary level `level` on the level list and starts it through the home screen."""
     # Open the level on the list as the progress of a player who got that far would.
     open_list(game, {"lv": level, "diff": diff}, hero_lv, "LvFl/Btns/Image1",
-              "Lv/Diffs/%d" % diff if diff > 1 else None, "Lv/Bg/LvNum/%d" % level)
+              "Lv/Diffs/%d" % diff if diff > 1 else None, "Lv/Bg/LvNum/%d" % level, start)
 
 
-def open_list(game, progress, hero_lv, mode_button, diff_button, tile):
+def open_list(game, progress, hero_lv, mode_button, diff_button, tile, start=None):
     """Raises the save's progress fields to `progress` and the hero and mercenary to `hero_lv`
     (as earlier runs would have, nothing else), then taps through the home screen: the mode,
-    the difficulty (if any) and the tile. Automatic play is set to fight the final boss."""
+    the difficulty (if any) and the tile. Automatic play is set to fight the final boss. With
+    `start` the save is the kept one (or the fresh one) with that hero chosen, and automatic
+    play may cast all of the hero's skills."""
     save = json.loads(game.ask("str user_system"))
+    if start:
+        save = pick_hero(start["save"] or save, start["hero"], start["row"])
+        game.send("setstr skillauto " + json.dumps(auto_skills(save), separators=(",", ":")))
     for key, value in progress.items():
         save[key] = max(int(save.get(key, 1)), value)
     for unit in list(save.get("user", {}).values()) + list(save.get("mer", {}).values()):
@@ -286,6 +331,54 @@ def table(results, levels, seeds, diff, title="Level"):
     return "\n".join(lines)
 
 
+def strength_line(results, heroes, rows):
+    """Wins over levels 1-5 per class, and the ratio of the strongest class to the weakest."""
+    wins = {h: sum(r["result"] == "win" and r["hero"] == h and 1 <= r["level"] <= 5
+                   for r in results) for h in heroes}
+    low, high = min(wins.values()), max(wins.values())
+    ratio = "%.2f" % (high / low) if low else ("1.00" if not high else "∞")
+    return "Strength (wins over levels 1-5): %s; strongest / weakest = %s" % (
+        ", ".join("%s %d" % (rows[str(h)]["name"], wins[h]) for h in heroes), ratio)
+
+
+def progress(args, hero, row, player, levels):
+    """One player of class `hero`: plays each level until it is won `args.wins` times (or
+    `args.tries` tries), keeping the save the game leaves after every run. Returns, per level,
+    (tries, wins, errors)."""
+    save, seed, out = None, player * PLAYER_SEEDS, {}
+    for level in levels:
+        tries = wins = errors = 0
+        while wins < args.wins and tries < args.tries:
+            tries += 1
+            seed += 1
+            r = play(args.game, args.data, level, seed, args.diff, args.cap, args.keep,
+                     args.hero_lv, None, {"hero": hero, "row": row, "save": save})
+            save = r.pop("save", save)
+            wins += r["result"] == "win"
+            errors += r["result"] == "error"
+        out[level] = (tries, wins, errors)
+    return out
+
+
+def progress_table(players, heroes, rows, levels, args):
+    """Tries per level and class: mean (median, most), and how many players moved on."""
+    lines = ["| Level | " + " | ".join(rows[str(h)]["name"] for h in heroes) + " |",
+             "|---:|" + "---:|" * len(heroes)]
+    for level in levels:
+        cells = []
+        for h in heroes:
+            got = [p[level] for (ph, _), p in players.items() if ph == h]
+            tries = sorted(t for t, _, _ in got)
+            moved = sum(w >= args.wins for _, w, _ in got)
+            errors = sum(e for _, _, e in got)
+            cells.append("%.1f (%d, %d) · %d/%d%s" % (
+                sum(tries) / len(tries), tries[len(tries) // 2], tries[-1], moved, len(got),
+                " · %d failed to run" % errors if errors else ""))
+        lines.append("| %d %s | %s |" % (level, DIFF_NAMES.get(args.diff, str(args.diff)),
+                                         " | ".join(cells)))
+    return "\n".join(lines)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--game", default=os.path.join(ROOT, "build", "bin", "game"),
@@ -306,6 +399,15 @@ def main():
                     help="level of the fresh save's hero and mercenary (default 1)")
     ap.add_argument("--server", default=os.path.join(ROOT, "build", "bin", "gameserver"),
                     help="game server binary for dungeon mode (default: build/bin/gameserver)")
+    ap.add_argument("--hero", help="hero classes, e.g. 1-4: one table per class, the fresh save"
+                                   " with that class chosen and all its skills cast")
+    ap.add_argument("--progress", action="store_true",
+                    help="each seed is one player who keeps the save and plays each level until"
+                         " it is won --wins times (or --tries tries), then the next (default"
+                         " levels 1-5); prints tries per level")
+    ap.add_argument("--wins", type=int, default=3, help="wins before a progress player moves on")
+    ap.add_argument("--tries", type=int, default=30,
+                    help="tries after which a progress player moves on anyway")
     ap.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1)
     ap.add_argument("--csv", help="also write one row per run to this file")
     ap.add_argument("--keep", metavar="DIR",
@@ -317,8 +419,10 @@ def main():
     if not os.access(args.game, os.X_OK):
         sys.exit("no game binary at %s (build it or pass --game)" % args.game)
     dungeon = args.mode == "dungeon"
+    if dungeon and args.progress:
+        sys.exit("--progress plays ordinary levels only")
     if args.levels is None:
-        args.levels = "1-6" if dungeon else "1-15"
+        args.levels = "1-6" if dungeon else "1-5" if args.progress else "1-15"
     if args.cap is None:
         # A dungeon is 150-300 kills with mid-bosses on the way.
         args.cap = 7200.0 if dungeon else 1800.0
@@ -328,25 +432,57 @@ def main():
             sys.exit("no game server binary at %s (build it or pass --server)" % args.server)
         server = Server(args.server)
     levels, seeds = parse_range(args.levels), parse_range(args.seeds)
-    jobs = [(level, seed) for level in levels for seed in seeds]
+    rows = hero_rows(args.data)
+    heroes = parse_range(args.hero) if args.hero else [None]
+    if args.progress and heroes == [None]:
+        heroes = [1]
+    for h in heroes:
+        if h is not None and str(h) not in rows:
+            sys.exit("no hero class %d in the User table" % h)
     started = time.monotonic()
+    if args.progress:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            players = dict(zip([(h, p) for h in heroes for p in seeds], pool.map(
+                lambda job: progress(args, job[0], rows[str(job[0])], job[1], levels),
+                [(h, p) for h in heroes for p in seeds])))
+        print("Tries per level until %d wins (at most %d): mean (median, most) · players who"
+              " moved on, %d players per class" % (args.wins, args.tries, len(seeds)))
+        print()
+        print(progress_table(players, heroes, rows, levels, args))
+        print()
+        print("%.1f s" % (time.monotonic() - started))
+        return
+    jobs = [(h, level, seed) for h in heroes for level in levels for seed in seeds]
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
             results = list(pool.map(
-                lambda job: play(args.game, args.data, job[0], job[1], args.diff, args.cap,
-                                 args.keep, args.hero_lv, server), jobs))
+                lambda job: play(args.game, args.data, job[1], job[2], args.diff, args.cap,
+                                 args.keep, args.hero_lv, server,
+                                 {"hero": job[0], "row": rows[str(job[0])], "save": None}
+                                 if job[0] else None), jobs))
     finally:
         if server:
             server.stop()
     elapsed = time.monotonic() - started
+    for r in results:
+        r.pop("save", None)
 
-    print(table(results, levels, seeds, args.diff, "Dungeon" if dungeon else "Level"))
-    print()
+    for h in heroes:
+        if h is not None:
+            print("### %s (hero %d)" % (rows[str(h)]["name"], h))
+            print()
+        print(table([r for r in results if r["hero"] == (h or "")], levels, seeds, args.diff,
+                    "Dungeon" if dungeon else "Level"))
+        print()
+    if heroes != [None]:
+        print(strength_line(results, heroes, rows))
+        print()
     print("%d runs, %d parallel, %.1f s" % (len(results), args.jobs, elapsed))
     for r in results:
         if r["result"] in ("error", "cap"):
-            print("%s %d seed %d: %s %s" % (args.mode, r["level"], r["seed"], r["result"],
-                                            r["note"]), file=sys.stderr)
+            print("%s%s %d seed %d: %s %s" % ("hero %s " % r["hero"] if r["hero"] else "",
+                                              args.mode, r["level"], r["seed"], r["result"],
+                                              r["note"]), file=sys.stderr)
     if args.csv:
         with open(args.csv, "w", newline="", encoding="utf-8") as f:
             w = csv.DictWriter(f, fieldnames=list(results[0].keys()) if results else ["level"])

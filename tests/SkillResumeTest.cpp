@@ -1,0 +1,125 @@
+// A run with skills killed with SIGKILL and started again on the same save file comes back with
+// the same slots, the same hero stats (buff modifiers included, once) and the same buffs.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GameProcess.h"
+#include "SkillSave.h"
+#include "TestWorld.h"
+#include "platform/Json.h"
+#include "platform/Store.h"
+
+namespace {
+
+using platform::Json;
+
+// The hero's stat keys a resumed run reads back, buff modifiers included.
+const char* const kStats[] = {
+    "att",         "def",         "max_life",    "add_max_life", "max_neng",      "add_att",
+    "add_def",     "life",        "neng",        "shield",       "dodge",         "reduce",
+    "att_per",     "def_per",     "life_per",    "neng_per",     "five_life",     "five_neng",
+    "resistance1", "resistance2", "resistance3", "resistance4",  "vulnerability", "treat"};
+
+// What a resume must give back: the slots, the buffs and the stats, as the store holds them.
+struct RunState {
+  Json skill, buffs;
+  std::vector<std::string> stats;
+};
+
+Json Parse(const std::string& text) {
+  return Json::parse(text, nullptr, false);
+}
+
+RunState FromStore(const platform::Store& store) {
+  RunState s{Parse(store.GetString("skill")), Parse(store.GetString("buffs")), {}};
+  for (const char* k : kStats)
+    s.stats.push_back(std::string(k) + "=" + std::to_string(store.GetInt(k)) + "/" +
+                      store.GetString(k));
+  return s;
+}
+
+RunState FromGame(GameProcess& game) {
+  RunState s{Parse(game.Ask("str skill")), Parse(game.Ask("str buffs")), {}};
+  for (const char* k : kStats) {
+    const std::string i = game.Ask(std::string("int ") + k);
+    s.stats.push_back(std::string(k) + "=" + i + "/" + game.Ask(std::string("str ") + k));
+  }
+  return s;
+}
+
+bool Cooling(const Json& skill) {
+  for (const auto& [id, slot] : skill.items())
+    if (slot.is_object() && slot.value("num", 0) > 0) return true;
+  return false;
+}
+
+// What the player sees of the hero: the skill bar (slots in order, cooldown and level labels),
+// the buff row (ids and layers) and the stat bar.
+std::vector<Json> Shown(GameProcess& game) {
+  std::vector<Json> trees;
+  for (const char* path : {"Bottom/SkillBtn/Skills", "Bottom/UserBuff", "Bottom/TopAtt"})
+    trees.push_back(Parse(game.Ask(std::string("tree ") + path)));
+  return trees;
+}
+
+void ExpectSame(const RunState& want, const RunState& got) {
+  EXPECT_EQ(want.skill, got.skill) << "slots";
+  EXPECT_EQ(want.buffs, got.buffs) << "buffs";
+  EXPECT_EQ(want.stats, got.stats) << "hero stats";
+}
+
+TEST(SkillResume, KilledMidRunComesBackWithTheSameSlotsStatsAndBuffs) {
+  TempData dir;
+  const std::string file = dir.Root() + "/save.db";
+  const std::vector<std::string> args{"--seed", "11", "--store", file};
+
+  // Play until a slot is cooling down, then stop between
+  // two turns (the enemies' answers and the floating texts still running) and kill.
+  std::vector<Json> shown;
+  {
+    GameProcess game(args);
+    ASSERT_TRUE(game.Started());
+    std::istringstream enter(EnterLevelOne(SkilledSave()));
+    for (std::string line; std::getline(enter, line);) game.Send(line);
+    ASSERT_EQ(game.Ask("scene"), "Att");
+    game.Send("setint automatic 1");
+    bool ready = false;
+    for (int turn = 0; turn < 150 && !ready; ++turn) {
+      game.Send("frames 40");
+      ASSERT_EQ(game.Ask("int isrun"), "1") << "the run ended before a skill cooled down";
+      ready = Cooling(Parse(game.Ask("str skill")));
+    }
+    ASSERT_TRUE(ready) << "no cooldown in 150 turns";
+    game.Send("frames 7");
+    ASSERT_EQ(game.Ask("int isrun"), "1");
+    shown = Shown(game);
+    ASSERT_TRUE(game.Kill());
+  }
+  RunState killed;
+  {
+    std::unique_ptr<platform::Store> store = platform::OpenSqliteStore(file);
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->GetInt("isrun"), 1);
+    killed = FromStore(*store);
+  }
+
+  // Twice: the first restart must not add the buffs' modifiers again, nor must a second one.
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("restart " + std::to_string(round));
+    GameProcess game(args);
+    ASSERT_TRUE(game.Started());
+    game.Send("frames 10");
+    ASSERT_EQ(game.Ask("scene"), "Att");
+    ASSERT_EQ(game.Ask("int isrun"), "1");
+    ExpectSame(killed, FromGame(game));
+    const std::vector<Json> again = Shown(game);
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(again[i], shown[i]) << again[i].dump();
+    ASSERT_TRUE(game.Kill());
+  }
+}
+
+}  // namespace
