@@ -96,7 +96,7 @@ float F(int v) {
 // What a row's buff is worth.
 enum class Value { kR, kRWhole, kU, kFixed };
 // Who a row's heal reaches and what it is a percent of.
-enum class Heal { kCasterStat, kBenStat, kCasterAtt, kDealt, kBenMaxLife };
+enum class HealOf { kCasterStat, kBenStat, kCasterAtt, kDealt, kBenMaxLife };
 
 struct Params {
   int kind = 0;   // damage kind
@@ -107,11 +107,12 @@ struct Params {
   int ico = 0;    // 0: the skill's icon
   int turns = 0;  // 0: the row's time
   Value value = Value::kR;
-  Heal heal = Heal::kCasterStat;
-  int fea = 0;             // only with this feature
-  bool chance = false;     // only when u ≥ a roll
-  bool owner_ben = false;  // the beneficiary owns the buff, not the caster
-  bool with_u = false;     // the second value as the buff's second value
+  HealOf heal = HealOf::kCasterStat;
+  int fea = 0;              // only with this feature
+  bool chance = false;      // only when u ≥ a roll
+  bool owner_ben = false;   // the beneficiary owns the buff, not the caster
+  bool with_u = false;      // the second value as the buff's second value
+  bool first_only = false;  // the first harmful buff only
 };
 
 using Family = void (*)(Cast&, const Params&);
@@ -148,19 +149,19 @@ void DamageAttTimes(Cast& c, const Params& p) {
 
 void HealFamily(Cast& c, const Params& p) {
   switch (p.heal) {
-    case Heal::kCasterStat:
+    case HealOf::kCasterStat:
       c.Heal(c.user, StaticSkill::NumMaxAtt(c.user, c.r, F(c.lv * p.floor), p.stat));
       break;
-    case Heal::kBenStat:
+    case HealOf::kBenStat:
       c.Heal(*c.ben, StaticSkill::NumMaxAtt(c.user, c.r, F(c.lv * p.floor), p.stat));
       break;
-    case Heal::kCasterAtt:
+    case HealOf::kCasterAtt:
       c.Heal(c.user, F(c.AttPercent(c.u)));
       break;
-    case Heal::kDealt:
+    case HealOf::kDealt:
       c.Heal(c.user, F(c.dealt));
       break;
-    case Heal::kBenMaxLife:
+    case HealOf::kBenMaxLife:
       c.Heal(*c.ben, F(battle::StaticRun::Sat(int64_t{c.ben->GetMaxAttr(1)} * Whole(c.r) / 100)));
       break;
   }
@@ -189,12 +190,12 @@ void Dot(Cast& c, const Params& p) {
                      *c.enemy, &c.user, p.buff, p.ico);
 }
 
-// Harmful buffs off the beneficiary's row: all of them, or (n = 1) the first.
+// Harmful buffs off the beneficiary's row: all of them, or the first.
 void Cleanse(Cast& c, const Params& p) {
   for (Buff* b : Buff::List(c.ben_row)) {
     if (b->type != kHarmful) continue;
     b->Die();
-    if (p.n == 1) return;
+    if (p.first_only) return;
   }
 }
 
@@ -202,18 +203,9 @@ void Shared(Cast& c, const Params&) {
   StaticSkill::AllSkillRun(c.skill, c.lv, c.Duration(0), c.enemy, nullptr, c.user);
 }
 
-void Summon(Cast& c, const Params& p) {
-  switch (p.buff) {
-    case 25:
-      StaticSkill::SummonSkeleton(c.user, c.skill, c.lv);
-      break;
-    case 39:
-      StaticSkill::SummonDragon(c.user, c.skill, c.lv);
-      break;
-    case 338:
-      StaticSkill::SummonWolf(c.user, c.skill, c.lv);
-      break;
-  }
+template <void (*Raise)(User&, const SkillDef&, int)>
+void Summon(Cast& c, const Params&) {
+  Raise(c.user, c.skill, c.lv);
 }
 
 // ---- Run skills with a rule of their own ----
@@ -307,10 +299,10 @@ const Row kRows[] = {
     {63, SelfBuff, {}},
     {73, SelfBuff, {}},
     {40, Debuff, {.value = Value::kRWhole}},
-    {25, Summon, {.buff = 25}},
-    {39, Summon, {.buff = 39}},
+    {25, Summon<StaticSkill::SummonSkeleton>, {}},
+    {39, Summon<StaticSkill::SummonDragon>, {}},
     {301, DamageI, {.kind = kPhysical}},
-    {301, HealFamily, {.heal = Heal::kDealt}},
+    {301, HealFamily, {.heal = HealOf::kDealt}},
     {302, DamageAttTimes, {.kind = kPhysical, .n = 1}},
     {302, ArmourBreak, {}},
     {303, SwapAttDef, {}},
@@ -334,21 +326,21 @@ const Row kRows[] = {
     {330, DamageAttTimes, {.kind = kCold, .n = 1}},
     {330, Debuff, {.value = Value::kRWhole}},
     {336, Dot, {.stat = 3, .floor = 10, .buff = 502, .ico = 21}},
-    {338, Summon, {.buff = 338}},
+    {338, Summon<StaticSkill::SummonWolf>, {}},
     {339, DamageAttPercent, {.kind = kLightning}},
     {339, Debuff, {.ico = 369, .turns = 2, .value = Value::kRWhole}},
     {340, SelfBuff, {}},
     {341, DamageAttPercent, {.kind = kFire}},
     {344, DamageAttPercent, {.kind = kLightning}},
     {344, Debuff, {.ico = 369, .turns = 3, .value = Value::kRWhole, .chance = true}},
-    {345, HealFamily, {.stat = 3, .floor = 8, .heal = Heal::kBenStat}},
-    {345, Cleanse, {.n = 1, .fea = 6}},
+    {345, HealFamily, {.stat = 3, .floor = 8, .heal = HealOf::kBenStat}},
+    {345, Cleanse, {.fea = 6, .first_only = true}},
     {348, SelfBuff, {.turns = 5, .owner_ben = true}},
     {349, HealFamily, {.stat = 1, .floor = 10}},
     {349, SelfBuff, {.with_u = true}},
     {351, DamageAttPercent, {.kind = kLightning}},
-    {351, HealFamily, {.heal = Heal::kCasterAtt}},
-    {352, HealFamily, {.heal = Heal::kBenMaxLife}},
+    {351, HealFamily, {.heal = HealOf::kCasterAtt}},
+    {352, HealFamily, {.heal = HealOf::kBenMaxLife}},
     {352, SelfBuff, {.turns = 3, .fea = 16, .owner_ben = true}},
     {354, SelfBuff, {}},
     {531, Shared, {}},
@@ -453,7 +445,7 @@ void HolyStrike(Cast& c) {  // 52
       StaticSkill::HdCeng(*run->Hero(), *t64 * F(d) / 100);
 }
 
-void Heal(Cast& c) {  // 53
+void HealingLight(Cast& c) {  // 53
   c.Heal(*c.ben, StaticSkill::NumMaxAtt(c.user, c.r, F(c.lv * 5), 1));
   if (std::optional<float> t = c.Tal(59))
     Buff::BuffAdd(59, 138, kHelpful, c.ben_row, nullptr, c.ben, 5, *t, 0, 0, 0);
@@ -478,9 +470,9 @@ struct ClassSkill {
   void (*fn)(Cast&);
 };
 const ClassSkill kClassSkills[] = {
-    {1, IronWall}, {2, Whirlwind},   {3, ShadowStrike}, {10, Fortitude},
-    {19, Venom},   {29, ShadowStep}, {42, BoneSpear},   {52, HolyStrike},
-    {53, Heal},    {69, Unyielding}, {71, Finisher},
+    {1, IronWall},      {2, Whirlwind},   {3, ShadowStrike}, {10, Fortitude},
+    {19, Venom},        {29, ShadowStep}, {42, BoneSpear},   {52, HolyStrike},
+    {53, HealingLight}, {69, Unyielding}, {71, Finisher},
 };
 
 // The ally that receives the helpful effects: the caster, or the one with the lowest life when

@@ -68,7 +68,8 @@ class StaticSkill {
   // `max_num` percent of stat `atttype` (1 life, 2 energy, 3 attack, 4 defence) of `user`, at
   // least `min_num`.
   static float NumMaxAtt(battle::Attribute& user, float max_num, float min_num, int atttype);
-  // The same of `enemy`'s stat, or of the hero's when `enemy` is null (0 without a hero).
+  // The same of `enemy`'s stat, or of the hero's when `enemy` is null (the floor without
+  // a hero).
   static float NumMaxAtt(float max_num, float min_num, int atttype, battle::Attribute* enemy);
   // Turns a skill's buff lasts: `durtime` when non-zero, else the row's `time`.
   static int Duration(const SkillDef& skill, int durtime);
