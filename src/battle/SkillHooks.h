@@ -4,6 +4,7 @@
 namespace battle {
 
 class Attribute;
+class Buff;
 
 // The moments of a turn at which skills, buffs and talents act on a stat block, in the order a
 // hit or a heal passes them.
@@ -15,6 +16,18 @@ enum class Hook : uint8_t {
   kHitSettled,      // the hit went through the unit's pipeline, before its death is handled
   kOverheal,        // a heal went past maximum life; `excess` is the part above it
   kShieldGain,      // a shield is being added; `cap` is its ceiling
+  kBuffStart,       // a buff was created: its start effect, recorded under the buff's source
+  kBuffMarkers,     // the markers a buff keeps on its units are set (`on`) or taken off
+  kBuffTick,        // a turn or a consumption passes for a buff, before its layers go down
+  kBuffEnd,         // a buff ended, after its stat changes and markers were taken back
+};
+
+// How a buff id counts its layers: stacks gain layers on a repeat, timed buffs count turns.
+enum class BuffLayers : uint8_t {
+  kNone,       // no layers: the buff ends as soon as it is made
+  kStack,      // trunc(num) layers, added on a repeat
+  kStackTime,  // the turns are added on a repeat
+  kTimed,      // set to the turns, reset on a repeat
 };
 
 // One hit on `target`, passed along the damage pipeline. `attacker` is the player-side victim's
@@ -36,6 +49,13 @@ struct HealContext {
   int cap = 0;         // kShieldGain
 };
 
+// One buff at its moment. `num` and `num_c` are the numbers it was made with (kBuffStart).
+struct BuffContext {
+  Buff& buff;
+  float num = 0, num_c = 0;
+  bool on = true;  // kBuffMarkers
+};
+
 // What the battle calls at each hook; the skills fill it in and the app installs it. With
 // nothing installed no skill acts and the pipeline takes its plain path.
 class SkillHooks {
@@ -43,12 +63,21 @@ class SkillHooks {
   virtual ~SkillHooks() = default;
   virtual void OnHit(Hook hook, HitContext& hit) = 0;
   virtual void OnHeal(Hook hook, HealContext& heal) = 0;
+  virtual void OnBuff(Hook hook, BuffContext& buff) = 0;
+  virtual BuffLayers LayersOf(int buff_id) const = 0;
 
   static void Hit(Hook hook, HitContext& hit) {
     if (installed) installed->OnHit(hook, hit);
   }
   static void Heal(Hook hook, HealContext& heal) {
     if (installed) installed->OnHeal(hook, heal);
+  }
+
+  static void BuffMoment(Hook hook, BuffContext& buff) {
+    if (installed) installed->OnBuff(hook, buff);
+  }
+  static BuffLayers Layers(int buff_id) {
+    return installed ? installed->LayersOf(buff_id) : BuffLayers::kNone;
   }
 
   // Set once by the app before any run starts.
