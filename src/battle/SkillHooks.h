@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <string_view>
+
+#include "platform/Json.h"
 
 namespace battle {
 
@@ -16,6 +19,12 @@ enum class Hook : uint8_t {
   kHitSettled,      // the hit went through the unit's pipeline, before its death is handled
   kOverheal,        // a heal went past maximum life; `excess` is the part above it
   kShieldGain,      // a shield is being added; `cap` is its ceiling
+  kPlayerTurn,      // the player's turn on an enemy ended (after the attack and the buff ticks)
+  kEnemyAttack,     // an enemy's ordinary attack, before its first hit: it may change the hits
+  kOnAttack,        // one on-attack effect of the player's side fired on the enemy struck
+  kRevive,          // the hero fell to 0 life and the run's revives did not save it
+  kDeath,           // a unit died: a player-side unit at 0 life may be kept alive; an enemy's
+                    // death acts on the others
   kBuffStart,       // a buff was created: its start effect, recorded under the buff's source
   kBuffMarkers,     // the markers a buff keeps on its units are set (`on`) or taken off
   kBuffTick,        // a turn or a consumption passes for a buff, before its layers go down
@@ -56,6 +65,18 @@ struct BuffContext {
   bool on = true;  // kBuffMarkers
 };
 
+// One unit at a moment outside the damage pipeline.
+struct UnitContext {
+  Attribute& unit;
+  // kPlayerTurn: the hero; kEnemyAttack: the unit attacked; kOnAttack: the enemy struck.
+  Attribute* other = nullptr;
+  std::string_view id{};  // kOnAttack: the effect's id; kDeath of an enemy: one skill it shows
+  const platform::Json* record = nullptr;  // kOnAttack: its entry
+  int hits = 1;                            // kEnemyAttack: how many hits
+  int hit = 0;                             // kEnemyAttack: each hit's damage
+  bool kept = false;  // kRevive, kDeath: kept alive; kOnAttack: no further effect fires
+};
+
 // What the battle calls at each hook; the skills fill it in and the app installs it. With
 // nothing installed no skill acts and the pipeline takes its plain path.
 class SkillHooks {
@@ -64,6 +85,7 @@ class SkillHooks {
   virtual void OnHit(Hook hook, HitContext& hit) = 0;
   virtual void OnHeal(Hook hook, HealContext& heal) = 0;
   virtual void OnBuff(Hook hook, BuffContext& buff) = 0;
+  virtual void OnUnit(Hook hook, UnitContext& unit) = 0;
   virtual BuffLayers LayersOf(int buff_id) const = 0;
 
   static void Hit(Hook hook, HitContext& hit) {
@@ -73,6 +95,9 @@ class SkillHooks {
     if (installed) installed->OnHeal(hook, heal);
   }
 
+  static void Unit(Hook hook, UnitContext& unit) {
+    if (installed) installed->OnUnit(hook, unit);
+  }
   static void BuffMoment(Hook hook, BuffContext& buff) {
     if (installed) installed->OnBuff(hook, buff);
   }

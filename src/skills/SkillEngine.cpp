@@ -25,6 +25,10 @@ void SkillEngine::OnHeal(battle::Hook hook, battle::HealContext& heal) {
   Dispatch<HealEffect>(hook, heal);
 }
 
+void SkillEngine::OnUnit(battle::Hook hook, battle::UnitContext& unit) {
+  Dispatch<UnitEffect>(hook, unit);
+}
+
 void SkillEngine::OnBuff(battle::Hook hook, battle::BuffContext& buff) {
   BuffTable::Act(hook, buff);
 }
