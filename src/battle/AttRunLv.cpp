@@ -28,6 +28,13 @@ namespace {
 
 const char* const kSlots[] = {"Y1", "Y2", "Y3", "Y4"};
 
+// Account talents and learned skills of the save document that a run's start reads; they act
+// here until the talents' own system takes them over.
+constexpr const char* kTalRevive = "17";         // one revive per run
+constexpr const char* kTalMoreRunSkills = "5";   // its level in more run-skill slots
+constexpr const char* kTalSummonCharges = "13";  // its level in more summon charges
+constexpr const char* kSkillNecromancy = "71";   // the necromancy counter is shown
+
 double ToReal(const Json& obj, const char* key) {
   auto it = obj.find(key);
   return it != obj.end() && it->is_number() ? it->get<double>() : 0.0;
@@ -134,9 +141,10 @@ void AttRunLv::StartRun() {
     store.SetInt("next_boss", 10);
     store.SetInt("money", 0);
     const Json& tal = systemUser.contains("tal") ? systemUser["tal"] : Json::object();
-    store.SetInt("revive", tal.is_object() && tal.contains("17") ? 1 : 0);
+    store.SetInt("revive", tal.is_object() && tal.contains(kTalRevive) ? 1 : 0);
     int max_skill = TableInt(systemUser.value("max_skill", Json(6)));
-    if (tal.is_object() && tal.contains("5")) max_skill += TableInt(tal["5"]);
+    if (tal.is_object() && tal.contains(kTalMoreRunSkills))
+      max_skill += TableInt(tal[kTalMoreRunSkills]);
     store.SetInt("max_skill", max_skill);
     store.SetString("buffs", "{}");
     store.SetString("activeSkill", "{}");
@@ -272,7 +280,7 @@ void AttRunLv::CreateUser(const Json& user, const Json& systemUser) {
     if (Node* n = hreo->node()->FindOrNull("TopAtt/Ts")) n->SetShown(true);
     SetText(hreo->node(), "TopAtt/Ts", std::to_string(store.GetInt("spe_num")));
   }
-  if (user.contains("sk") && user["sk"].contains("71")) {
+  if (user.contains("sk") && user["sk"].contains(kSkillNecromancy)) {
     store.SetInt("spe_num2", 0);
     if (Node* n = hreo->node()->FindOrNull("TopAtt/Ts2")) n->SetShown(true);
     SetText(hreo->node(), "TopAtt/Ts2", "0");
@@ -292,7 +300,7 @@ void AttRunLv::CreateUser(const Json& user, const Json& systemUser) {
   }
   int m = 2;
   const Json tal = systemUser.value("tal", Json::object());
-  if (tal.is_object() && tal.contains("13")) m += TableInt(tal["13"]);
+  if (tal.is_object() && tal.contains(kTalSummonCharges)) m += TableInt(tal[kTalSummonCharges]);
   for (const char* key : {"m1", "m2", "m_max1", "m_max2"}) store.SetInt(key, m);
   hreo->life = hreo->GetMaxAttr(1);
   hreo->neng = hreo->GetMaxAttr(2);

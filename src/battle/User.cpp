@@ -21,6 +21,10 @@ using platform::Node;
 
 namespace {
 
+// The account talent of the save document that shortens the mercenary's wait for its return:
+// three turns a level. It acts here until the talents' own system takes it over.
+constexpr const char* kTalMercenaryReturn = "24";
+
 int Draw(int min, int max) {
   return core::Tool::Instance ? core::Tool::Instance->GetRandom(min, max) : min;
 }
@@ -256,10 +260,10 @@ void User::MerDieTime(int mertype) {
   Node* die = node() ? node()->FindOrNull("Die") : nullptr;
   const core::StaticSave::View save = core::StaticSave::Peek(engine().store());
   if (mertype == 1) {
-    int t24 = 0;
-    if (save && save->contains("tal") && (*save)["tal"].contains("24"))
-      t24 = TableInt((*save)["tal"]["24"]);
-    mer_die_num = 50 - 3 * t24;
+    int return_lv = 0;
+    if (save && save->contains("tal") && (*save)["tal"].contains(kTalMercenaryReturn))
+      return_lv = TableInt((*save)["tal"][kTalMercenaryReturn]);
+    mer_die_num = 50 - 3 * return_lv;
     if (die) die->SetShown(true);
     Buff::Clear(BuffRow());
     if (Node* skills = node()->FindOrNull("Call/Skills"))
