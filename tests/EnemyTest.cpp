@@ -355,4 +355,28 @@ TEST_F(EnemyRun, UnitMomentsActOnlyAtTheirHook) {
   }
 }
 
+// Without the skills installed the battle takes its plain path: no talent saves a unit, no buff
+// has layers or a start.
+TEST_F(EnemyRun, WithoutHooksNoIdActs) {
+  Start("1", "1");
+  struct Uninstalled {
+    battle::SkillHooks* kept = battle::SkillHooks::installed;
+    Uninstalled() { battle::SkillHooks::installed = nullptr; }
+    ~Uninstalled() { battle::SkillHooks::installed = kept; }
+  } uninstalled;
+  User& m = mer();
+  m.tal["33"] = 1;
+  m.life = 1;
+  m.def = 0;
+  m.GetInjury(1000000, 8, 1, nullptr);
+  EXPECT_TRUE(m.HasTal("33"));
+  EXPECT_FALSE(m.Active());
+
+  const float dodge = hero().dodge;
+  EXPECT_EQ(battle::Buff::BuffAdd(3, 1, 3, hero().BuffRow(), nullptr, &hero(), 3, 0, 0, 0, 0),
+            nullptr);
+  EXPECT_EQ(hero().dodge, dodge);
+  EXPECT_TRUE(battle::Buff::List(hero().BuffRow()).empty());
+}
+
 }  // namespace
