@@ -2,6 +2,7 @@
 // folder whose levels a test can reshape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "battle/User.h"
 #include "core/HomeLogin.h"
 #include "platform/Json.h"
+#include "skills/EffectRegistry.h"
 #include "skills/SkillEngine.h"
 
 namespace {
@@ -332,6 +334,13 @@ TEST_F(EnemyRun, UnitMomentsActOnlyAtTheirHook) {
       {504, Hook::kDeath, nullptr, [&, this] { return slot_stats() != 0; }},
       {503, Hook::kDeath, nullptr, [&, this] { return slot_stats() != 0; }},
   };
+  // The registry's rows these cases stand for (AttributeTest.AnEffectActsOnlyAtItsHook leaves
+  // them to this test).
+  for (const Case& c : cases)
+    EXPECT_TRUE(std::ranges::any_of(
+        skills::EffectRegistry::Rows(),
+        [&](const skills::EffectRow& r) { return r.id == c.id && r.hook == c.home; }))
+        << "no row " << c.id;
   const Hook hooks[] = {Hook::kPlayerTurn, Hook::kEnemyAttack, Hook::kOnAttack, Hook::kRevive,
                         Hook::kDeath};
   const Json record = {{"num", 50}};
