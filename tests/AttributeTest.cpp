@@ -712,7 +712,7 @@ TEST_F(AttributeTest, AnEffectActsOnlyAtItsHook) {
       {60, Hook::kOnAttack, 1, 0, [](Unit&) {}},
   };
   // These act on the unit classes themselves: EnemyRun.UnitMomentsActOnlyAtTheirHook.
-  const int on_real_units[] = {63, 66, 15, 33, 76, 507, 504, 503};
+  const int on_real_units[] = {525, 554, 63, 66, 15, 33, 76, 507, 504, 503};
   for (const skills::EffectRow& row : skills::EffectRegistry::Rows())
     EXPECT_TRUE(std::ranges::count(on_real_units, row.id) ||
                 std::any_of(std::begin(cases), std::end(cases),
@@ -722,7 +722,8 @@ TEST_F(AttributeTest, AnEffectActsOnlyAtItsHook) {
   const Hook hooks[] = {Hook::kOrdinaryAttack, Hook::kHitTaken,   Hook::kHitLanded,
                         Hook::kShieldAbsorbed, Hook::kHitSettled, Hook::kOverheal,
                         Hook::kShieldGain,     Hook::kPlayerTurn, Hook::kEnemyAttack,
-                        Hook::kOnAttack,       Hook::kRevive,     Hook::kDeath};
+                        Hook::kEnemyTurn,      Hook::kOnAttack,   Hook::kRevive,
+                        Hook::kDeath};
   skills::SkillEngine& engine = skills::SkillEngine::Instance();
   platform::Random& random = world->engine->random();
   const Json record = {{"num", 50}};

@@ -299,7 +299,22 @@ TEST_F(EnemyRun, UnitMomentsActOnlyAtTheirHook) {
     std::function<bool()> seen;
   };
   auto slot_stats = [this] { return At("Y1/Enemy").add_att * 1000 + At("Y1/Enemy").add_def; };
+  auto side_hit = [this] {
+    return hero().life < hero().GetMaxAttr(1) || mer().life < mer().GetMaxAttr(1);
+  };
   const Case cases[] = {
+      {525, Hook::kEnemyTurn,
+       [this] {
+         At("Y1/Enemy").tal["525"] = 1;
+         return nullptr;
+       },
+       side_hit},
+      {554, Hook::kEnemyTurn,
+       [this] {
+         At("Y1/Enemy").tal["554"] = 1;
+         return nullptr;
+       },
+       side_hit},
       {63, Hook::kOnAttack, [this] { return &hero(); },
        [this] { return At("Y1/Enemy").life < At("Y1/Enemy").GetMaxAttr(1); }},
       {66, Hook::kOnAttack,
@@ -341,8 +356,8 @@ TEST_F(EnemyRun, UnitMomentsActOnlyAtTheirHook) {
         skills::EffectRegistry::Rows(),
         [&](const skills::EffectRow& r) { return r.id == c.id && r.hook == c.home; }))
         << "no row " << c.id;
-  const Hook hooks[] = {Hook::kPlayerTurn, Hook::kEnemyAttack, Hook::kOnAttack, Hook::kRevive,
-                        Hook::kDeath};
+  const Hook hooks[] = {Hook::kPlayerTurn, Hook::kEnemyAttack, Hook::kEnemyTurn,
+                        Hook::kOnAttack,   Hook::kRevive,      Hook::kDeath};
   const Json record = {{"num", 50}};
   for (const Case& c : cases) {
     for (Hook hook : hooks) {

@@ -7,6 +7,7 @@
 #include "battle/Enemy.h"
 #include "battle/Halo.h"
 #include "battle/RunLater.h"
+#include "battle/SkillHooks.h"
 #include "battle/StaticRun.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
@@ -610,12 +611,8 @@ void AttRunLv::EnemyAtt(Enemy& enemy) {
   User* target = GetUser(1);
   if (!target) return;
   if (!later::EnemySkillRun(enemy, *target)) enemy.Ordinary();
-  for (const auto& [key, type] : {std::pair<const char*, int>{"525", 6}, {"554", 3}}) {
-    if (!RunOn() || !enemy.HasTal(key)) continue;
-    const int n = std::max(1, StaticRun::TruncSat(static_cast<double>(enemy.TalValue(key)) *
-                                                  enemy.GetMaxAttr(3) / 100));
-    TalAtt(n, type);
-  }
+  UnitContext turn{enemy, target};
+  SkillHooks::Unit(Hook::kEnemyTurn, turn);
 }
 
 void AttRunLv::TalAtt(int attnum, int atttype) {

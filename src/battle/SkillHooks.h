@@ -21,6 +21,7 @@ enum class Hook : uint8_t {
   kShieldGain,      // a shield is being added; `cap` is its ceiling
   kPlayerTurn,      // the player's turn on an enemy ended (after the attack and the buff ticks)
   kEnemyAttack,     // an enemy's ordinary attack, before its first hit: it may change the hits
+  kEnemyTurn,       // an enemy attacked or used its skill, before the next enemy acts
   kOnAttack,        // one on-attack effect of the player's side fired on the enemy struck
   kRevive,          // the hero fell to 0 life and the run's revives did not save it
   kDeath,           // a unit died: a player-side unit at 0 life may be kept alive; an enemy's
@@ -68,7 +69,8 @@ struct BuffContext {
 // One unit at a moment outside the damage pipeline.
 struct UnitContext {
   Attribute& unit;
-  // kPlayerTurn: the hero; kEnemyAttack: the unit attacked; kOnAttack: the enemy struck.
+  // kPlayerTurn: the hero; kEnemyAttack, kEnemyTurn: the unit attacked; kOnAttack: the enemy
+  // struck.
   Attribute* other = nullptr;
   std::string_view id{};  // kOnAttack: the effect's id; kDeath of an enemy: one skill it shows
   const platform::Json* record = nullptr;  // kOnAttack: its entry

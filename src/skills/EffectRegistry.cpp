@@ -225,6 +225,18 @@ void LengthenCooldowns(const EffectRow& row, UnitContext& attack) {
     if (AttRunLv* run = AttRunLv::Instance) run->Skills().LengthenCooldowns(row.param);
 }
 
+// Talent `id` of an enemy: after its turn every active unit of the player's side takes the
+// talent's value in percent of the enemy's attack (at least 1) as damage of kind `param`.
+void Volley(const EffectRow& row, UnitContext& turn) {
+  AttRunLv* run = AttRunLv::Instance;
+  Attribute& enemy = turn.unit;
+  const std::string key = Key(row);
+  if (!run || !run->RunOn() || !enemy.HasTal(key)) return;
+  run->TalAtt(std::max(1, StaticRun::TruncSat(static_cast<double>(enemy.TalValue(key)) *
+                                              enemy.GetMaxAttr(3) / 100)),
+              row.param);
+}
+
 // The number of on-attack effect `id` when it is the one that fired.
 std::optional<double> FiredNum(const EffectRow& row, const UnitContext& fired) {
   if (fired.id != Key(row) || !fired.other || !fired.record) return std::nullopt;
@@ -371,6 +383,8 @@ const EffectRow kRows[] = {
     {323, Hook::kPlayerTurn, TurnVulnerability},
     {514, Hook::kEnemyAttack, SplitAttack, 3},
     {515, Hook::kEnemyAttack, LengthenCooldowns, 1},
+    {525, Hook::kEnemyTurn, Volley, 6},  // pure
+    {554, Hook::kEnemyTurn, Volley, 3},  // fire
     {60, Hook::kOnAttack, DefenceShred},
     {63, Hook::kOnAttack, AttackShare, 6},  // pure
     {66, Hook::kOnAttack, Cleanse, 2},      // debuffs
