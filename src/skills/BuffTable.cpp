@@ -260,7 +260,6 @@ void EnrageOver(const BuffRow&, BuffContext& b) {
 using A = BuffAmount;
 using L = BuffLayers;
 using M = BuffMarker;
-constexpr BuffOn kOwn = BuffOn::kOwner;
 constexpr BuffOn kFoe = BuffOn::kCarrier;
 constexpr BuffOn kFoeElseOwn = BuffOn::kCarrierElseOwner;
 
