@@ -131,6 +131,12 @@ TEST(SkillSlot, AFreshRunFillsTheBarAndTheStore) {
   EXPECT_EQ(r.BarIds().back(), 307) << "free positions stay behind the slots";
   ASSERT_NE(r.MerSlot(322), nullptr) << "the mercenary's skill sits in its hidden row";
   EXPECT_EQ(skills::SkillStore::Read(*r.world.store).size(), 6u) << "companions are not stored";
+
+  r.slot(306).RemoveSkill();
+  EXPECT_EQ(r.BarIds(), (std::vector<int>{1, 309, 310, 2, 307}));
+  EXPECT_FALSE(skills::SkillStore::Read(*r.world.store).contains("306"));
+  r.skills().SkillAdd();
+  EXPECT_EQ(r.FreePositions(), 3);
 }
 
 TEST(SkillSlot, BonusLevelsRaiseTheSlotNeverTheSharedRow) {
@@ -511,6 +517,26 @@ TEST(SkillSlot, AnAutomaticCastIsTheWholeTurn) {
   r.run().EnemyAutomaticRun(e);  // cooling: a tap
   EXPECT_TRUE(e.isAtt);
   EXPECT_EQ(r.slot(1).cooling, 4);
+}
+
+TEST(SkillSlot, AutomaticPlayCastsTheChosenSkillsAgainAndAgain) {
+  SlotRun r;
+  r.SidelineMercenary();
+  for (int i = 1; i <= 4; ++i) r.Dummy(i);
+  r.slot(2);
+  r.world.store->SetString("skillauto", R"({"1": 1, "2": 1})");
+  r.world.store->SetInt("automatic", 1);
+  int shields = 0, whirls = 0;
+  for (int turn = 0; turn < 24; ++turn) {
+    r.world.Frames(40);
+    shields += r.slot(1).cooling == 5;
+    whirls += r.slot(2).cooling == 3;
+    r.hero().neng = r.hero().GetMaxAttr(2);  // energy is not what this is about
+  }
+  EXPECT_GE(shields, 3);
+  EXPECT_GE(whirls, 3) << "the targeted skill is armed and cast on the target";
+  EXPECT_EQ(r.run().attSkillid, 0);
+  EXPECT_FALSE(r.world.Find("Y1/Enemy/Mz")->Shown());
 }
 
 TEST(SkillSlot, PassiveSlotsActEachTurnAndOnKills) {

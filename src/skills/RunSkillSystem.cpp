@@ -75,8 +75,12 @@ std::vector<Skill*> RunSkillSystem::Bar() const {
 }
 
 Skill* RunSkillSystem::BarSlot(int id) const {
-  for (Skill* s : Bar())
-    if (s->id == id) return s;
+  // Asked on every hit (the damage pipeline's skill lookups): no list is built.
+  const Node* bar = run_.SkillBar();
+  if (!bar) return nullptr;
+  for (const auto& child : bar->Children())
+    if (!child->Dying())
+      if (Skill* s = child->Get<Skill>(); s && s->id == id) return s;
   return nullptr;
 }
 

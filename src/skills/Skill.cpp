@@ -314,6 +314,8 @@ void Skill::AddLv() {
 }
 
 void Skill::RemoveSkill() {
+  if (const battle::User* owner = Owner(); owner && owner->IsHero())
+    SkillStore::Erase(engine().store(), id);
   if (node()) node()->Destroy();
 }
 

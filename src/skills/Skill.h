@@ -44,6 +44,7 @@ class Skill : public platform::Component {
   void CoolingNum();
   void ClearCooling();
   void AddLv();
+  // Removes the slot and, for the hero, its store entry.
   void RemoveSkill();
   // The label "Lv": level/maximum.
   void ShowLevel();
