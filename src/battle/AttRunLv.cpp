@@ -765,13 +765,13 @@ void AttRunLv::RefTop() {
   SetText(engine().Scene(), "Top/Image/Gb", std::to_string(store.GetInt("money")));
 }
 
-void AttRunLv::PlayAnim(const std::string& /*anim*/, Node* at) {
+void AttRunLv::PlayAnim(const std::string& /*anim*/, Node* at, float x, float y) {
   if (!at || !at->ShownInTree()) return;
   Node* n = engine().Instantiate("Run/Hit", at);
   if (!n) return;
   const platform::Rect r = at->rect();
   const platform::Rect a = n->rect();
-  n->SetPosition((r.w - a.w) / 2, (r.h - a.h) / 2);
+  n->SetPosition((r.w - a.w) / 2 + x, (r.h - a.h) / 2 + y);
   StartRoutine(AnimRoutine(n->Handle()));
 }
 

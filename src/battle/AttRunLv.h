@@ -78,8 +78,8 @@ class AttRunLv : public platform::Component {
   RunSkills& Skills();
   // Shows or hides the four slots.
   void ShowSlots(bool shown);
-  // Plays an effect animation at a node (a short-lived marker on the node).
-  void PlayAnim(const std::string& anim, platform::Node* at);
+  // Plays an effect animation at a node (a short-lived marker on the node), offset by (x, y).
+  void PlayAnim(const std::string& anim, platform::Node* at, float x = 0, float y = 0);
 
   int isrun = 0;
   User* hreo = nullptr;

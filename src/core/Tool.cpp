@@ -166,12 +166,17 @@ void Tool::ClickAudio() {
 void Tool::ArrangeClickAudio() {
   Node* n = click_node_.Get();
   auto* source = n ? n->Get<platform::SoundSource>() : nullptr;
-  std::optional<Json> arrange = StaticSave::Read(engine().store(), "arrange");
-  if (!source || !arrange || !arrange->contains("arr1")) return;
+  if (!source) return;
+  if (std::optional<float> volume = EffectVolume(engine().store())) source->volume = *volume;
+}
+
+std::optional<float> Tool::EffectVolume(const platform::Store& store) {
+  std::optional<Json> arrange = StaticSave::Read(store, "arrange");
+  if (!arrange || !arrange->contains("arr1")) return std::nullopt;
   const Json& arr1 = (*arrange)["arr1"];
   const bool on = StaticSave::ToInt(arr1.value("type", Json(1))).value_or(1) == 1;
   const int step = std::clamp(StaticSave::ToInt(arr1.value("num", Json(3))).value_or(3), 0, 3);
-  source->volume = on ? 0.25f * static_cast<float>(step + 1) : 0;
+  return on ? 0.25f * static_cast<float>(step + 1) : 0;
 }
 
 int Tool::GetRandom(int num_min, int num_max) {

@@ -9,6 +9,7 @@
 #include "platform/Component.h"
 #include "platform/Fields.h"
 #include "platform/Node.h"
+#include "platform/Store.h"
 #include "platform/Widgets.h"
 
 namespace core {
@@ -46,6 +47,8 @@ class Tool : public platform::Component {
   static void deleteDelGame(Node* container);
   void ClickAudio();
   void ArrangeClickAudio();
+  // Volume of sound effects by the settings' first switch ("arrange" arr1); none without it.
+  static std::optional<float> EffectVolume(const platform::Store& store);
   int GetRandom(int num_min, int num_max);
 
   static std::string GetColor(int quality, const std::string& val);

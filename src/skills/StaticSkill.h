@@ -1,7 +1,10 @@
 #pragma once
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "platform/Json.h"
 #include "platform/Node.h"
 #include "skills/SkillBook.h"
 #include "skills/SkillDef.h"
@@ -65,6 +68,18 @@ class StaticSkill {
   // `max_num` percent of stat `atttype` (1 life, 2 energy, 3 attack, 4 defence) of `user`, at
   // least `min_num`.
   static float NumMaxAtt(battle::Attribute& user, float max_num, float min_num, int atttype);
+  // The same of `enemy`'s stat, or of the hero's when `enemy` is null (the floor without
+  // a hero).
+  static float NumMaxAtt(float max_num, float min_num, int atttype, battle::Attribute* enemy);
+  // Turns a skill's buff lasts: `durtime` when non-zero, else the row's `time`.
+  static int Duration(const SkillDef& skill, int durtime);
+  // Refreshes buff `id` of the row `tr` to `ceng` turns, or creates it with value `max_num`.
+  static void SkillBuffRun(int id, int ico, int type, platform::Node* tr, float max_num,
+                           battle::Attribute* enemy, battle::Attribute* user, int ceng, float num_c,
+                           float num_e, int ispre);
+  // Adds `ceng` stacks to the enemy's poison or bleeding `buffid`, creating it when absent.
+  static void Toxin(int ceng, battle::Enemy& enemy, battle::Attribute* user, int buffid,
+                    int buffico);
   // The poison (501) or bleeding (502) a skill of those families adds to the row `tr`:
   // `skillnum` when above 0, else a percent of the casting enemy's attack (`buffenemy`; the
   // hero's when null) with the family's floor. `enemy` carries the buff, `user` is its victim or
@@ -72,6 +87,39 @@ class StaticSkill {
   static void SkillAddBuff(platform::Node* tr, const SkillDef& skill, int level,
                            battle::Attribute* enemy, battle::Attribute* buffenemy,
                            battle::Attribute* user, int skillnum);
+  // A shield of (int)`max_num` points, up to the unit's cap.
+  static void HdCeng(battle::Attribute& user, float max_num);
+
+  // What a summon is made of: base stats, the caster's share and the extras handed to the new
+  // companion (dodge, reduce, resistance1..4, five_life).
+  struct SummonStats {
+    int zhatt = 0, zhdef = 0, zhlife = 0;
+    float addatt = 0, adddef = 0, addlife = 0;
+    platform::Json tal = platform::Json::object();
+  };
+  // Base stats plus `num` percent of the caster's attack, defence and maximum life, with the
+  // resistances (talent 38) and regeneration (talent 44) the caster gives its summons.
+  static SummonStats WraithPublic(int zhatt, int zhdef, int zhlife, battle::Attribute& user,
+                                  float num);
+  // The summoning skills: skeleton (25, stacks), frost dragon (39), frost wolf (338, stacks).
+  // A summon with no life left counts as absent and is summoned anew.
+  static void SummonSkeleton(battle::User& caster, const SkillDef& skill, int level);
+  static void SummonDragon(battle::User& caster, const SkillDef& skill, int level);
+  static void SummonWolf(battle::User& caster, const SkillDef& skill, int level);
+
+  // The skill's animation at `dh`, offset by (x, y); nothing for a row without one.
+  static void UserAnimRun(platform::Node* dh, const SkillDef& skill, float x, float y);
+  // Clip of battle sound `audio` (1..9), empty for a number without one.
+  static std::string_view SoundClip(int audio);
+  // Skills 320 and 531, cast by an enemy (`enemyrun`) on the player's unit `user`, or by
+  // `user` on `enemy`. 320 returns the damage dealt, 531 and any other id 0.
+  static int AllSkillRun(const SkillDef& skill, int level, int time, battle::Enemy* enemy,
+                         battle::Enemy* enemyrun, battle::User& user);
+
+  // The level of talent skill `id` in the unit's run talents, none when it has not learned it.
+  static std::optional<int> TalLevel(const battle::Attribute& unit, int id);
+  // Whether the unit owns feature `fea`.
+  static bool HasFea(const battle::Attribute& unit, int fea);
 
   // One use of an active skill by a unit of the player's side (the hero, a summon, the
   // mercenary): its values at `level`, who receives its helpful effects, animation and sound,
