@@ -33,8 +33,10 @@ const char* kScene = R"({"root": {"name": "Root", "children": [
 ]}})";
 
 // Skill rows the pipeline reads: 9/555 chance immunity, 4 thorns, 13 shield cap, 67 overheal
-// to shield, 324 frost reflection, 328 overheal to energy.
+// to shield, 324 frost reflection, 328 overheal to energy, 323 vulnerability per turn, 514 split
+// attack, 515 cooldowns lengthened.
 const char* kUser = R"({"skill": {
+  "323": {"num": 2, "num_lv": 1}, "514": {"num": 0.5, "num_lv": 0}, "515": {"num": 100, "num_lv": 0},
   "9": {"num": 0, "num_lv": 50}, "555": {"num": 100, "num_lv": 0},
   "4": {"num": 0, "num_lv": 25}, "13": {"num": 0, "num_lv": 1},
   "67": {"num": 0, "num_lv": 0.3}, "324": {"num": 10, "num_lv": 5},
@@ -703,30 +705,51 @@ TEST_F(AttributeTest, AnEffectActsOnlyAtItsHook) {
       {328, Hook::kOverheal, 1, 0, [](Unit& u) { u.skill_bar[328] = 1; }},
       {67, Hook::kOverheal, 1, 0, [](Unit& u) { u.tal["67"] = 3; }},
       {13, Hook::kShieldGain, 1, 0, [](Unit& u) { u.tal["13"] = 1; }},
+      {323, Hook::kPlayerTurn, 2, 1, [](Unit& u) { u.skill_bar[323] = 2; }, true},
+      {514, Hook::kEnemyAttack, 2, 1, [](Unit& u) { u.tal["514"] = 1; }},
+      {515, Hook::kEnemyAttack, 2, 1, [](Unit& u) { u.tal["515"] = 1; }},
+      // Fired by its id, whoever holds it.
+      {60, Hook::kOnAttack, 1, 0, [](Unit&) {}},
   };
+  // These act on the unit classes themselves: EnemyRun.UnitMomentsActOnlyAtTheirHook.
+  const int on_real_units[] = {525, 554, 63, 66, 15, 33, 76, 507, 504, 503};
   for (const skills::EffectRow& row : skills::EffectRegistry::Rows())
-    EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases),
+    EXPECT_TRUE(std::ranges::count(on_real_units, row.id) ||
+                std::any_of(std::begin(cases), std::end(cases),
                             [&](const Case& c) { return c.id == row.id; }))
         << "no case for " << row.id;
 
   const Hook hooks[] = {Hook::kOrdinaryAttack, Hook::kHitTaken,   Hook::kHitLanded,
                         Hook::kShieldAbsorbed, Hook::kHitSettled, Hook::kOverheal,
-                        Hook::kShieldGain};
+                        Hook::kShieldGain,     Hook::kPlayerTurn, Hook::kEnemyAttack,
+                        Hook::kEnemyTurn,      Hook::kOnAttack,   Hook::kRevive,
+                        Hook::kDeath};
   skills::SkillEngine& engine = skills::SkillEngine::Instance();
+  platform::Random& random = world->engine->random();
+  const Json record = {{"num", 50}};
   for (const Case& c : cases) {
     for (Hook hook : hooks) {
       Unit* u = Spawn(c.wtype, c.call_type);
-      Unit* foe = Spawn();
+      Unit* foe = Spawn(2, 1, 40);
       c.hold(c.by_striker ? *foe : *u);
       u->neng = 20;
+      random.Seed(3);
       battle::HitContext hit{*u, foe, 8, 100, false, 20};
       battle::HealContext heal{*u, 1000, 1000};
+      const std::string id = std::to_string(c.id);
+      battle::UnitContext moment{*u, foe, id, &record};
+      moment.hit = 100;
       engine.OnHit(hook, hit);
       engine.OnHeal(hook, heal);
+      engine.OnUnit(hook, moment);
+      const uint64_t next = random.Next();
+      random.Seed(3);
+      const bool drew = next != random.Next();
       const bool seen = hit.immune || hit.damage != 100 || hit.att_type != 8 ||
                         !foe->taken.empty() || !u->ceng.empty() || heal.excess != 1000 ||
                         heal.cap != 1000 || u->neng != 20 || u->shield != 0 ||
-                        !u->self_buffs.empty();
+                        !u->self_buffs.empty() || moment.hits != 1 || moment.hit != 100 ||
+                        moment.kept || u->vulnerability != 0 || foe->def != 40 || drew;
       EXPECT_EQ(seen, hook == c.home) << "id " << c.id << " at hook " << static_cast<int>(hook);
     }
   }

@@ -10,6 +10,7 @@
 #include "battle/Halo.h"
 #include "core/Tool.h"
 #include "platform/Widgets.h"
+#include "skills/BuffTable.h"
 
 using battle::Attribute;
 using battle::Buff;
@@ -533,20 +534,82 @@ TEST_F(BuffTest, AurasReachTheStatFormulasAndDyingCompanionsWithdrawTheirs) {
   EXPECT_FLOAT_EQ(foe->ResistanceGet(2), 0);
   EXPECT_EQ(foe->GetVulnerability(), 0);
 
-  // Companion's auras: 55 at level 1 is worth 3, halo350 at level 2 is worth 4.
-  mate->tal = {{"55", 1}, {"halo350", 2}, {"fea13", 1}, {"999", 1}};
-  halo.user_att_per = 3;
-  halo.user_def_per = 4;
-  halo.user_resistance2 = 4;
+  // A companion's talent auras are raised under its aura sources; its death takes back exactly
+  // those, and nothing of an aura it holds but never raised, nor of another unit's.
+  mate->tal = {{"55", 1}, {"halo350", 2}, {"halo347", 1}, {"fea13", 1}, {"999", 1}};
+  halo.user_att_per = 0;
+  halo.user_def_per = 0;
+  halo.user_resistance2 = 0;
+  const auto aura = [](const Attribute& unit, int id) {
+    return battle::ModifierSource{battle::ModifierSource::Kind::kAura, unit.UnitNumber(), id};
+  };
+  halo.AddModifier(aura(*mate, 55), Halo::kUserAttPer, 3);
+  for (Halo::Stat stat : {Halo::kUserResistance1, Halo::kUserResistance2, Halo::kUserResistance3,
+                          Halo::kUserResistance4, Halo::kUserDefPer})
+    halo.AddModifier(aura(*mate, 350), stat, 4);
+  halo.AddModifier(aura(*hero, 55), Halo::kUserAttPer, 2);
+  EXPECT_FLOAT_EQ(halo.user_att_per, 5);
   Halo::DieTalHalo(*mate);
-  EXPECT_FLOAT_EQ(halo.user_att_per, 0);
+  EXPECT_FLOAT_EQ(halo.user_att_per, 2);
   EXPECT_FLOAT_EQ(halo.user_def_per, 0);
   EXPECT_FLOAT_EQ(halo.user_resistance2, 0);
-  EXPECT_FLOAT_EQ(halo.user_resistance1, -4);
+  EXPECT_FLOAT_EQ(halo.user_resistance1, 0);
+  EXPECT_FLOAT_EQ(halo.user_five_life, 0);
+  Halo::DieTalHalo(*mate);
+  EXPECT_FLOAT_EQ(halo.user_att_per, 2);
 
   world.reset();
   EXPECT_EQ(Halo::Instance, nullptr);
   EXPECT_EQ(Halo::Current().user_att_per, 0);
+}
+
+// Every row of the buff table: what its start gives is taken back exactly at its end, on the
+// carrying enemy, and on the hero also after a resume rebuilt the buff from the store (the
+// talents its start read gone meanwhile). Poison's wear of defence (talent 26) lasts by design
+// and is left out.
+TEST_F(BuffTest, EveryTableRowTakesBackItsStartAtItsEndAlsoAfterAResume) {
+  const Json talents = {{"12", 1}, {"15", 1}, {"28", 1}, {"32", 1}, {"35", 1}, {"41", 1},
+                        {"48", 1}, {"50", 1}, {"62", 1}, {"70", 1}, {"74", 1}, {"fea13", 1}};
+  auto ends = [&](Node* row, int id, int type) {
+    for (int turn = 0; turn < 20 && Buff::Find(row, id); ++turn) Buff::NegativeBuff(row, type);
+    return !Buff::Find(row, id);
+  };
+  for (const skills::BuffRow& r : skills::BuffTable::Rows()) {
+    SCOPED_TRACE("buff " + std::to_string(r.id));
+    const bool on_owner = std::ranges::any_of(
+        r.changes, [](const skills::BuffChange& c) { return c.on != skills::BuffOn::kCarrier; });
+
+    // Carried by an enemy, cast by the player.
+    MakeUnits();
+    hero->tal = talents;
+    const Snapshot before = Both();
+    ASSERT_NE(Buff::BuffAdd(r.id, 7, 2, Debuffs(), foe, hero, 3, 7.5f, 4.5f, 0, 1), nullptr);
+    if (!r.changes.empty() || r.start || r.marker != skills::BuffMarker::kNone) {
+      EXPECT_NE(Both(), before);
+    }
+    ASSERT_TRUE(ends(Debuffs(), r.id, 2));
+    EXPECT_EQ(Both(), before);
+
+    // The hero's own, kept for a resume.
+    MakeUnits();
+    hero->tal = talents;
+    const Snapshot own = Snap(*hero, "hero.");
+    ASSERT_NE(Buff::BuffAdd(r.id, 7, 3, Bar(), nullptr, hero, 3, 7.5f, 4.5f, 0, 0), nullptr);
+    const Snapshot running = Snap(*hero, "hero.");
+    if (on_owner) {
+      EXPECT_NE(running, own);
+    }
+    ASSERT_TRUE(Entries().contains(std::to_string(r.id)));
+    Restart();
+    hero->wtype = 1;
+    hero->RestoreStats();
+    hero->tal = Json::object();
+    Buff::CacheBuffs(Bar(), hero);
+    EXPECT_EQ(Snap(*hero, "hero."), running);
+    ASSERT_TRUE(ends(Bar(), r.id, 3));
+    EXPECT_EQ(Snap(*hero, "hero."), own);
+    EXPECT_FALSE(Entries().contains(std::to_string(r.id)));
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "DataChecker.h"
+#include "skills/BuffTable.h"
+#include "skills/EffectRegistry.h"
 #include "skills/StaticSkill.h"
 
 namespace {
@@ -556,6 +558,85 @@ void CheckSkillRows(const Tables& t, Problems& out) {
       CheckTemplate("Talent.json: " + m.path, m.value->get<std::string>(), "A", nullptr, out);
 }
 
+// Every id the effect registry and the buff table act on has its row: a skill's in `skill`, a
+// feature's in `feature`. Buffs of a talent or a feature are numbered 10000 + the talent and
+// 20000 + the feature.
+void CheckEffectIds(const Tables& t, Problems& out) {
+  const Json& user = t.at("User.json");
+  // The ids the game names are reported as such already.
+  std::set<std::string> named;
+  for (const FixedIds& f : Fixed())
+    if (f.file == "User.json" && f.section == "skill") named.insert(f.ids.begin(), f.ids.end());
+  auto check = [&](int id, const char* who) {
+    const char* section = id >= 20000 ? "feature" : "skill";
+    const int row = id >= 20000 ? id - 20000 : id >= 10000 ? id - 10000 : id;
+    const Json* rows = user.contains(section) ? &user[section] : nullptr;
+    if (section == std::string("skill") && named.contains(std::to_string(row))) return;
+    if (!rows || !rows->contains(std::to_string(row)))
+      out.push_back(std::string("User.json ") + section + ": missing " + std::to_string(row) +
+                    ", which " + who + " " + std::to_string(id) + " acts on");
+  };
+  std::set<std::pair<int, bool>> seen;
+  for (const skills::EffectRow& r : skills::EffectRegistry::Rows())
+    if (seen.emplace(r.id, r.feature).second) check(r.feature ? 20000 + r.id : r.id, "effect");
+  for (const skills::BuffRow& r : skills::BuffTable::Rows()) check(r.id, "buff");
+}
+
+// The battle's sounds by number, from the generated sound index ("Battle sounds 1..N in order:
+// a, b, ...").
+std::vector<std::string> BattleSounds() {
+  std::ifstream in(std::string(RPG_DATA_DIR) + "/Sound/INDEX.md");
+  const std::string marker = " in order: ";
+  std::string line;
+  std::vector<std::string> names;
+  while (std::getline(in, line)) {
+    const size_t at = line.find("Battle sounds 1..");
+    const size_t list = line.find(marker, at);
+    if (at == std::string::npos || list == std::string::npos) continue;
+    std::stringstream items(line.substr(list + marker.size()));
+    for (std::string name; std::getline(items, name, ',');) {
+      name.erase(0, name.find_first_not_of(' '));
+      while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// What a skill row shows and plays: its animation is a picture or a prefab under data/, its
+// sound a battle sound of data/Sound, its icon one of the icon sheet (Img/Bg/ico, read in
+// order).
+void CheckSkillMedia(const Tables& t, Problems& out) {
+  namespace fs = std::filesystem;
+  const std::string data = RPG_DATA_DIR;
+  static const std::vector<std::string> sounds = BattleSounds();
+  static const size_t icons = [&] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(data + "/Img/Bg/ico")) ++n;
+    return n;
+  }();
+  for (const auto& m : Walk(t.at("User.json"), "skill/*")) {
+    const Json& row = *m.value;
+    const std::string where = "User.json: " + m.path;
+    if (row.contains("anim") && row["anim"].is_string()) {
+      const std::string anim = row["anim"].get<std::string>();
+      if (!fs::exists(data + "/" + anim + ".png") &&
+          !fs::exists(data + "/Prefabs/" + anim + ".json"))
+        out.push_back(where + "/anim: no picture or prefab " + anim);
+    }
+    if (row.contains("audio") && row["audio"].is_number_integer()) {
+      const int64_t n = row["audio"].get<int64_t>();
+      if (n < 1 || n > static_cast<int64_t>(sounds.size()) ||
+          !fs::exists(data + "/Sound/" + sounds[n - 1] + ".wav"))
+        out.push_back(where + "/audio: " + std::to_string(n) + " names no battle sound");
+    }
+    const int ico = IntOr(&row, "ico", 0);
+    if (ico < 0 || static_cast<size_t>(ico) >= icons)
+      out.push_back(where + "/ico: " + std::to_string(ico) + " is beyond the icon sheet of " +
+                    std::to_string(icons));
+  }
+}
+
 bool IsClassSkill(int id) {
   return StaticSkill::Family(id) == SkillFamily::kClass;
 }
@@ -844,7 +925,8 @@ Rules AllRules() {
           Fixed(),
           {CheckLevelCounts, CheckDungeonBosses, CheckDropTables, CheckSkillRows, CheckSkillTiers,
            CheckTrees, CheckMaterials, CheckTemplates, CheckGrants, CheckRunewords, CheckTasks,
-           CheckMercenaries, CheckEnemySkills, CheckAgreements, CheckGamblingPools},
+           CheckMercenaries, CheckEnemySkills, CheckAgreements, CheckGamblingPools, CheckEffectIds,
+           CheckSkillMedia},
           Ranges(),
           Names(),
           CodeRules()};
@@ -1172,6 +1254,27 @@ const Planted kPlanted[] = {
     {"FreeTalent",
      [](Tables& t) { At(t, "Talent.json", "talent/1/masonry") = 0; },
      {"Talent.json: talent/1/masonry: 0 is outside 1 to 1000000000"}},
+    {"EffectWithoutItsRow",
+     [](Tables& t) {
+       // Poison's row goes, and with it every enemy's use of it.
+       At(t, "User.json", "skill").erase("501");
+       for (auto& enemy : At(t, "Enemy.json", "enemy"))
+         if (enemy.contains("skill"))
+           for (auto& list : enemy["skill"]) list.erase("501");
+     },
+     {"User.json skill: missing 501, which buff 501 acts on"}},
+    {"FeatureBuffWithoutItsFeature",
+     [](Tables& t) { At(t, "User.json", "feature").erase("14"); },
+     {"User.json feature: missing 14, which buff 20014 acts on"}},
+    {"AnimationOfNothing",
+     [](Tables& t) { At(t, "User.json", "skill/302/anim") = "Run/NoSuchHit"; },
+     {"User.json: skill/302/anim: no picture or prefab Run/NoSuchHit"}},
+    {"SoundOfNothing",
+     [](Tables& t) { At(t, "User.json", "skill/302/audio") = 10; },
+     {"User.json: skill/302/audio: 10 names no battle sound"}},
+    {"IconBeyondTheSheet",
+     [](Tables& t) { At(t, "User.json", "skill/302/ico") = 400; },
+     {"User.json: skill/302/ico: 400 is beyond the icon sheet of 400"}},
     {"EnemySkillAtLevelZero",
      [](Tables& t) { At(t, "Enemy.json", "enemy/40/skill/1/535") = 0; },
      {"Enemy.json: enemy/40/skill/1/535: 0 is outside 1 to 20"}},

@@ -2,6 +2,7 @@
 // folder whose levels a test can reshape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,10 +14,13 @@
 #include "battle/BtnUp.h"
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
+#include "battle/SkillHooks.h"
 #include "battle/StaticRun.h"
 #include "battle/User.h"
 #include "core/HomeLogin.h"
 #include "platform/Json.h"
+#include "skills/EffectRegistry.h"
+#include "skills/SkillEngine.h"
 
 namespace {
 
@@ -281,6 +285,122 @@ TEST_F(EnemyRun, ACompanionsLastStandSavesItAndTouchesOnlyItsOwnTalents) {
   EXPECT_FALSE(m.HasTal("33"));
   EXPECT_EQ(world->store->GetString("tal"), hero_tal);
   EXPECT_NE(battle::Buff::Find(hero().BuffRow(), 33), nullptr);
+}
+
+// The effects that act on the unit classes themselves: each is seen at its hook and at no other.
+TEST_F(EnemyRun, UnitMomentsActOnlyAtTheirHook) {
+  using battle::Buff;
+  using battle::Hook;
+  struct Case {
+    int id;
+    Hook home;
+    // Makes the holder hold the effect and names the unit of the momen
+    std::function<User*()> hold;  // null: the enemy in Y1
+    std::function<bool()> seen;
+  };
+  auto slot_stats = [this] { return At("Y1/Enemy").add_att * 1000 + At("Y1/Enemy").add_def; };
+  auto side_hit = [this] {
+    return hero().life < hero().GetMaxAttr(1) || mer().life < mer().GetMaxAttr(1);
+  };
+  const Case cases[] = {
+      {525, Hook::kEnemyTurn,
+       [this] {
+         At("Y1/Enemy").tal["525"] = 1;
+         return nullptr;
+       },
+       side_hit},
+      {554, Hook::kEnemyTurn,
+       [this] {
+         At("Y1/Enemy").tal["554"] = 1;
+         return nullptr;
+       },
+       side_hit},
+      {63, Hook::kOnAttack, [this] { return &hero(); },
+       [this] { return At("Y1/Enemy").life < At("Y1/Enemy").GetMaxAttr(1); }},
+      {66, Hook::kOnAttack,
+       [this] {
+         Buff::BuffAdd(29, 1, 2, hero().BuffRow(), nullptr, &hero(), 3, 4, 0, 0, 0);
+         return &hero();
+       },
+       [this] { return !Buff::Find(hero().BuffRow(), 29); }},
+      {15, Hook::kRevive,
+       [this] {
+         hero().tal["fea15"] = 1;
+         hero().life = 0;
+         return &hero();
+       },
+       [this] { return hero().life > 0; }},
+      {33, Hook::kDeath,
+       [this] {
+         mer().tal["33"] = 1;
+         mer().life = 0;
+         return &mer();
+       },
+       [this] { return mer().life > 0; }},
+      {76, Hook::kDeath,
+       [this] {
+         hero().tal["76"] = 200;  // a sure rescue
+         mer().life = 0;
+         return &mer();
+       },
+       [this] { return mer().life > 0; }},
+      {507, Hook::kDeath, nullptr,
+       [this] { return Buff::Find(run().GetUser(1)->BuffRow(), 507) != nullptr; }},
+      {504, Hook::kDeath, nullptr, [&, this] { return slot_stats() != 0; }},
+      {503, Hook::kDeath, nullptr, [&, this] { return slot_stats() != 0; }},
+  };
+  // The registry's rows these cases stand for (AttributeTest.AnEffectActsOnlyAtItsHook leaves
+  // them to this test).
+  for (const Case& c : cases)
+    EXPECT_TRUE(std::ranges::any_of(
+        skills::EffectRegistry::Rows(),
+        [&](const skills::EffectRow& r) { return r.id == c.id && r.hook == c.home; }))
+        << "no row " << c.id;
+  const Hook hooks[] = {Hook::kPlayerTurn, Hook::kEnemyAttack, Hook::kEnemyTurn,
+                        Hook::kOnAttack,   Hook::kRevive,      Hook::kDeath};
+  const Json record = {{"num", 50}};
+  for (const Case& c : cases) {
+    for (Hook hook : hooks) {
+      Start("1", "1");
+      Enemy& enemy = At("Y1/Enemy");
+      enemy.add_att = enemy.add_def = 0;
+      User* holder = c.hold ? c.hold() : nullptr;
+      const std::string id = std::to_string(c.id);
+      battle::UnitContext moment{holder ? static_cast<battle::Attribute&>(*holder) : enemy, &enemy,
+                                 id, &record};
+      const bool before = c.seen();
+      skills::SkillEngine::Instance().OnUnit(hook, moment);
+      EXPECT_FALSE(before) << c.id;
+      EXPECT_EQ(c.seen(), hook == c.home) << "id " << c.id << " at hook " << static_cast<int>(hook);
+      EXPECT_EQ(moment.kept,
+                hook == c.home && (c.id == 66 || c.id == 15 || c.id == 33 || c.id == 76))
+          << c.id;
+    }
+  }
+}
+
+// Without the skills installed the battle takes its plain path: no talent saves a unit, no buff
+// has layers or a start.
+TEST_F(EnemyRun, WithoutHooksNoIdActs) {
+  Start("1", "1");
+  struct Uninstalled {
+    battle::SkillHooks* kept = battle::SkillHooks::installed;
+    Uninstalled() { battle::SkillHooks::installed = nullptr; }
+    ~Uninstalled() { battle::SkillHooks::installed = kept; }
+  } uninstalled;
+  User& m = mer();
+  m.tal["33"] = 1;
+  m.life = 1;
+  m.def = 0;
+  m.GetInjury(1000000, 8, 1, nullptr);
+  EXPECT_TRUE(m.HasTal("33"));
+  EXPECT_FALSE(m.Active());
+
+  const float dodge = hero().dodge;
+  EXPECT_EQ(battle::Buff::BuffAdd(3, 1, 3, hero().BuffRow(), nullptr, &hero(), 3, 0, 0, 0, 0),
+            nullptr);
+  EXPECT_EQ(hero().dodge, dodge);
+  EXPECT_TRUE(battle::Buff::List(hero().BuffRow()).empty());
 }
 
 }  // namespace

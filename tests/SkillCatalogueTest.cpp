@@ -88,6 +88,40 @@ TEST(SkillCatalogue, ShieldsWithTalentsAndFeatures) {
   }
 }
 
+TEST(SkillCatalogue, TalentsAndFeaturesChangeTheClassSkills) {
+  enum What { kDamage, kPoison, kEnergy, kHeal };
+  struct Case {
+    int id;
+    Json tal;
+    What what;
+    int result;
+    const char* why;
+  };
+  const Case cases[] = {
+      {2, Json::object(), kDamage, 69, "three hits of 43% against defence 20"},
+      {2, {{"17", 1}}, kDamage, 138, "talent 17 (always, here): six hits"},
+      {52, {{"fea11", 1}}, kDamage, 176, "feature 11 adds half the attack"},
+      {19, {{"22", 1}}, kPoison, 25, "15 stacks and talent 22's 10% of attack"},
+      {42, {{"43", 1}}, kPoison, 17, "talent 43: 15% of the 117 dealt"},
+      {3, {{"31", 4}}, kEnergy, 4, "talent 31 at level 4"},
+      {52, {{"57", 1}}, kHeal, 10, "talent 57: 8% of the 126 dealt"},
+  };
+  for (const Case& c : cases) {
+    SkillBattle b;
+    SkillBattle::SetRow(17, {{"num", 100}, {"num_lv", 0}});
+    b.hero().tal = c.tal;
+    b.hero().life = 500;
+    b.hero().neng = 0;
+    b.hero().max_neng = 100;
+    const int before = b.target().life;
+    b.Cast(c.id);
+    Buff* poison = Buff::Find(b.TargetRow(), 501);
+    const int got[] = {before - b.target().life, poison ? poison->ceng : 0, b.hero().neng,
+                       b.hero().life - 500};
+    EXPECT_EQ(got[c.what], c.result) << c.id << " " << c.tal.dump() << ": " << c.why;
+  }
+}
+
 TEST(SkillCatalogue, BuffsAndDebuffsGoToTheirRowsWithTheirTurnsAndValues) {
   struct Case {
     int id;
@@ -306,6 +340,27 @@ TEST(SkillCatalogue, SwitchedHealingGoesToTheLowestAlly) {
   EXPECT_EQ(b.mer().life, 100 + b.mer().GetMaxAttr(1) * 17 / 100);
   EXPECT_NE(Buff::Find(b.mer().BuffRow(), 352), nullptr);
   EXPECT_EQ(Buff::Find(b.HeroRow(), 352), nullptr);
+}
+
+// A companion's switch is its own: the hero's does not move a companion's cast.
+TEST(SkillCatalogue, ACompanionsSwitchSendsItsHealingToTheHero) {
+  SkillBattle b;
+  SkillBattle::Calm(b.mer());
+  b.hero().life = 100;
+  Json save = *core::StaticSave::Read(*b.world.store);
+  save["user_sk_def"] = {{"53", 1}};
+  core::StaticSave::Write(*b.world.store, save);
+  b.mer().life = 900;
+  b.Cast(53, 1, &b.mer());
+  EXPECT_EQ(b.mer().life, 1000);
+  EXPECT_EQ(b.hero().life, 100);
+
+  save["mer_sk_def"] = {{"53", 1}};
+  core::StaticSave::Write(*b.world.store, save);
+  b.mer().life = 900;
+  b.Cast(53, 1, &b.mer());
+  EXPECT_EQ(b.mer().life, 900);
+  EXPECT_EQ(b.hero().life, 100 + 110) << "11% of the caster's maximum life";
 }
 
 TEST(SkillCatalogue, ShadowStrikeClearsItsSlotOnlyWhenCastFromOne) {

@@ -7,6 +7,7 @@
 #include "battle/Enemy.h"
 #include "battle/Halo.h"
 #include "battle/RunLater.h"
+#include "battle/SkillHooks.h"
 #include "battle/StaticRun.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
@@ -27,6 +28,13 @@ RunSkills::Factory RunSkills::factory = nullptr;
 namespace {
 
 const char* const kSlots[] = {"Y1", "Y2", "Y3", "Y4"};
+
+// Account talents and learned skills of the save document that a run's start reads; they act
+// here until the talents' own system takes them over.
+constexpr const char* kTalRevive = "17";         // one revive per run
+constexpr const char* kTalMoreRunSkills = "5";   // its level in more run-skill slots
+constexpr const char* kTalSummonCharges = "13";  // its level in more summon charges
+constexpr const char* kSkillNecromancy = "71";   // the necromancy counter is shown
 
 double ToReal(const Json& obj, const char* key) {
   auto it = obj.find(key);
@@ -134,9 +142,10 @@ void AttRunLv::StartRun() {
     store.SetInt("next_boss", 10);
     store.SetInt("money", 0);
     const Json& tal = systemUser.contains("tal") ? systemUser["tal"] : Json::object();
-    store.SetInt("revive", tal.is_object() && tal.contains("17") ? 1 : 0);
+    store.SetInt("revive", tal.is_object() && tal.contains(kTalRevive) ? 1 : 0);
     int max_skill = TableInt(systemUser.value("max_skill", Json(6)));
-    if (tal.is_object() && tal.contains("5")) max_skill += TableInt(tal["5"]);
+    if (tal.is_object() && tal.contains(kTalMoreRunSkills))
+      max_skill += TableInt(tal[kTalMoreRunSkills]);
     store.SetInt("max_skill", max_skill);
     store.SetString("buffs", "{}");
     store.SetString("activeSkill", "{}");
@@ -272,7 +281,7 @@ void AttRunLv::CreateUser(const Json& user, const Json& systemUser) {
     if (Node* n = hreo->node()->FindOrNull("TopAtt/Ts")) n->SetShown(true);
     SetText(hreo->node(), "TopAtt/Ts", std::to_string(store.GetInt("spe_num")));
   }
-  if (user.contains("sk") && user["sk"].contains("71")) {
+  if (user.contains("sk") && user["sk"].contains(kSkillNecromancy)) {
     store.SetInt("spe_num2", 0);
     if (Node* n = hreo->node()->FindOrNull("TopAtt/Ts2")) n->SetShown(true);
     SetText(hreo->node(), "TopAtt/Ts2", "0");
@@ -292,7 +301,7 @@ void AttRunLv::CreateUser(const Json& user, const Json& systemUser) {
   }
   int m = 2;
   const Json tal = systemUser.value("tal", Json::object());
-  if (tal.is_object() && tal.contains("13")) m += TableInt(tal["13"]);
+  if (tal.is_object() && tal.contains(kTalSummonCharges)) m += TableInt(tal[kTalSummonCharges]);
   for (const char* key : {"m1", "m2", "m_max1", "m_max2"}) store.SetInt(key, m);
   hreo->life = hreo->GetMaxAttr(1);
   hreo->neng = hreo->GetMaxAttr(2);
@@ -602,12 +611,8 @@ void AttRunLv::EnemyAtt(Enemy& enemy) {
   User* target = GetUser(1);
   if (!target) return;
   if (!later::EnemySkillRun(enemy, *target)) enemy.Ordinary();
-  for (const auto& [key, type] : {std::pair<const char*, int>{"525", 6}, {"554", 3}}) {
-    if (!RunOn() || !enemy.HasTal(key)) continue;
-    const int n = std::max(1, StaticRun::TruncSat(static_cast<double>(enemy.TalValue(key)) *
-                                                  enemy.GetMaxAttr(3) / 100));
-    TalAtt(n, type);
-  }
+  UnitContext turn{enemy, target};
+  SkillHooks::Unit(Hook::kEnemyTurn, turn);
 }
 
 void AttRunLv::TalAtt(int attnum, int atttype) {

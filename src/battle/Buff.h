@@ -24,10 +24,10 @@ class Buff : public platform::Component {
   // Run-state key of the hero's buffs: id → {ceng, type, ico, att_num, undo}.
   static constexpr const char* kStoreKey = "buffs";
 
-  // Creates buff `id` in the row `tr`, or refreshes the one already there: stacking kinds
-  // (1, 501, 502, 507) gain trunc(num) layers, every other kind is set to `time_num` turns. The
-  // start effect runs only at creation. Null when the row or the template is missing, or when
-  // the buff ended at once (no layers).
+  // Creates buff `id` in the row `tr`, or refreshes the one already there as its id's layer
+  // rule says (SkillHooks::Layers): stacks gain trunc(num) layers, the others are set to
+  // `time_num` turns. The start effect runs only at creation. Null when the row or the template is
+  // missing, or when the buff ended at once (no layers).
   static Buff* BuffAdd(int id, int ico, int type, platform::Node* tr, Attribute* enemy,
                        Attribute* user, int time_num, float num, float num_c, float num_e,
                        int ispre);
@@ -64,9 +64,8 @@ class Buff : public platform::Component {
   // hold (immunity markers, silence) is set again.
   static void CacheBuffs(platform::Node* holder, Attribute* use);
 
-  // Entry point for the enemy's enraged state ending (buff 520): its skill icon "520" is
-  // removed and it gains skill 521 at level 5. Set by the enemy units; nothing happens while
-  // unset.
+  // Entry point for the enemy's enraged state ending: its skill icon is removed and it gains
+  // the skill that follows. Set by the enemy units; nothing happens while unset.
   static std::function<void(Attribute& enemy)> OnEnrageOver;
 
   Attribute* enemy() const;
@@ -85,14 +84,14 @@ class Buff : public platform::Component {
   // units record them under it, so the end takes back what the start gave even when talents
   // changed in between.
   ModifierSource Source() const;
+  // One change of the start effect, on the carrying enemy or on the owner, recorded under
+  // Source(); nothing without that unit.
+  void Apply(bool on_enemy, int code, float amount);
 
  private:
-  enum class Layers { kStack, kStackTime, kTimed, kNone };
-  static Layers LayersOf(int id);
   void StartEffect(float num, float num_c);
   // Markers and flags that live on the units but not in the hero's persisted stats.
   void Markers(bool on);
-  void Apply(bool on_enemy, int code, float amount);
   // The units' records of this buff, taken back (the end) or dropped (a cleared row, a used-up
   // stack).
   void TakeBack();

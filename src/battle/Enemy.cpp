@@ -36,14 +36,6 @@ const Json* TableSkill(const std::string& id) {
   return row != skills->end() && row->is_object() ? &*row : nullptr;
 }
 
-float RowValue(const Json& row, int lv) {
-  auto real = [&](const char* k) {
-    auto it = row.find(k);
-    return it != row.end() && it->is_number() ? it->get<float>() : 0.0f;
-  };
-  return Attribute::LevelValue(real("num"), real("num_lv"), lv);
-}
-
 void SetText(Node* root, const std::string& path, const std::string& text) {
   if (!root) return;
   if (Node* n = root->FindOrNull(path))
@@ -189,13 +181,8 @@ void Enemy::ClickRun() {
   if (!run->RunOn()) return;
   run->IsAtt();
   if (!run->RunOn()) return;
-  if (auto lv = run->Skills().SkillBarLevel(323))
-    if (const Json* row = TableSkill("323")) {
-      vulnerability = StaticRun::Sat(
-          static_cast<int64_t>(vulnerability) + TableInt(row->value("num", Json(0))) +
-          static_cast<int64_t>(TableInt(row->value("num_lv", Json(0)))) * *lv);
-      UserRef();
-    }
+  UnitContext turn{*this, hero};
+  SkillHooks::Unit(Hook::kPlayerTurn, turn);
 }
 
 // ---- Attacking ------------------------------------------------------------------------------
@@ -212,23 +199,15 @@ void Enemy::OrdinaryRun() {
   User* u = run->GetUser(1);
   if (!u) return;
   const int t = OrdinaryKind(*u);
+  UnitContext attack{*this, u};
+  attack.hit = GetMaxAttr(3);
+  SkillHooks::Unit(Hook::kEnemyAttack, attack);
   int64_t A = 0, D = 0;
-  if (HasTal("514")) {
-    const Json* row = TableSkill("514");
-    const float v = row ? RowValue(*row, TableInt(tal["514"])) : 0.0f;
-    const int hit = StaticRun::TruncSat(static_cast<double>(v) * GetMaxAttr(3));
-    for (int i = 0; i < 3 && run->RunOn(); ++i) {
-      A += hit;
-      D += u->OrdinaryInjury(hit, t, *this);
-    }
-  } else {
-    if (HasTal("515")) {
-      const Json* row = TableSkill("515");
-      const float chance = row ? RowValue(*row, TableInt(tal["515"])) : 0.0f;
-      if (static_cast<float>(Draw(1, 101)) <= chance) run->Skills().LengthenCooldowns(1);
-    }
-    A = GetMaxAttr(3);
-    D = u->OrdinaryInjury(static_cast<int>(A), t, *this);
+  for (int i = 0; i < attack.hits; ++i) {
+    // An attack of several hits stops when the run ends between them.
+    if (attack.hits > 1 && !run->RunOn()) break;
+    A += attack.hit;
+    D += u->OrdinaryInjury(attack.hit, t, *this);
   }
   if (att_life > 0 && Alive()) {
     const int heal = StaticRun::TruncSat(static_cast<double>(att_life) * D / 100);
@@ -352,28 +331,13 @@ void Enemy::AfterDeath() {
 }
 
 void Enemy::DieSkill() {
-  AttRunLv* run = AttRunLv::Instance;
   Node* holder = node()->FindOrNull("Buffs");
-  if (!holder || !run) return;
+  if (!holder || !AttRunLv::Instance) return;
+  // Each skill the enemy shows acts on its death, in the order of its icons.
   for (const auto& icon : holder->Children()) {
-    const std::string& id = icon->Name();
-    const Json* row = TableSkill(id);
-    if (!row) continue;
-    const int v = StaticRun::TruncSat(RowValue(*row, TableInt(tal.value(id, Json(1)), 1)));
-    if (id == "507") {
-      User* target = run->GetUser(1);
-      if (!target) continue;
-      Node* row_node = target->BuffRow();
-      if (Buff* b = Buff::Find(row_node, 507))
-        b->AddCeng(v, 1);
-      else
-        Buff::BuffAdd(507, TableInt(row->value("ico", Json(0))), 2, row_node, nullptr, target, v,
-                      static_cast<float>(v), 0, 0, 0);
-    } else if (id == "504") {
-      AddAllEnemy(2, v);
-    } else if (id == "503") {
-      AddAllEnemy(1, v);
-    }
+    UnitContext death{*this};
+    death.id = icon->Name();
+    SkillHooks::Unit(Hook::kDeath, death);
   }
 }
 

@@ -7,8 +7,6 @@
 #include <variant>
 #include <vector>
 
-#include "core/Tool.h"
-
 namespace battle {
 
 Halo* Halo::Instance = nullptr;
@@ -137,37 +135,6 @@ void Halo::DelHalo(Attribute& enemy) {
 
 void Halo::DieTalHalo(const Attribute& unit) {
   WithdrawAuras(unit);
-  Halo* h = Instance;
-  const core::Tool* tool = core::Tool::Instance;
-  if (!h || !tool || !tool->userJob || !unit.tal.is_object()) return;
-  auto skills = tool->userJob->find("skill");
-  if (skills == tool->userJob->end() || !skills->is_object()) return;
-  for (const auto& [key, level] : unit.tal.items()) {
-    if (key.find("fea") != std::string::npos) continue;
-    std::string id = key;
-    if (auto at = id.find("halo"); at != std::string::npos) id.erase(at, 4);
-    auto row = skills->find(id);
-    if (row == skills->end() || !row->is_object()) continue;
-    auto real = [&](const char* name) {
-      auto it = row->find(name);
-      return it != row->end() && it->is_number() ? it->get<float>() : 0.0f;
-    };
-    const int lv = level.is_number() ? static_cast<int>(level.get<double>()) : 0;
-    const float v = Attribute::LevelValue(real("num"), real("num_lv"), lv);
-    if (key == "halo543") {
-      h->enemy_def_per += v;
-    } else if (key == "55") {
-      h->user_att_per -= v;
-    } else if (key == "347" || key == "halo347") {
-      h->user_five_life -= v;
-    } else if (key == "350" || key == "halo350") {
-      h->user_resistance1 -= v;
-      h->user_resistance2 -= v;
-      h->user_resistance3 -= v;
-      h->user_resistance4 -= v;
-      h->user_def_per -= v;
-    }
-  }
 }
 
 }  // namespace battle

@@ -54,8 +54,8 @@ class Halo : public platform::Component {
   // Withdraws every aura of the enemy and empties its note, so a second call (death after a
   // replacement) takes nothing back twice.
   static void DelHalo(Attribute& enemy);
-  // Takes back the auras a dying companion raised, and those its talents are worth: the talent
-  // auras are not raised through records yet, so their share is worked out from `tal`.
+  // Takes back the auras a dying companion raised, its talent auras among them (each raised
+  // under the companion's aura source).
   static void DieTalHalo(const Attribute& unit);
 
   int enemy_att_per = 0;

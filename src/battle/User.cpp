@@ -7,6 +7,7 @@
 #include "battle/Enemy.h"
 #include "battle/Halo.h"
 #include "battle/RunLater.h"
+#include "battle/SkillHooks.h"
 #include "battle/StaticRun.h"
 #include "battle/TableValue.h"
 #include "core/StaticSave.h"
@@ -19,6 +20,10 @@ namespace battle {
 using platform::Node;
 
 namespace {
+
+// The account talent of the save document that shortens the mercenary's wait for its return:
+// three turns a level. It acts here until the talents' own system takes it over.
+constexpr const char* kTalMercenaryReturn = "24";
 
 int Draw(int min, int max) {
   return core::Tool::Instance ? core::Tool::Instance->GetRandom(min, max) : min;
@@ -170,21 +175,9 @@ void User::ActiveSkillRun(Enemy& enemy) {
     if (rec.contains("anim") && run && node())
       run->PlayAnim(rec["anim"].is_string() ? rec["anim"].get<std::string>() : "",
                     node()->FindOrNull(textPositon.empty() ? "User" : textPositon));
-    const double num = rec.value("num", Json(0)).is_number() ? rec["num"].get<double>() : 0.0;
-    if (id == "60") {
-      enemy.def = StaticRun::Sat(static_cast<int64_t>(enemy.def) -
-                                 StaticRun::TruncSat(num * enemy.GetMaxAttr(4) / 100));
-      enemy.UserRef();
-    } else if (id == "63") {
-      enemy.OrdinaryInjury(StaticRun::TruncSat(num * GetMaxAttr(3) / 100), 6, this, 0);
-    } else if (id == "66") {
-      for (Buff* b : Buff::List(BuffRow()))
-        if (b->type == 2) {
-          b->Die();
-          break;
-        }
-      return;
-    }
+    UnitContext fired{*this, &enemy, id, &rec};
+    SkillHooks::Unit(Hook::kOnAttack, fired);
+    if (fired.kept) return;
   }
 }
 
@@ -222,7 +215,9 @@ int User::GetInjury(int att_num, int type, int is_fatal, Enemy* enemy) {
   else
     RefUser();
   if (life <= 0) {
-    if (!DieSkill()) return d;
+    UnitContext death{*this, enemy};
+    SkillHooks::Unit(Hook::kDeath, death);
+    if (death.kept) return d;
     if (IsHero()) {
       if (run) {
         run->ShowSlots(false);
@@ -230,10 +225,7 @@ int User::GetInjury(int att_num, int type, int is_fatal, Enemy* enemy) {
       }
       return d;
     }
-    Attribute* hero = run ? static_cast<Attribute*>(run->Hero()) : nullptr;
-    if (hero && hero->HasTal("76") &&
-        static_cast<double>(hero->TalValue("76")) * 100 >= Draw(0, 10000)) {
-      life = GetMaxAttr(1) / 2;
+    if (user_num > 1) {
     } else if (user_num > 1) {
       user_num -= 1;
       life = GetMaxAttr(1);
@@ -258,42 +250,20 @@ void User::DieRevive() {
     store.SetInt("revive", store.GetInt("revive") - 1);
     life = GetMaxAttr(1);
     if (run) run->PlayAnim("Anim/Buff/18", anchor);
-  } else if (HasTal("fea15")) {
-    tal.erase("fea15");
-    Persist("tal");
-    life = StaticRun::Sat(static_cast<int64_t>(GetMaxAttr(1)) * 20 / 100);
-    if (run) run->PlayAnim("Anim/Buff/18", anchor);
-    Buff::BuffAdd(20015, 81, 3, BuffRow(), nullptr, this, 4, 0, 0, 0, 0);
+  } else {
+    UnitContext fall{*this};
+    SkillHooks::Unit(Hook::kRevive, fall);
   }
-}
-
-bool User::DieSkill() {
-  if (!HasTal("33")) return true;
-  const float amount = TalValue("33");
-  Treatment(StaticRun::Sat(static_cast<int64_t>(GetMaxAttr(1)) * 15 / 100));
-  // Saved means alive.
-  life = std::max(life, 1);
-  AttRunLv* run = AttRunLv::Instance;
-  User* hero = run ? run->Hero() : this;
-  if (hero) Buff::BuffAdd(33, 313, 3, hero->BuffRow(), nullptr, this, 10, amount, 0, 0, 0);
-  tal.erase("33");
-  // Only the hero's talents live in the store.
-  Persist("tal");
-  if (IsHero())
-    HeroRef();
-  else
-    RefUser();
-  return false;
 }
 
 void User::MerDieTime(int mertype) {
   Node* die = node() ? node()->FindOrNull("Die") : nullptr;
   const core::StaticSave::View save = core::StaticSave::Peek(engine().store());
   if (mertype == 1) {
-    int t24 = 0;
-    if (save && save->contains("tal") && (*save)["tal"].contains("24"))
-      t24 = TableInt((*save)["tal"]["24"]);
-    mer_die_num = 50 - 3 * t24;
+    int return_lv = 0;
+    if (save && save->contains("tal") && (*save)["tal"].contains(kTalMercenaryReturn))
+      return_lv = TableInt((*save)["tal"][kTalMercenaryReturn]);
+    mer_die_num = 50 - 3 * return_lv;
     if (die) die->SetShown(true);
     Buff::Clear(BuffRow());
     if (Node* skills = node()->FindOrNull("Call/Skills"))

@@ -31,7 +31,6 @@ class User : public Attribute {
   void FiveRun();
   void SpeCk(int num);
   void DieRevive();
-  bool DieSkill();
   void MerDieTime(int mertype);
   void DieTalHalo();
   void ActiveSkillRun(Enemy& enemy);

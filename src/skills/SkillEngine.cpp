@@ -1,5 +1,6 @@
 #include "skills/SkillEngine.h"
 
+#include "skills/BuffTable.h"
 #include "skills/EffectRegistry.h"
 
 namespace skills {
@@ -22,6 +23,18 @@ void SkillEngine::OnHit(battle::Hook hook, battle::HitContext& hit) {
 
 void SkillEngine::OnHeal(battle::Hook hook, battle::HealContext& heal) {
   Dispatch<HealEffect>(hook, heal);
+}
+
+void SkillEngine::OnUnit(battle::Hook hook, battle::UnitContext& unit) {
+  Dispatch<UnitEffect>(hook, unit);
+}
+
+void SkillEngine::OnBuff(battle::Hook hook, battle::BuffContext& buff) {
+  BuffTable::Act(hook, buff);
+}
+
+battle::BuffLayers SkillEngine::LayersOf(int buff_id) const {
+  return BuffTable::Layers(buff_id);
 }
 
 SkillEngine& SkillEngine::Instance() {
