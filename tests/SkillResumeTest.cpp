@@ -77,7 +77,7 @@ TEST(SkillResume, KilledMidRunComesBackWithTheSameSlotsStatsAndBuffs) {
   const std::string file = dir.Root() + "/save.db";
   const std::vector<std::string> args{"--seed", "11", "--store", file};
 
-  // Play until a slot is cooling down, then stop between
+  // Play until a slot is cooling down and a skill's buff sits on the hero, then stop between
   // two turns (the enemies' answers and the floating texts still running) and kill.
   std::vector<Json> shown;
   {
@@ -91,9 +91,10 @@ TEST(SkillResume, KilledMidRunComesBackWithTheSameSlotsStatsAndBuffs) {
     for (int turn = 0; turn < 150 && !ready; ++turn) {
       game.Send("frames 40");
       ASSERT_EQ(game.Ask("int isrun"), "1") << "the run ended before a skill cooled down";
-      ready = Cooling(Parse(game.Ask("str skill")));
+      const Json buffs = Parse(game.Ask("str buffs"));
+      ready = Cooling(Parse(game.Ask("str skill"))) && buffs.is_object() && !buffs.empty();
     }
-    ASSERT_TRUE(ready) << "no cooldown in 150 turns";
+    ASSERT_TRUE(ready) << "no cooldown with a buff on the hero in 150 turns";
     game.Send("frames 7");
     ASSERT_EQ(game.Ask("int isrun"), "1");
     shown = Shown(game);
