@@ -4,6 +4,7 @@
 #include <set>
 
 #include "SkillBattle.h"
+#include "skills/Skill.h"
 
 namespace {
 
@@ -267,3 +268,33 @@ TEST(SkillEffects, SharedSkillsBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names of the skill slots in a row, in order.
+std::vector<std::string> Slots(const platform::Node* row) {
+  std::vector<std::string> names;
+  for (const auto& child : row->Children())
+    if (child->Get<skills::Skill>()) names.push_back(child->Name());
+  return names;
+}
+
+}  // namespace
+
+// Features make the summons learn skills: slots in their own hidden rows, nothing in the hero's.
+TEST(SkillEffects, SummonsLearnTheirFeatureSkills) {
+  SkillBattle b;
+  b.hero().tal["fea9"] = 1;
+  b.hero().tal["fea17"] = 1;
+  const size_t bar = Slots(b.world.Find("Bottom/SkillBtn/Skills")).size();
+  b.Cast(39, 1);
+  b.Cast(25, 1);
+  User* dragon = Companion("39");
+  User* skeleton = Companion("25");
+  ASSERT_NE(dragon, nullptr);
+  ASSERT_NE(skeleton, nullptr);
+  EXPECT_EQ(Slots(dragon->node()->Find("Call/Skills")),
+            (std::vector<std::string>{"534", "535", "523"}));
+  EXPECT_EQ(Slots(skeleton->node()->Find("Call/Skills")), std::vector<std::string>{"523"});
+  EXPECT_EQ(Slots(b.world.Find("Bottom/SkillBtn/Skills")).size(), bar);
+}
