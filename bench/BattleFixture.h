@@ -47,6 +47,9 @@ class CountingStore : public platform::Store {
     Count(key);
     inner_->SetString(key, value);
   }
+  bool TextEquals(std::string_view key, std::string_view text) const override {
+    return inner_->TextEquals(key, text);
+  }
   bool HasKey(std::string_view key) const override { return inner_->HasKey(key); }
   void DeleteKey(std::string_view key) override {
     Count(key);

@@ -5,7 +5,11 @@ Runs a bench binary under heaptrack, keeps the allocations whose call stack pass
 `--within` (the function that plays one measured turn) and prints the top game functions that
 asked for them, per turn.
 
-    bench/alloc_sources.py build-bench/bin/SkillTurnBench --filter cast:1 --within 'lambda(double'
+    bench/alloc_sources.py build-bench/bin/SkillTurnBench --filter cast:1 --within 'BM_SkillTurn'
+
+An optimised build inlines the bench's own lambdas: name a frame that stays, such as the bench
+function (the turns and the frames after them) or 'AttRunLv::EnemyAutomatic()' (the turns only;
+pass --turns then, since the count is read from allocs_per_cycle).
 """
 
 import argparse
@@ -53,6 +57,8 @@ def main():
                 game = [fr for fr in frames if GAME.match(fr)]
                 if game:
                     sources[" < ".join(g[:70] for g in game[:-args.depth - 1:-1])] += int(count)
+    if not total:
+        sys.exit("no allocation passes through a frame containing %r" % args.within)
     turns = args.turns
     if not turns:
         per = re.search(r"allocs_per_cycle=([0-9.]+)", run.stdout)

@@ -211,6 +211,45 @@ TEST_P(StoreContract, DeleteAllThenWrites) {
   Check({{"user_system", false, 0, ""}, {"task", false, 0, ""}, {"automatic1", false, 0, ""}});
 }
 
+// Compared in place, a text reads as GetString would give it: absent, deleted and integer keys
+// as "".
+TEST_P(StoreContract, TextEqualsAgreesWithGetString) {
+  Store& s = *store_;
+  s.SetString("skill", R"({"1":{"lv":5,"max_lv":5,"num":2}})");
+  s.SetString("empty", "");
+  s.SetInt("masonry", 7);
+  s.SetString("gone", "x");
+  s.DeleteKey("gone");
+  s.SetString("was_text", "abc");
+  s.SetInt("was_text", 3);
+  struct Case {
+    const char* key;
+    std::string text;
+    bool equal;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"skill", R"({"1":{"lv":5,"max_lv":5,"num":2}})", true},
+           {"skill", R"({"1":{"lv":5,"max_lv":5,"num":1}})", false},
+           {"skill", R"({"1":{"lv":5,"max_lv":5,"num":2}}x)", false},
+           {"skill", R"({"1":{"lv":5,"max_lv":5,"num":2})", false},
+           {"skill", "", false},
+           {"empty", "", true},
+           {"empty", "x", false},
+           {"masonry", "", true},
+           {"masonry", "7", false},
+           {"gone", "", true},
+           {"gone", "x", false},
+           {"was_text", "", true},
+           {"was_text", "abc", false},
+           {"never", "", true},
+           {"never", "never", false},
+       }) {
+    SCOPED_TRACE(std::string(c.key) + " = \"" + c.text + "\"");
+    EXPECT_EQ(s.TextEquals(c.key, c.text), c.equal);
+    EXPECT_EQ(s.TextEquals(c.key, c.text), s.GetString(c.key) == c.text);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreContract,
                          testing::Values(Backend{"Memory", false}, Backend{"Sqlite", true}),
                          [](const testing::TestParamInfo<Backend>& info) {

@@ -31,15 +31,15 @@ StaticSave::View StaticSave::Peek(const platform::Store& store, std::string_view
     View doc;
   };
   static std::map<std::string, Cached, std::less<>> cache;
-  std::string text = store.GetString(key);
   auto it = cache.find(key);
   if (it == cache.end()) it = cache.emplace(std::string(key), Cached{}).first;
   Cached& c = it->second;
-  if (c.text != text) {
-    std::optional<Json> doc = ParseObject(text);
+  // Compared in place: a late-game save is copied out only when it changed.
+  if (!store.TextEquals(key, c.text)) {
+    c.text = store.GetString(key);
+    std::optional<Json> doc = ParseObject(c.text);
     // A new document, never a change to the old one: views handed out earlier keep theirs.
     c.doc = doc ? std::make_shared<const Json>(std::move(*doc)) : nullptr;
-    c.text = std::move(text);
   }
   return c.doc;
 }

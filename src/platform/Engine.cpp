@@ -118,12 +118,37 @@ const Json* Engine::Template(std::string_view name) {
   return it->second ? &*it->second : nullptr;
 }
 
+// The file a description comes from, in parts: most are never named in a report.
+struct Engine::Source {
+  std::string_view folder, file, extension;
+  bool Unnamed() const { return folder.empty() && file.empty() && extension.empty(); }
+};
+
+// Where a node's description sits: its file and its path below the file's root.
+struct Engine::Place {
+  const Source& source;
+  const Place* parent;  // null for the root
+  const Node& node;
+
+  std::string Path() const {
+    if (!parent) return "";
+    const std::string above = parent->Path();
+    return (above.empty() ? "" : above + "/") + node.Name();
+  }
+  // " in Prefabs/Hit.json at Panel/Text", or " on node Text" for a description of no file.
+  std::string Text() const {
+    if (source.Unnamed()) return " on node " + node.Name();
+    return " in " + std::string(source.folder) + std::string(source.file) +
+           std::string(source.extension) + " at " + (parent ? Path() : "its root");
+  }
+};
+
 Node* Engine::Instantiate(std::string_view template_name, Node* parent) {
   if (!parent) return nullptr;
   const Json* desc = Template(template_name);
   if (!desc) return nullptr;
   Node* node =
-      parent->AddChild(BuildNode(*desc, "Prefabs/" + std::string(template_name) + ".json"));
+      parent->AddChild(BuildNode(*desc, 0, Source{"Prefabs/", template_name, ".json"}, nullptr));
   // Like a freshly made object: its components start before the next frame, after the caller
   // has filled in their fields.
   pending_start_.push_back(node->Handle());
@@ -131,21 +156,20 @@ Node* Engine::Instantiate(std::string_view template_name, Node* parent) {
 }
 
 std::unique_ptr<Node> Engine::BuildNode(const Json& desc, const std::string& source) {
-  return BuildNode(desc, 0, source, nullptr);
+  return BuildNode(desc, 0, Source{"", source, ""}, nullptr);
 }
 
-// `parent_path` is the path of the parent below the file's root node; null for the root itself.
-std::unique_ptr<Node> Engine::BuildNode(const Json& desc, int depth, const std::string& source,
-                                        const std::string* parent_path) {
+std::unique_ptr<Node> Engine::BuildNode(const Json& desc, int depth, const Source& source,
+                                        const Place* parent) {
   if (!desc.is_object()) {
     LogError("node description is not an object: " + desc.dump().substr(0, 80));
     return std::make_unique<Node>("");
   }
   std::unique_ptr<Node> node;
   if (auto prefab = desc.find("prefab"); prefab != desc.end() && prefab->is_string()) {
-    const std::string name = prefab->get<std::string>();
+    const std::string& name = prefab->get_ref<const std::string&>();
     const Json* base = depth < kMaxTemplateDepth ? Template(name) : nullptr;
-    node = base ? BuildNode(*base, depth + 1, "Prefabs/" + name + ".json", nullptr)
+    node = base ? BuildNode(*base, depth + 1, Source{"Prefabs/", name, ".json"}, nullptr)
                 : std::make_unique<Node>("");
   } else {
     node = std::make_unique<Node>("");
@@ -161,25 +185,23 @@ std::unique_ptr<Node> Engine::BuildNode(const Json& desc, int depth, const std::
   if (auto shown = desc.find("shown"); shown != desc.end() && shown->is_boolean())
     node->SetShown(shown->get<bool>());
   // Reports name a node by its path below the file's root, as scene lookups do.
-  const std::string path =
-      !parent_path ? "" : (parent_path->empty() ? "" : *parent_path + "/") + node->Name();
-  const std::string where = source.empty()
-                                ? " on node " + node->Name()
-                                : " in " + source + " at " + (parent_path ? path : "its root");
-  LoadComponents(*node, desc, where);
+  const Place place{source, parent, *node};
+  LoadComponents(*node, desc, place);
   if (auto children = desc.find("children"); children != desc.end() && children->is_array())
-    for (const Json& child : *children) node->AddChild(BuildNode(child, depth, source, &path));
+    for (const Json& child : *children) node->AddChild(BuildNode(child, depth, source, &place));
   return node;
 }
 
-void Engine::LoadComponents(Node& node, const Json& desc, const std::string& where) {
+void Engine::LoadComponents(Node& node, const Json& desc, const Place& place) {
+  const std::function<std::string()> where = [&place] { return place.Text(); };
   auto list = desc.find("components");
   if (list == desc.end() || !list->is_array()) return;
+  node.ReserveComponents(list->size());
   for (const Json& fields : *list) {
     const std::string type = fields.is_object() ? fields.value("component", std::string()) : "";
     auto entry = Registry().find(type);
     if (entry == Registry().end()) {
-      LogError("unknown component \"" + type + "\"" + where);
+      LogError("unknown component \"" + type + "\"" + where());
       continue;
     }
     Component* c = node.AddComponent(entry->second.factory());
@@ -188,14 +210,14 @@ void Engine::LoadComponents(Node& node, const Json& desc, const std::string& whe
       for (const Fields::Declaration& field : declared->declarations())
         if (field.actions)
           if (std::string problem = field.actions->Problem(*this, field.kind(*c)); !problem.empty())
-            LogError(problem + where);
+            LogError(problem + where());
       c->Loaded();
       continue;
     }
     try {
       c->Load(fields);
     } catch (const Json::exception& e) {
-      LogError("bad fields of " + type + where + ": " + e.what());
+      LogError("bad fields of " + type + where() + ": " + e.what());
     }
   }
 }
@@ -213,10 +235,12 @@ void Engine::StartComponents(Node& node) {
 
 void Engine::StartPending() {
   while (!pending_start_.empty()) {
-    std::vector<NodeHandle> batch = std::move(pending_start_);
-    pending_start_.clear();
+    std::vector<NodeHandle> batch = std::move(spare_start_);
+    batch.swap(pending_start_);
     for (NodeHandle& h : batch)
       if (Node* n = h.Get()) StartComponents(*n);
+    batch.clear();
+    spare_start_ = std::move(batch);
   }
 }
 
@@ -248,16 +272,20 @@ void Engine::QueueDestroy(Node* node) {
 
 void Engine::FlushDestroyed() {
   if (destroy_queue_.empty()) return;
-  std::vector<Node*> queue = std::move(destroy_queue_);
-  destroy_queue_.clear();
+  std::vector<Node*> queue = std::move(spare_destroy_);
+  queue.swap(destroy_queue_);
   // A node queued together with one of its ancestors goes with the ancestor.
-  std::vector<Node*> roots;
+  std::vector<Node*> roots = std::move(spare_roots_);
   for (Node* n : queue)
     if (!HasAncestorIn(n, queue)) roots.push_back(n);
   for (Node* n : roots) {
     if (Node* parent = n->Parent()) parent->Detach(n);  // the returned owner frees it here
   }
   MarkDirty();
+  queue.clear();
+  roots.clear();
+  spare_destroy_ = std::move(queue);
+  spare_roots_ = std::move(roots);
 }
 
 void Engine::SetUpdating(Component* c, bool on) {

@@ -147,14 +147,16 @@ class Engine {
   void WaitForBackground();
   void StartPending();
   const Json* Template(std::string_view name);
-  std::unique_ptr<Node> BuildNode(const Json& desc, int depth, const std::string& source,
-                                  const std::string* parent_path);
+  struct Source;
+  struct Place;
+  std::unique_ptr<Node> BuildNode(const Json& desc, int depth, const Source& source,
+                                  const Place* parent);
   void WorkerLoop();
   void RunPosted();
   void FlushDestroyed();
   void SwitchScene();
   void StartComponents(Node& node);
-  void LoadComponents(Node& node, const Json& desc, const std::string& where);
+  void LoadComponents(Node& node, const Json& desc, const Place& place);
   Node* HitTest(Node& node, float x, float y);
   Component* OfferDrag(Node* pressed, float dx, float dy);
 
@@ -168,6 +170,10 @@ class Engine {
   std::vector<NodeHandle> pending_start_;
   bool layout_dirty_ = true;
   std::vector<Node*> destroy_queue_;
+  // Emptied buffers of the batches above, kept for the next frame's batch; a nested batch finds
+  // them taken and makes its own.
+  std::vector<NodeHandle> spare_start_;
+  std::vector<Node*> spare_destroy_, spare_roots_;
   std::vector<Component*> updaters_;
   std::map<std::string, std::optional<Json>, std::less<>> template_cache_;
   std::function<void()> tap_hook_;

@@ -13,18 +13,19 @@ std::string ColorText(Color c) {
 }
 
 void Fields::Apply(Component& c, const Json& data, const std::string& component,
-                   const std::string& where) const {
+                   const std::function<std::string()>& where) const {
   for (const Declaration& field : declarations_) {
     auto it = data.find(field.key);
     const Json* value = it == data.end() ? nullptr : &*it;
     if (!field.load(c, value))
-      LogError("field \"" + field.key + "\" of " + component + " should be " + field.type + where);
+      LogError("field \"" + field.key + "\" of " + component + " should be " + field.type +
+               where());
   }
   for (auto it = data.begin(); it != data.end(); ++it) {
     if (it.key() == "component") continue;
     bool known = false;
     for (const Declaration& field : declarations_) known = known || field.key == it.key();
-    if (!known) LogError("unknown field \"" + it.key() + "\" of " + component + where);
+    if (!known) LogError("unknown field \"" + it.key() + "\" of " + component + where());
   }
 }
 

@@ -118,9 +118,10 @@ class Fields {
   }
 
   const std::vector<Declaration>& declarations() const { return declarations_; }
-  // Loads `data` into `c`; every problem is logged with `where` ("of Image in FILE at PATH").
+  // Loads `data` into `c`; every problem is logged with the text of `where` ("in FILE at
+  // PATH"), asked for only when there is a problem.
   void Apply(Component& c, const Json& data, const std::string& component,
-             const std::string& where) const;
+             const std::function<std::string()>& where) const;
   // name, type and default of each field, for the docs.
   Json Describe() const;
 

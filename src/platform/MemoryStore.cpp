@@ -35,6 +35,12 @@ class MemoryStore final : public Store {
     }
   }
 
+  bool TextEquals(std::string_view key, std::string_view text) const override {
+    const Value* value = Find(key);
+    const std::string* stored = value ? std::get_if<std::string>(value) : nullptr;
+    return stored ? *stored == text : text.empty();
+  }
+
   bool HasKey(std::string_view key) const override { return Find(key) != nullptr; }
 
   void DeleteKey(std::string_view key) override {

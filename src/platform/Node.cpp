@@ -108,6 +108,10 @@ Rect Node::WorldRect() const {
   return r;
 }
 
+void Node::ReserveComponents(size_t more) {
+  components_.reserve(components_.size() + more);
+}
+
 Component* Node::AddComponent(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->node_ = this;

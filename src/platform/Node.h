@@ -93,6 +93,8 @@ class Node {
     return raw;
   }
   Component* AddComponent(std::unique_ptr<Component> component);
+  // Room for `more` components to be added without growing the list step by step.
+  void ReserveComponents(size_t more);
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
   // Queues the node and its subtree for removal at the end of the frame.

@@ -192,6 +192,11 @@ class SqliteStore final : public Store {
     slot.text.assign(value);  // reuses the buffer of a document rewritten again and again
   }
 
+  bool TextEquals(std::string_view key, std::string_view text) const override {
+    const Slot* slot = Find(key);
+    return slot && slot->kind == Kind::kText ? slot->text == text : text.empty();
+  }
+
   bool HasKey(std::string_view key) const override { return Find(key) != nullptr; }
 
   void DeleteKey(std::string_view key) override {

@@ -28,6 +28,11 @@ class Store {
   virtual std::string GetString(std::string_view key) const = 0;
   virtual void SetInt(std::string_view key, int64_t value) = 0;
   virtual void SetString(std::string_view key, std::string_view value) = 0;
+  // Whether the text under `key` (an absent or integer key reads as "") is `text`, compared in
+  // place: a reader that keeps its own parse checks it is still current without a copy.
+  virtual bool TextEquals(std::string_view key, std::string_view text) const {
+    return GetString(key) == text;
+  }
   virtual bool HasKey(std::string_view key) const = 0;
   virtual void DeleteKey(std::string_view key) = 0;
   virtual void DeleteAll() = 0;

@@ -17,9 +17,9 @@ const Fields& Label::Declared() {
                                    .Add("shadow", &Label::shadow, true);
   return fields;
 }
-void Label::SetText(std::string text) {
+void Label::SetText(std::string_view text) {
   if (text == text_) return;
-  text_ = std::move(text);
+  text_.assign(text);
   MarkDirty();
 }
 void Label::SetFontSize(int size) {

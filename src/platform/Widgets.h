@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "platform/Color.h"
 #include "platform/Component.h"
@@ -15,7 +16,8 @@ class Label : public Component {
  public:
   static const Fields& Declared();
   const std::string& text() const { return text_; }
-  void SetText(std::string text);
+  // Copied into the label's own buffer: labels rewritten every turn keep their allocation.
+  void SetText(std::string_view text);
   int font_size() const { return font_size_; }
   void SetFontSize(int size);
   Color color() const { return color_; }

@@ -61,16 +61,11 @@ void KillHeal(battle::User& unit, const Skill& slot) {
 
 }  // namespace
 
-std::vector<Skill*> RunSkillSystem::Slots(const Node* row) {
-  std::vector<Skill*> out;
-  if (!row) return out;
-  for (const auto& child : row->Children())
-    if (!child->Dying())
-      if (Skill* s = child->Get<Skill>()) out.push_back(s);
-  return out;
+platform::ChildList<Skill> RunSkillSystem::Slots(const Node* row) {
+  return platform::ChildList<Skill>(row);
 }
 
-std::vector<Skill*> RunSkillSystem::Bar() const {
+platform::ChildList<Skill> RunSkillSystem::Bar() const {
   return Slots(run_.SkillBar());
 }
 

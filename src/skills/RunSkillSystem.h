@@ -1,7 +1,6 @@
 #pragma once
-#include <vector>
-
 #include "battle/RunSkills.h"
+#include "platform/ChildList.h"
 #include "platform/Node.h"
 
 namespace battle {
@@ -37,8 +36,8 @@ class RunSkillSystem : public battle::RunSkills {
   void SkillAdd();
 
   // The slots of a row (the hero's skill bar, a companion's "Call/Skills"), in order.
-  static std::vector<Skill*> Slots(const platform::Node* row);
-  std::vector<Skill*> Bar() const;
+  static platform::ChildList<Skill> Slots(const platform::Node* row);
+  platform::ChildList<Skill> Bar() const;
   Skill* BarSlot(int id) const;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "battle/AttRunLv.h"
 #include "battle/Enemy.h"
@@ -24,7 +25,7 @@ using platform::Node;
 
 namespace {
 
-void SetLabel(Node* root, const char* path, const std::string& text) {
+void SetLabel(Node* root, const char* path, std::string_view text) {
   if (Node* n = root ? root->FindOrNull(path) : nullptr)
     if (auto* label = n->Get<platform::Label>()) label->SetText(text);
 }
@@ -194,14 +195,29 @@ void Skill::SkillRunClick() {
   if (Node* panel = scene->FindOrNull("SkillDes")) {
     panel->SetShown(true);
     SetLabel(panel, "Name", row->name);
-    SetLabel(panel, "Des",
-             std::string("类型：") + (type == 2 ? "被动" : "主动") + "\r\n等级：" +
-                 std::to_string(lv) + "/" + std::to_string(std::max(max_lv, 1)) + "\r\n魔法：" +
-                 std::to_string(GetNeng()) + "\r\n冷却：" + std::to_string(cooling) + "/" +
-                 std::to_string(GetCoolingTime()) + "\r\n\r\n");
+    SetLabel(panel, "Des", PanelText());
     SetLabel(panel, "Des2", StaticSkill::SkillDes(*row, lv, 1));
   }
   StaticSkill::DesZx(*scene, 1);
+}
+
+const std::string& Skill::PanelText() const {
+  // Built into one kept buffer: automatic play arms a targeted slot on most turns.
+  static std::string text;
+  text.assign("类型：")
+      .append(type == 2 ? "被动" : "主动")
+      .append("\r\n等级：")
+      .append(std::to_string(lv))
+      .append("/")
+      .append(std::to_string(std::max(max_lv, 1)))
+      .append("\r\n魔法：")
+      .append(std::to_string(GetNeng()))
+      .append("\r\n冷却：")
+      .append(std::to_string(cooling))
+      .append("/")
+      .append(std::to_string(GetCoolingTime()))
+      .append("\r\n\r\n");
+  return text;
 }
 
 void Skill::Cast(battle::Enemy* enemy, bool keep_cooling) {

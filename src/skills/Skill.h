@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/Component.h"
 #include "platform/Fields.h"
 #include "platform/Node.h"
@@ -64,6 +66,8 @@ class Skill : public platform::Component {
 
  private:
   void Cast(battle::Enemy* enemy, bool keep_cooling);
+  // The armed slot's panel text "Des": kind, level, energy, cooldown.
+  const std::string& PanelText() const;
   void SetFill(float fill);
   bool OwnerHasTal(const char* key) const;
 

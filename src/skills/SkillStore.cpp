@@ -1,6 +1,7 @@
 #include "skills/SkillStore.h"
 
 #include <string>
+#include <utility>
 
 namespace skills {
 
@@ -10,34 +11,52 @@ namespace {
 
 constexpr const char* kKey = "skill";
 
-void Write(platform::Store& store, const Json& slots) {
-  store.SetString(kKey, slots.dump());
+// The document as last read or written, kept parsed: a cooldown tick changes one number of it
+// and writes it back through the same buffer. Parsed again whenever the store holds another
+// text (a new run, a resume, a write from elsewhere). Main thread only.
+struct Kept {
+  std::string text;
+  Json slots = Json::object();
+};
+
+Kept& Current(const platform::Store& store) {
+  static Kept kept;
+  if (!store.TextEquals(kKey, kept.text)) {
+    kept.text = store.GetString(kKey);
+    Json slots = Json::parse(kept.text, nullptr, false);
+    kept.slots = slots.is_object() ? std::move(slots) : Json::object();
+  }
+  return kept;
+}
+
+void Write(platform::Store& store, Kept& kept) {
+  platform::DumpInto(kept.slots, kept.text);
+  store.SetString(kKey, kept.text);
 }
 
 }  // namespace
 
 Json SkillStore::Read(const platform::Store& store) {
-  Json slots = Json::parse(store.GetString(kKey), nullptr, false);
-  return slots.is_object() ? slots : Json::object();
+  return Current(store).slots;
 }
 
 void SkillStore::Put(platform::Store& store, int id, int lv, int max_lv, int num) {
-  Json slots = Read(store);
-  slots[std::to_string(id)] = {{"lv", lv}, {"max_lv", max_lv}, {"num", num}};
-  Write(store, slots);
+  Kept& kept = Current(store);
+  kept.slots[std::to_string(id)] = {{"lv", lv}, {"max_lv", max_lv}, {"num", num}};
+  Write(store, kept);
 }
 
 void SkillStore::Set(platform::Store& store, int id, const char* field, int value) {
-  Json slots = Read(store);
-  auto it = slots.find(std::to_string(id));
-  if (it == slots.end() || !it->is_object()) return;
+  Kept& kept = Current(store);
+  auto it = kept.slots.find(std::to_string(id));
+  if (it == kept.slots.end() || !it->is_object()) return;
   (*it)[field] = value;
-  Write(store, slots);
+  Write(store, kept);
 }
 
 void SkillStore::Erase(platform::Store& store, int id) {
-  Json slots = Read(store);
-  if (slots.erase(std::to_string(id)) > 0) Write(store, slots);
+  Kept& kept = Current(store);
+  if (kept.slots.erase(std::to_string(id)) > 0) Write(store, kept);
 }
 
 }  // namespace skills
