@@ -27,7 +27,7 @@ void SkillStore::Put(platform::Store& store, int id, int lv, int max_lv, int num
   Write(store, slots);
 }
 
-void SkillStore::Set(platform::Store& store, int id, const char* field, int value) {
+void SkillStore::Set(platform::Store& store, int id, const char* field, const Json& value) {
   Json slots = Read(store);
   auto it = slots.find(std::to_string(id));
   if (it == slots.end() || !it->is_object()) return;

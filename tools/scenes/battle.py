@@ -1,4 +1,5 @@
 """The battle scene "Att": four enemy slots and the boss position above, the hero below."""
+import controls
 import result
 from common import *  # noqa: F401,F403
 
@@ -148,7 +149,7 @@ def skill_des():
 
 
 def battle_scene():
-    return {"root": node("Att", [0, 0, 720, 1280], [], [
+    root = node("Att", [0, 0, 720, 1280], [], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_battle")]),
         shared_services(),
         node("Run", [0, 0, 0, 0], [{"component": "AttRunLv", "loadImage": "Top/Automatic/Load"},
@@ -161,7 +162,9 @@ def battle_scene():
         node("Users", [16, 966, 210, 250], [{"component": "Grid", "cell_w": 210, "cell_h": 250,
                                              "columns": 1}]),
         skill_des(),
-        result.result_panel(), {"prefab": "Prompt"}, {"prefab": "Load"}])}
+        result.result_panel(), {"prefab": "Prompt"}, {"prefab": "Load"}])
+    controls.add_controls(root)
+    return {"root": root}
 
 
 def battle_prefabs():
@@ -206,7 +209,8 @@ def battle_prefabs():
         node("Plus", [0, 0, SLOT_W, SLOT_H], [label("+", 30, "#5A4A32", bold=True, shadow=False)])])
     return {"Run/User": companion, "Run/Skill": skill_slot(SLOT_W, SLOT_H, 14),
             "Run/MerSkill": skill_slot(40, 40, 14), "Run/NullSkill": free, "Run/Buffimg": skill_icon, "Run/Buff": buff,
-            "Run/FloatText": float_text, "Run/Hit": hit, **result.result_prefabs()}
+            "Run/FloatText": float_text, "Run/Hit": hit, **result.result_prefabs(),
+            **controls.control_prefabs()}
 
 
 def files():
