@@ -49,9 +49,11 @@ bool ClassSkill(int id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// The question is built before the co_await: g++ 12 miscompiles temporaries inside one.
 platform::Routine AskDelete(int id) {
-  if (co_await battle::StaticUser::TaskText(1, "是否确定删除技能", id))
-    StaticSkillList::DelSkill(id);
+  platform::Pending<bool> asked = battle::StaticUser::TaskText(1, "是否确定删除技能", id);
+  const bool yes = co_await asked;
+  if (yes) StaticSkillList::DelSkill(id);
 }
 
 }  // namespace
