@@ -73,6 +73,8 @@ void StaticSkillList::DesSkills(battle::UserBtn& button) {
   panel->SetShown(true);
   if (Node* sw = Panel(engine, "DesSkill/SkillAuto")) sw->SetShown(false);
   ClearChoice(engine);
+  // With nothing chosen the button only says to choose.
+  if (battle::UserBtn* del = DelButton(engine)) del->node()->SetShown(true);
   for (const auto& child : list->Children()) child->Destroy();
   for (const Skill* slot : RunSkillSystem::Slots(battle::AttRunLv::Instance->SkillBar())) {
     const SkillDef* row = slot->Row();
