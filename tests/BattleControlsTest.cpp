@@ -76,7 +76,9 @@ TEST(Potion, DrinkingTakesOneAndUsesNoTurn) {
   r.world.store->SetInt("m1", 1);
   r.world.store->SetInt("m2", 2);
   const int enemy_life = r.target().life;
+  const int clicks = r.world.audio.plays;
   r.Tap("Bottom/TopAtt/M1");
+  EXPECT_EQ(r.world.audio.plays, clicks) << "a potion makes no click";
   EXPECT_EQ(r.hero().life, 140);
   EXPECT_EQ(r.world.store->GetInt("m1"), 0);
   EXPECT_EQ(r.Text("Bottom/TopAtt/M1/Num"), "0/" + std::to_string(r.world.store->GetInt("m_max1")));
@@ -235,7 +237,9 @@ TEST(Automatic, OptionsAndSkillChoicesPersistAcrossRuns) {
 
 TEST(Surrender, EndsTheRunAsADefeat) {
   Controls r;
+  const int clicks = r.world.audio.plays;
   r.Tap("Bottom/User/Surrender");
+  EXPECT_EQ(r.world.audio.plays, clicks + 1) << "the control's click";
   EXPECT_EQ(r.world.store->GetInt("isrun"), 0);
   EXPECT_TRUE(r.Shown("GameOver"));
   EXPECT_EQ(r.Text("GameOver/Top"), "失败");

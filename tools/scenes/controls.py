@@ -95,9 +95,11 @@ def add_controls(root):
     auto.setdefault("components", []).extend(
         [img(tint="#00000000"), {"component": "Button"}, user_btn("AutomaticDes")])
     find(root, "Top/Lv")["components"].append(user_btn("DiffDes"))
+    # Drinking is silent: the heal or energy number says it all.
     for name, kind in (("M1", 1), ("M2", 2)):
-        find(root, "Bottom/TopAtt/" + name)["components"].append(
-            {"component": "Medicament", "type": kind})
+        comps = find(root, "Bottom/TopAtt/" + name)["components"]
+        next(c for c in comps if c["component"] == "Button")["click"] = False
+        comps.append({"component": "Medicament", "type": kind})
     find(root, "Bottom/User")["children"].extend(hero_buttons())
     children = root["children"]
     at = next(i for i, c in enumerate(children) if c["name"] == "GameOver")
