@@ -162,12 +162,21 @@ TEST(SkillList, APassiveSlotTakesBackExactlyWhatItGaveAndPickingItUpAgainDoesNot
 
 TEST(SkillList, AResumedSlotStillTakesBackItsGifts) {
   Controls r;
-  skills::Skill& s = r.slot(306);
-  const int life = r.hero().GetMaxAttr(1);
-  s.RecordOwnerStats(Json::array({Json::array({3, 7})}));
-  r.hero().AddAttr(3, 7);  // what the stored stats already held
-  s.RemoveSkill();
-  EXPECT_EQ(r.hero().GetMaxAttr(1), life);
+  r.slot(306);
+  for (int i = 0; i < 4; ++i) r.skills().EnemyDieSkill(r.target());
+  const Json undo = skills::SkillStore::Read(*r.world.store)["306"]["undo"];
+  int gift[5] = {};
+  for (const Json& pair : undo) gift[pair[0].get<int>()] += pair[1].get<int>();
+
+  r.world.engine->LoadScene("Att");  // the run resumes from the store
+  r.world.Frames(5);
+  ASSERT_EQ(r.world.store->GetInt("isrun"), 1);
+  const int life = r.hero().GetMaxAttr(1), neng = r.hero().GetMaxAttr(2);
+  ASSERT_NE(r.skills().BarSlot(306), nullptr);
+  r.Pick(306);
+  r.ConfirmDelete();
+  EXPECT_EQ(r.hero().GetMaxAttr(1), life - gift[3]);
+  EXPECT_EQ(r.hero().GetMaxAttr(2), neng - gift[4]);
 }
 
 TEST(AttrSheet, LinesAlternateBetweenTheColumns) {
