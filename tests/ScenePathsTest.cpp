@@ -103,7 +103,6 @@ const std::set<std::string> kNotBuiltYet = {
     "EnemyDes",         // a companion's or an enemy's details
     "Btns/Btn2",        // the result panel's second button
     "TopBtn/Masonry",   // the currency counter under the Tool node
-    "Automatic",        // the automatic-play panel
     "Bg1",              // the scrolling background's layers
     "Bg2",
 };

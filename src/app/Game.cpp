@@ -6,8 +6,10 @@
 #include "battle/Enemy.h"
 #include "battle/FloatText.h"
 #include "battle/Halo.h"
+#include "battle/Medicament.h"
 #include "battle/SkillHooks.h"
 #include "battle/User.h"
+#include "battle/UserBtn.h"
 #include "core/Home.h"
 #include "core/HomeLogin.h"
 #include "core/HomeMenu.h"
@@ -28,6 +30,7 @@
 #include "skills/RunSkillSystem.h"
 #include "skills/Skill.h"
 #include "skills/SkillEngine.h"
+#include "skills/SkillList.h"
 
 namespace app {
 
@@ -52,6 +55,8 @@ void RegisterComponents() {
   Component<meta::SetUp>("SetUp");
   Component<battle::Buff>("Buff");
   Component<battle::BtnUp>("BtnUp");
+  Component<battle::UserBtn>("UserBtn");
+  Component<battle::Medicament>("Medicament");
   Component<battle::Halo>("Halo");
   Component<battle::AttRunLv>("AttRunLv");
   Component<battle::User>("User");
@@ -68,6 +73,7 @@ void WireServices() {
   battle::RunSkills::factory = [](battle::AttRunLv& run) -> std::unique_ptr<battle::RunSkills> {
     return std::make_unique<skills::RunSkillSystem>(run);
   };
+  skills::StaticSkillList::Register();
   core::Home::hooks.user_login = server::StaticAccountCheck::Start;
   core::Home::hooks.equip_list = items::StaticEquipList::EquipList;
   core::Home::hooks.back_list = items::StaticEquipList::BackList;

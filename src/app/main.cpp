@@ -5,6 +5,7 @@
 
 #include "app/Game.h"
 #include "app/SaveStore.h"
+#include "battle/UserBtn.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
 #include "platform/Engine.h"
@@ -34,7 +35,7 @@ struct Options {
 const char* kUsage =
     "usage: game [--headless] [--data DIR] [--store FILE] [--seed N] [--script FILE|-]\n"
     "            [--server URL] [--ca FILE] [--settings FILE] [--http-timeout SECONDS]\n"
-    "            [--quit-after SECONDS]\n";
+    "            [--quit-after SECONDS] [--dev-buttons]\n";
 
 // The server's address and contact: the settings file (default: the data folder's), then the
 // command line.
@@ -90,6 +91,9 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       if (!value(number)) return false;
       o.http_timeout = std::stod(number);
       if (!(o.http_timeout > 0)) return false;
+    } else if (arg == "--dev-buttons") {
+      // A developer's game: the battle screen gets its test buttons.
+      battle::UserBtn::dev_buttons = true;
     } else if (arg == "--quit-after") {
       if (!value(number)) return false;
       o.quit_after = std::stod(number);

@@ -11,6 +11,7 @@
 #include "battle/StaticRun.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
+#include "battle/UserBtn.h"
 #include "core/SaveRepair.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
@@ -62,6 +63,7 @@ const platform::Fields& AttRunLv::Declared() {
 void AttRunLv::Start() {
   Instance = this;
   SetUpdating(true);
+  if (UserBtn::dev_buttons) engine().Instantiate("Run/DevBtns", engine().Scene());
 }
 
 bool AttRunLv::TablesReady() const {

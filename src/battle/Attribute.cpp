@@ -625,8 +625,14 @@ platform::Routine Attribute::TextRoutine(std::string templ, platform::NodeHandle
   co_await platform::Wait{delay};
   Node* at = anchor.Get();
   if (!at) co_return;
-  Node* copy = engine().Instantiate(templ, at);
+  // Above every unit and hit mark: the scene's layer of floating texts, when it has one.
+  Node* layer = engine().Scene()->FindOrNull("FloatTexts");
+  Node* copy = engine().Instantiate(templ, layer ? layer : at);
   if (!copy) co_return;
+  if (layer) {
+    const platform::Rect anchor = at->WorldRect(), origin = layer->WorldRect(), r = copy->rect();
+    copy->SetPosition(r.x + anchor.x - origin.x, r.y + anchor.y - origin.y);
+  }
   auto* floating = copy->Get<FloatText>();
   if (!floating) floating = copy->Add<FloatText>();
   const int a = Random(1, 30);

@@ -54,17 +54,23 @@ void ShowLoot(Tool& tool, Node* container, const Json& over_equip) {
     const std::string id =
         TableId(type == 2 ? entry.value("equip", Json::object()).value("id", Json(""))
                           : entry.value("id", Json("")));
-    std::string picture, frame = "Img/Bg/EquipBg/1", count;
+    std::string picture, frame = "Img/Bg/EquipBg/1", count, name;
+    int quality = 1;
     if (type == 1 && materials.contains(id)) {
       picture = "Img/Bg/b1/" + TableId(materials[id].value("ico", Json(0)));
       count = TableId(entry.value("num", Json(1)));
+      name = materials[id].value("name", "");
     } else if (type == 2 && templates.contains(id)) {
       picture = "Img/" + TableId(templates[id].value("ico", Json("")));
-      frame = "Img/Bg/EquipBg/" + TableId(entry["equip"].value("qu", Json(1)));
+      quality = IntOf(entry["equip"].value("qu", Json(1)), 1);
+      frame = "Img/Bg/EquipBg/" + std::to_string(quality);
+      name = entry["equip"].value("name", templates[id].value("name", ""));
     } else if (type == 3 && artifacts.contains(id)) {
       picture = "Img/Bg/Artifact/" + TableId(artifacts[id].value("ico", Json(1)));
       frame = "Img/Bg/EquipBg/6";
       count = TableId(entry.value("num", Json(1)));
+      name = artifacts[id].value("name", "");
+      quality = 6;
     } else {
       continue;
     }
@@ -73,6 +79,9 @@ void ShowLoot(Tool& tool, Node* container, const Json& over_equip) {
     SetSprite(tile, frame);
     SetSprite(tile->FindOrNull("Image"), picture);
     SetText(tile, "Num", count);
+    SetText(tile, "Name", name);
+    if (Node* n = tile->FindOrNull("Name"))
+      if (auto* label = n->Get<platform::Label>()) label->SetColor(Tool::GetColor(quality));
     ++shown;
   }
   if (Node* panel = container->Parent())

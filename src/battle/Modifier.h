@@ -12,6 +12,7 @@ struct ModifierSource {
     kBuff,        // one buff: `instance` the buff, `id` its buff id
     kAura,        // an aura: `instance` the unit raising it, `id` the aura's skill id
     kDifficulty,  // the run's difficulty: `id` the difficulty
+    kSkillSlot,   // a skill slot: `instance` the slot, `id` its skill id
   };
   Kind kind = Kind::kBuff;
   uint64_t instance = 0;

@@ -46,6 +46,10 @@ class RunSkills {
   // One use of skill `id` at level `lv` by `user` outside a slot (an on-attack effect).
   virtual void SkillClickRun(int /*id*/, int /*lv*/, User& /*user*/, Enemy* /*enemy*/) {}
 
+  // The player deleted the hero's slot of skill `id`: it goes with what it gave the hero, and
+  // the bar gets a free position back. False when the bar holds no such slot.
+  virtual bool RemoveSkill(int /*id*/) { return false; }
+
   using Factory = std::unique_ptr<RunSkills> (*)(AttRunLv& run);
   static Factory factory;
 };

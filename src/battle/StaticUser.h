@@ -22,7 +22,9 @@ class StaticUser {
   static User* MinLifeUser();
   // Asks the player to confirm `dec` in the dialogue "TalkSelect", whose "Btn1" carries `type`
   // and `num`. True once confirmed; false on cancel and when the run's scene ends first:
-  //   if (co_await StaticUser::TaskText(1, "是否确定删除技能", id)) DelSkill(id);
+  //   Pending<bool> asked = StaticUser::TaskText(1, "是否确定删除技能", id);
+  //   if (co_await asked) DelSkill(id);
+  // (built before the co_await: g++ 12 miscompiles temporaries inside one)
   static platform::Pending<bool> TaskText(int type, const std::string& dec, int64_t num);
 };
 

@@ -315,7 +315,7 @@ bool Engine::Tap(Node* node, std::string* why) {
   Button* button = node->Get<Button>();
   if (!button) return refuse("not a button");
   if (!button->interactable) return refuse("not interactable");
-  if (tap_hook_) tap_hook_();
+  if (tap_hook_ && button->click) tap_hook_();
   for (size_t i = 0; i < node->Components().size() && !node->Dying(); ++i)
     node->Components()[i]->OnTap();
   StartPending();

@@ -100,7 +100,8 @@ void Grid::Arrange() const {
 }
 
 const Fields& Button::Declared() {
-  static const Fields fields = Fields().Add("interactable", &Button::interactable, true);
+  static const Fields fields =
+      Fields().Add("interactable", &Button::interactable, true).Add("click", &Button::click, true);
   return fields;
 }
 

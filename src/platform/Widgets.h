@@ -87,6 +87,7 @@ class Button : public Component {
  public:
   static const Fields& Declared();
   bool interactable = true;
+  bool click = true;  // a tap plays the scene's click sound
 };
 
 // A sound clip by resource path ("Sound/click") with a volume 0..1.

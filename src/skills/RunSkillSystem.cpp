@@ -139,6 +139,7 @@ void RunSkillSystem::CacheSkill(battle::User& hero) {
     slot->RunSkill(hero, *row, Member(entry, "lv"), Member(entry, "num"));
     slot->max_lv = Member(entry, "max_lv");
     slot->ShowLevel();
+    if (entry.contains("undo")) slot->RecordOwnerStats(entry["undo"]);
   }
   SkillAdd();
 }
@@ -209,6 +210,14 @@ void RunSkillSystem::CancelAim() {
   StaticSkill::DesZx(*run_.engine().Scene(), 2);
 }
 
+bool RunSkillSystem::RemoveSkill(int id) {
+  Skill* slot = BarSlot(id);
+  if (!slot) return false;
+  slot->RemoveSkill();
+  SkillAdd();
+  return true;
+}
+
 bool RunSkillSystem::AutoSkill(const Json& skillauto, int& armed) {
   armed = 0;
   for (Skill* s : Bar()) {
@@ -233,8 +242,9 @@ void RunSkillSystem::EnemyDieSkill(battle::Enemy& /*enemy*/) {
       KillHeal(*hero, *s);
     } else if (s->id == 306) {
       const int roll = hero->Random(1, 3);
-      hero->AddAttr(roll == 1 ? 3 : 4, static_cast<float>(StaticSkill::Whole(StaticSkill::NumMaxAtt(
-                                           *hero, SlotValue(*s), static_cast<float>(s->lv), 3))));
+      s->AddOwnerStat(roll == 1 ? 3 : 4,
+                      static_cast<float>(StaticSkill::Whole(StaticSkill::NumMaxAtt(
+                          *hero, SlotValue(*s), static_cast<float>(s->lv), 3))));
     }
   }
   for (battle::User* us : run_.Companions()) {

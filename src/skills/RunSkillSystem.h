@@ -27,6 +27,7 @@ class RunSkillSystem : public battle::RunSkills {
   void LengthenCooldowns(int turns) override;
   void SkillClickRun(int id, int lv, battle::User& user, battle::Enemy* enemy) override;
   void CancelAim() override;
+  bool RemoveSkill(int id) override;
 
   // The companions' turn: each living companion acts once per unit of its stack.
   void UsersAtt(battle::Enemy* en);

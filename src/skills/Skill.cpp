@@ -330,9 +330,36 @@ void Skill::AddLv() {
 }
 
 void Skill::RemoveSkill() {
-  if (const battle::User* owner = Owner(); owner && owner->IsHero())
-    SkillStore::Erase(engine().store(), id);
+  if (battle::User* owner = Owner()) {
+    owner->RemoveModifiers(Source());
+    if (owner->IsHero()) SkillStore::Erase(engine().store(), id);
+  }
   if (node()) node()->Destroy();
+}
+
+void Skill::AddOwnerStat(int code, float amount) {
+  battle::User* owner = Owner();
+  if (!owner) return;
+  owner->AddModifier(Source(), code, amount);
+  StoreOwnerStats();
+}
+
+void Skill::RecordOwnerStats(const Json& undo) {
+  battle::User* owner = Owner();
+  if (!owner || !undo.is_array()) return;
+  for (const Json& pair : undo)
+    if (pair.is_array() && pair.size() == 2 && pair[0].is_number() && pair[1].is_number())
+      owner->RecordModifier(Source(), pair[0].get<int>(), pair[1].get<float>());
+  StoreOwnerStats();
+}
+
+void Skill::StoreOwnerStats() {
+  const battle::User* owner = Owner();
+  if (!owner || !owner->IsHero()) return;
+  Json undo = Json::array();
+  for (const battle::Modifier& m : owner->ModifierRecords().Of(Source()))
+    undo.push_back({m.stat, m.amount});
+  SkillStore::Set(engine().store(), id, "undo", undo);
 }
 
 }  // namespace skills

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "battle/Modifier.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
 #include "platform/Node.h"
@@ -46,8 +47,16 @@ class Skill : public platform::Component {
   void CoolingNum();
   void ClearCooling();
   void AddLv();
-  // Removes the slot and, for the hero, its store entry.
+  // Removes the slot and, for the hero, its store entry; the owner loses what the slot gave it.
   void RemoveSkill();
+  // Changes the owner's stat `code` by `amount` as this slot's own gift (kept in the hero's
+  // store entry), so that deleting the slot takes back exactly that.
+  void AddOwnerStat(int code, float amount);
+  // A resumed slot's gifts: the hero's stats already hold them.
+  void RecordOwnerStats(const platform::Json& undo);
+  battle::ModifierSource Source() const {
+    return {battle::ModifierSource::Kind::kSkillSlot, instance_, id};
+  }
   // The label "Lv": level/maximum.
   void ShowLevel();
 
@@ -71,7 +80,10 @@ class Skill : public platform::Component {
   void SetFill(float fill);
   bool OwnerHasTal(const char* key) const;
 
+  void StoreOwnerStats();
+
   platform::NodeHandle user_;
+  uint64_t instance_ = battle::ModifierSource::NewInstance();
   float fill_ = 0;
   // Necromancy points paid for the next cast (a targeted slot armed, not yet cast).
   bool spe_paid_ = false;

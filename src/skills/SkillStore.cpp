@@ -46,7 +46,7 @@ void SkillStore::Put(platform::Store& store, int id, int lv, int max_lv, int num
   Write(store, kept);
 }
 
-void SkillStore::Set(platform::Store& store, int id, const char* field, int value) {
+void SkillStore::Set(platform::Store& store, int id, const char* field, const Json& value) {
   Kept& kept = Current(store);
   auto it = kept.slots.find(std::to_string(id));
   if (it == kept.slots.end() || !it->is_object()) return;

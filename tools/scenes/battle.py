@@ -1,4 +1,5 @@
 """The battle scene "Att": four enemy slots and the boss position above, the hero below."""
+import controls
 import result
 from common import *  # noqa: F401,F403
 
@@ -148,7 +149,7 @@ def skill_des():
 
 
 def battle_scene():
-    return {"root": node("Att", [0, 0, 720, 1280], [], [
+    root = node("Att", [0, 0, 720, 1280], [], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_battle")]),
         shared_services(),
         node("Run", [0, 0, 0, 0], [{"component": "AttRunLv", "loadImage": "Top/Automatic/Load"},
@@ -161,14 +162,19 @@ def battle_scene():
         node("Users", [16, 966, 210, 250], [{"component": "Grid", "cell_w": 210, "cell_h": 250,
                                              "columns": 1}]),
         skill_des(),
-        result.result_panel(), {"prefab": "Prompt"}, {"prefab": "Load"}])}
+        # Damage and healing numbers, above every unit and hit mark.
+        node("FloatTexts", [0, 0, 720, 1280]),
+        result.result_panel(), {"prefab": "Prompt"}, {"prefab": "Load"}])
+    controls.add_controls(root)
+    return {"root": root}
 
 
 def battle_prefabs():
     # A companion (the mercenary, summons) in the holder "Users".
     companion = node("User", [0, 0, 210, 250],
                      [{"component": "User", "buffs": "Call/Buffs", "portrait": "Call/Bg/Image",
-                       "textPositon": "Call/Bg/TextPos"}, {"component": "Button"}], [
+                       "textPositon": "Call/Bg/TextPos", "attText": "Run/FloatTextSmall"},
+                      {"component": "Button"}], [
         node("Call", [0, 0, 210, 250],
              [deco(tint="#16110DD9", radius=14, border="#5C7A44FF", border_width=2)], [
             node("Name", [0, 4, 210, 30], [label("", 20, "#D8F0C0", bold=True)]),
@@ -197,6 +203,10 @@ def battle_prefabs():
     float_text = node("AttText", [-110, -24, 220, 48], [
         {"component": "Group", "alpha": 1},
         {"component": "Label", "text": "", "size": 27, "align": 1, "bold": True, "shadow": True}])
+    # A companion's numbers: less sideways scatter, so they stay on its narrow card.
+    float_small = node("AttText", [-80, -20, 160, 40], [
+        {"component": "Group", "alpha": 1}, {"component": "FloatText", "unit_px": 80, "font_px": 160},
+        {"component": "Label", "text": "", "size": 24, "align": 1, "bold": True, "shadow": True}])
     # The mark of a blow landing on a target, removed a moment later.
     hit = node("Hit", [0, 0, 96, 96], [{"component": "Group", "alpha": 0.6},
                                          deco("Img/Bg/ico/21", "#FFE0A0")])
@@ -206,7 +216,8 @@ def battle_prefabs():
         node("Plus", [0, 0, SLOT_W, SLOT_H], [label("+", 30, "#5A4A32", bold=True, shadow=False)])])
     return {"Run/User": companion, "Run/Skill": skill_slot(SLOT_W, SLOT_H, 14),
             "Run/MerSkill": skill_slot(40, 40, 14), "Run/NullSkill": free, "Run/Buffimg": skill_icon, "Run/Buff": buff,
-            "Run/FloatText": float_text, "Run/Hit": hit, **result.result_prefabs()}
+            "Run/FloatText": float_text, "Run/FloatTextSmall": float_small, "Run/Hit": hit, **result.result_prefabs(),
+            **controls.control_prefabs()}
 
 
 def files():

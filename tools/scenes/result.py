@@ -3,7 +3,7 @@ from common import *  # noqa: F401,F403
 
 
 def result_panel():
-    box = node("Box", [40, 230, 640, 820], [img("Img/Ui/panel")], [
+    box = node("Box", [40, 200, 640, 920], [img("Img/Ui/panel")], [
         node("Icon", [260, 30, 120, 120], [deco("Img/Ui/ico_battle")])])
     # Title and lines sit directly under the panel: the run end writes them by these names.
     return node("GameOver", [0, 0, 720, 1280], [img(tint="#000000B3")], [
@@ -13,17 +13,19 @@ def result_panel():
         text("Text2", [100, 540, 520, 56], "", 30, "#FFE9A8"),
         text("Text3", [100, 600, 520, 56], "", 30, "#B8F28A"),
         text("LootTitle", [100, 670, 520, 40], "战利品", 24, "#C9B48A"),
-        node("Loot", [80, 715, 560, 230],
-             [{"component": "Grid", "cell_w": 112, "cell_h": 112, "spacing_x": 0,
-               "spacing_y": 6, "columns": 5}]),
-        node("Btns", [40, 960, 640, 90], [], [
+        node("Loot", [80, 715, 560, 280],
+             [{"component": "Grid", "cell_w": 112, "cell_h": 136, "spacing_x": 0,
+               "spacing_y": 4, "columns": 5}]),
+        node("Btns", [40, 1010, 640, 90], [], [
             button("Btn1", [200, 0, 240, 84], "返回主页", [action("HomeMenu", "Home")],
                    size=32)])], shown=False)
 
 
 def result_prefabs():
     # One piece of loot: a frame by quality, its picture and a count for materials and fragments.
+    # Its name underneath, in the colour of its quality.
     loot = node("Loot", [0, 0, 104, 104], [{"component": "DelTransform"}, img("Img/Bg/EquipBg/1")], [
         node("Image", [10, 10, 84, 84], [deco("Img/Bg/Equip/1")]),
-        node("Num", [52, 70, 50, 32], [label("", 22, "#FFFFFF", 2)])])
+        node("Num", [52, 70, 50, 32], [label("", 22, "#FFFFFF", 2)]),
+        node("Name", [-4, 108, 112, 24], [label("", 15, CREAM, 1, bold=True)])])
     return {"Run/Loot": loot}

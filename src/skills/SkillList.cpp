@@ -1,0 +1,134 @@
+#include "skills/SkillList.h"
+
+#include <algorithm>
+#include <string>
+
+#include "battle/AttRunLv.h"
+#include "battle/StaticUser.h"
+#include "battle/UserBtn.h"
+#include "core/Tool.h"
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+#include "skills/RunSkillSystem.h"
+#include "skills/Skill.h"
+#include "skills/SkillBook.h"
+#include "skills/StaticSkill.h"
+
+namespace skills {
+
+using platform::Node;
+
+namespace {
+
+constexpr const char* kPanel = "UserDes";
+
+Node* Panel(platform::Engine& engine, const char* path = "") {
+  Node* scene = engine.Scene();
+  Node* panel = scene ? scene->FindOrNull(kPanel) : nullptr;
+  return panel && *path ? panel->FindOrNull(path) : panel;
+}
+
+void SetLabel(Node* n, const std::string& text) {
+  if (auto* label = n ? n->Get<platform::Label>() : nullptr) label->SetText(text);
+}
+
+battle::UserBtn* DelButton(platform::Engine& engine) {
+  Node* n = Panel(engine, "DesSkill/Del");
+  return n ? n->Get<battle::UserBtn>() : nullptr;
+}
+
+// No skill chosen: no name, no text, nothing to delete.
+void ClearChoice(platform::Engine& engine) {
+  SetLabel(Panel(engine, "DesSkill/Name"), "");
+  SetLabel(Panel(engine, "DesSkill/Des"), "");
+  if (battle::UserBtn* del = DelButton(engine)) del->id = 0;
+}
+
+bool ClassSkill(int id) {
+  const auto ids = StaticSkill::GetUserSkill();
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// The question is built before the co_await: g++ 12 miscompiles temporaries inside one.
+platform::Routine AskDelete(int id) {
+  platform::Pending<bool> asked = battle::StaticUser::TaskText(1, "是否确定删除技能", id);
+  const bool yes = co_await asked;
+  if (yes) StaticSkillList::DelSkill(id);
+}
+
+}  // namespace
+
+void StaticSkillList::Register() {
+  auto& taps = battle::UserBtn::Taps();
+  taps.Set("DesSkills", DesSkills);
+  taps.Set("DesSkill", DesSkill);
+  taps.Set("DelSkillText", DelSkillText);
+}
+
+void StaticSkillList::DesSkills(battle::UserBtn& button) {
+  platform::Engine& engine = button.engine();
+  Node* panel = Panel(engine);
+  Node* list = Panel(engine, "Skills");
+  if (!panel || !list) return;
+  panel->SetShown(true);
+  if (Node* sw = Panel(engine, "DesSkill/SkillAuto")) sw->SetShown(false);
+  ClearChoice(engine);
+  // With nothing chosen the button only says to choose.
+  if (battle::UserBtn* del = DelButton(engine)) del->node()->SetShown(true);
+  for (const auto& child : list->Children()) child->Destroy();
+  for (const Skill* slot : RunSkillSystem::Slots(battle::AttRunLv::Instance->SkillBar())) {
+    const SkillDef* row = slot->Row();
+    Node* n = engine.Instantiate("Run/UserBtnSkill", list);
+    auto* b = n ? n->Get<battle::UserBtn>() : nullptr;
+    if (!row || !b) continue;
+    n->SetName(std::to_string(slot->id));
+    b->id = slot->id;
+    b->num = slot->lv;
+    if (Node* icon = n->FindOrNull("Icon"))
+      if (auto* image = icon->Get<platform::Image>())
+        image->SetSprite("Img/Bg/ico/" + std::to_string(row->ico));
+  }
+}
+
+void StaticSkillList::DesSkill(battle::UserBtn& button) {
+  platform::Engine& engine = button.engine();
+  const SkillDef* row = SkillBook::Current().Find(button.id);
+  if (!row) return;
+  SetLabel(Panel(engine, "DesSkill/Name"), row->name);
+  SetLabel(Panel(engine, "DesSkill/Des"), StaticSkill::SkillDes(*row, button.num, 1));
+  if (Node* sw = Panel(engine, "DesSkill/SkillAuto")) {
+    sw->SetShown(row->type == 1 || row->type == 3);
+    battle::UserBtn::DesSkillAuto(engine, row->id);
+  }
+  if (battle::UserBtn* del = DelButton(engine)) {
+    const bool deletable = !ClassSkill(row->id);
+    del->node()->SetShown(deletable);
+    del->id = deletable ? row->id : 0;
+  }
+}
+
+void StaticSkillList::DelSkillText(battle::UserBtn& button) {
+  if (button.id <= 0) {
+    if (core::Tool* tool = core::Tool::Instance) tool->NoText("请选择要删除的技能");
+    return;
+  }
+  battle::AttRunLv& run = *battle::AttRunLv::Instance;
+  run.StartRoutine(AskDelete(button.id));
+}
+
+void StaticSkillList::DelSkill(int id) {
+  battle::AttRunLv* run = battle::AttRunLv::Instance;
+  if (!run || !run->RunOn() || ClassSkill(id)) return;
+  platform::Engine& engine = run->engine();
+  // The armed skill goes with its slot: nothing may wait for a tap on its behalf.
+  if (run->attSkillid == id) {
+    run->attSkillid = 0;
+    run->Skills().CancelAim();
+    if (Node* des = engine.Scene()->FindOrNull("SkillDes")) des->SetShown(false);
+  }
+  if (!run->Skills().RemoveSkill(id)) return;
+  if (Node* n = Panel(engine, ("Skills/" + std::to_string(id)).c_str())) n->Destroy();
+  ClearChoice(engine);
+}
+
+}  // namespace skills
