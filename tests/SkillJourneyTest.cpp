@@ -24,7 +24,7 @@ const char* const kAfterTurn[] = {"str skill", "tree Bottom/SkillBtn/Skills",
                                   "str buffs", "tree Bottom/UserBuff",
                                   "tree Y1",   "tree Y2",
                                   "tree Y3",   "tree Y4",
-                                  "tree Boss"};
+                                  "tree Boss", "tree FloatTexts"};
 constexpr size_t kPerTurn = std::size(kAfterTurn);
 // Damage texts by kind: the colour the battle gives the kind of the run skills on the bar.
 const char* const kLightning = "<color=#FFF500>-";  // 339
@@ -37,6 +37,8 @@ struct Turn {
   bool run_on = false;
   Json buffs, buff_row;
   std::vector<Json> enemies;
+  // The layer the floating damage texts are drawn in, above every unit.
+  Json texts;
 };
 
 std::vector<std::string> Lines(const std::string& out) {
@@ -96,7 +98,8 @@ TEST(SkillJourney, AutomaticPlayCastsTheHerosSkillsThroughAWholeRun) {
                      at[3] == "1",
                      Parse(at[4]),
                      Parse(at[5]),
-                     {Parse(at[6]), Parse(at[7]), Parse(at[8]), Parse(at[9]), Parse(at[10])}});
+                     {Parse(at[6]), Parse(at[7]), Parse(at[8]), Parse(at[9]), Parse(at[10])},
+                     Parse(at[11])});
   }
 
   const Json cast = Json::parse(kSkilledAuto);
@@ -124,13 +127,16 @@ TEST(SkillJourney, AutomaticPlayCastsTheHerosSkillsThroughAWholeRun) {
     for (const Json& icon : Children(t.buff_row)) {
       if (t.buffs.is_object() && t.buffs.contains(Name(icon))) buffs_on_row.insert(Name(icon));
     }
+    // The player's side takes only physical hits on level 1, so these kinds are the skills'.
+    Walk(t.texts, [&](const Json& n) {
+      const std::string text = n.value("text", std::string());
+      if (Name(n) == "AttText") {
+        lightning += text.rfind(kLightning, 0) == 0;
+        poison += text.rfind(kPoison, 0) == 0;
+      }
+    });
     for (const Json& enemy : t.enemies) {
       Walk(enemy, [&](const Json& n) {
-        const std::string text = n.value("text", std::string());
-        if (Name(n) == "AttText") {
-          lightning += text.rfind(kLightning, 0) == 0;
-          poison += text.rfind(kPoison, 0) == 0;
-        }
         if (Name(n) == "DeBuff")
           for (const Json& icon : Children(n)) debuffs.insert(Name(icon));
       });
