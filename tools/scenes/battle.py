@@ -1,4 +1,5 @@
 """The battle scene "Att": four enemy slots and the boss position above, the hero below."""
+import choices
 import result
 from common import *  # noqa: F401,F403
 
@@ -160,8 +161,8 @@ def battle_scene():
         # Companions stand left of the hero.
         node("Users", [16, 966, 210, 250], [{"component": "Grid", "cell_w": 210, "cell_h": 250,
                                              "columns": 1}]),
-        skill_des(),
-        result.result_panel(), {"prefab": "Prompt"}, {"prefab": "Load"}])}
+        skill_des(), choices.center_map(),
+        result.result_panel([choices.run_drops_button(), choices.run_drops()]), {"prefab": "Prompt"}, {"prefab": "Load"}])}
 
 
 def battle_prefabs():
@@ -206,7 +207,8 @@ def battle_prefabs():
         node("Plus", [0, 0, SLOT_W, SLOT_H], [label("+", 30, "#5A4A32", bold=True, shadow=False)])])
     return {"Run/User": companion, "Run/Skill": skill_slot(SLOT_W, SLOT_H, 14),
             "Run/MerSkill": skill_slot(40, 40, 14), "Run/NullSkill": free, "Run/Buffimg": skill_icon, "Run/Buff": buff,
-            "Run/FloatText": float_text, "Run/Hit": hit, **result.result_prefabs()}
+            "Run/FloatText": float_text, "Run/Hit": hit, **result.result_prefabs(),
+            **choices.choice_prefabs()}
 
 
 def files():
