@@ -234,6 +234,7 @@ void StaticChoice::EventSelect(Node* slot, const std::vector<int>& ids) {
 }
 
 void StaticChoice::SkillUps(Node* slot) {
+  if (Node* map = Find("CenterMap")) map->SetShown(true);
   if (Node* panel = Find("CenterMap/SkillUps")) panel->SetShown(true);
   Arm("CenterMap/SkillUps/Btns/Btn", true, slot);
   Arm("CenterMap/SkillUps/Btns/Btn2", true, slot);
