@@ -9,6 +9,7 @@
 #include "SkillBattle.h"
 #include "battle/BtnUp.h"
 #include "battle/StaticEvent.h"
+#include "items/Equip.h"
 #include "platform/Widgets.h"
 #include "skills/RunSkillSystem.h"
 #include "skills/Skill.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using battle::BtnUp;
+using platform::Json;
 using platform::Node;
 
 struct Choices : SkillBattle {
@@ -286,6 +288,43 @@ TEST(Choices, AKindOutsideTheSpecialsRefillsNormally) {
   EXPECT_TRUE(b.slot(4).Alive() && b.slot(4).node()->Shown());
   EXPECT_FALSE(b.world.Find("Y4/Btn")->Shown());
   EXPECT_EQ(b.store().GetInt("special"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Choices, RunDropsListEveryKnownEntryAsATileToTap) {
+  Choices b;
+  const Json& equip = *core::Tool::Instance->equipJob;
+  const std::string tpl = equip["1"].begin().key();
+  const std::string material = equip["20000"].begin().key();
+  const std::string artifact = equip["3000"].begin().key();
+  Json over = Json::array();
+  over.push_back({{"type", 1}, {"id", std::stoi(material)}, {"num", 3}});
+  over.push_back({{"type", 2}, {"equip", {{"id", std::stoi(tpl)}, {"qu", 4}}}});
+  over.push_back({{"type", 3}, {"id", std::stoi(artifact)}, {"num", 2}});
+  over.push_back({{"type", 1}, {"id", 999999}, {"num", 1}});  // unknown: left out
+  b.store().SetString("over_equip", over.dump());
+  b.world.Find("GameOver")->SetShown(true);
+  b.Tap("GameOver/EquipsBtn");
+  ASSERT_TRUE(b.world.Find("GameOver/Equips")->ShownInTree());
+  const std::vector<Node*> tiles = b.Entries("GameOver/Equips/Bottom/Backs");
+  ASSERT_EQ(tiles.size(), 3u);
+  struct Want {
+    int kind, use;
+    std::string count;
+  };
+  const Want want[] = {{21, 1, "3"}, {22, 1, ""}, {21, 2, "2"}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto* eq = tiles[i]->Get<items::Equip>();
+    EXPECT_EQ(eq->type, want[i].kind);
+    EXPECT_EQ(eq->use, want[i].use);
+    EXPECT_EQ(tiles[i]->FindOrNull("Num")->Get<platform::Label>()->text(), want[i].count);
+    EXPECT_TRUE(tiles[i]->FindOrNull("Image")->Shown());
+  }
+  EXPECT_EQ(tiles[1]->Get<items::Equip>()->eq.value("qu", 0), 4);
 }
 
 }  // namespace

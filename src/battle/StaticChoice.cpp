@@ -1,10 +1,12 @@
 #include "battle/StaticChoice.h"
 
+#include <optional>
 #include <string>
 
 #include "battle/AttRunLv.h"
 #include "battle/BtnUp.h"
 #include "battle/StaticEvent.h"
+#include "battle/StaticReward.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
 #include "core/Tool.h"
@@ -280,42 +282,24 @@ void StaticChoice::OverEquip() {
   const platform::Json over =
       platform::Json::parse(Store().GetString("over_equip"), nullptr, false);
   if (!over.is_array()) return;
-  const platform::Json& equip = *core::Tool::Instance->equipJob;
-  const auto record = [&](const char* section, const std::string& id) -> platform::Json {
-    const platform::Json sec = equip.value(section, platform::Json::object());
-    return sec.value(id, platform::Json::object());
-  };
+  const core::Tool& tool = *core::Tool::Instance;
+  if (!over.is_array() || !tool.equipJob) return;
   for (const platform::Json& entry : over) {
-    if (!entry.is_object()) continue;
-    const int type = TableInt(entry.value("type", platform::Json(0)));
-    Node* back = Run().engine().Instantiate("Home/Back", list);
+    const std::optional<StaticReward::LootLook> look = StaticReward::Look(*tool.equipJob, entry);
+    Node* back = look ? Run().engine().Instantiate("Home/Back", list) : nullptr;
     auto* eq = back ? back->Get<items::Equip>() : nullptr;
     if (!eq) continue;
+    SetPicture(back, look->frame);
     Node* image = back->FindOrNull("Image");
+    SetPicture(image, look->picture);
     if (image) image->SetShown(true);
-    const std::string id = TableId(entry.value("id", platform::Json(0)));
-    const std::string num = std::to_string(TableInt(entry.value("num", platform::Json(0))));
-    if (type == 1) {
-      SetPicture(image, "Img/" + record("20000", id).value("ico", std::string()));
-      eq->type = 21;
-      eq->num = TableInt(platform::Json(id));
-      eq->use = 1;
-      SetText(back, "Num", num);
-    } else if (type == 2) {
-      const platform::Json item = entry.value("equip", platform::Json::object());
-      const std::string tpl = TableId(item.value("id", platform::Json(0)));
-      SetPicture(image, "Img/" + record("1", tpl).value("ico", std::string()));
-      SetPicture(back, "Img/Bg/EquipBg/" + TableId(item.value("qu", platform::Json(1))));
-      eq->type = 22;
-      eq->eq = item;
-    } else if (type == 3) {
-      SetPicture(image, "Img/Bg/Artifact/" + record("3000", id).value("ico", std::string()));
-      SetPicture(back, "Img/Bg/EquipBg/6");
-      eq->type = 21;
-      eq->num = TableInt(platform::Json(id));
-      eq->use = 2;
-      SetText(back, "Num", num);
-    }
+    SetText(back, "Num", look->count);
+    // Tapping it shows the material or artifact (count 1 or 2), or the item itself.
+    const int type = TableInt(entry.value("type", platform::Json(0)));
+    eq->type = type == 2 ? 22 : 21;
+    eq->num = TableInt(entry.value("id", platform::Json(0)));
+    eq->use = type == 3 ? 2 : 1;
+    if (type == 2) eq->eq = entry.value("equip", platform::Json::object());
   }
 }
 
