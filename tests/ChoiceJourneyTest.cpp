@@ -11,6 +11,7 @@
 
 #include "GameProcess.h"
 #include "SkillSave.h"
+#include "TestWorld.h"
 #include "platform/Json.h"
 
 namespace {
@@ -33,6 +34,22 @@ class Player {
     ASSERT_EQ(game_.Ask("scene"), "Att") << "tap " << path;
   }
   bool Shown(const std::string& path) { return game_.Ask("shown " + path) == "1"; }
+  std::string Label(const std::string& path) { return Tree(path).value("text", std::string()); }
+  // The first slot showing a tile, "" when none does.
+  std::string TileSlot() {
+    for (const char* slot : {"Y1", "Y2", "Y3", "Y4"})
+      if (Shown(std::string(slot) + "/Btn")) return slot;
+    return "";
+  }
+  // One blow at the first enemy shown, and the turn's answer.
+  void Attack() {
+    for (const char* slot : {"Y1", "Y2", "Y3", "Y4"})
+      if (Shown(std::string(slot) + "/Enemy")) {
+        Tap(std::string(slot) + "/Enemy");
+        break;
+      }
+    game_.Send("frames 40");
+  }
   int64_t Int(const std::string& key) { return std::stoll(game_.Ask("int " + key)); }
   Json Tree(const std::string& path) { return Json::parse(game_.Ask("tree " + path)); }
   Json Skill() { return Json::parse(game_.Ask("str skill"), nullptr, false); }
@@ -267,6 +284,77 @@ TEST(ChoiceJourney, EveryChoiceKindIsTakenWithTheStoreCheckedAfterEach) {
   game.Send("tap GameOver/Equips/Home");
   game.Send("frames 30");
   EXPECT_EQ(game.Ask("scene"), "AttHome");
+}
+
+// Killed with SIGKILL between two of a teleport's special refills, the game comes back with them:
+// the next refills of the teleport's kind are special again until the count runs out.
+TEST(ChoiceJourney, ARunKilledDuringATeleportGoesOnWithItsSpecialRefills) {
+  TempData dir;
+  const std::vector<std::string> args{"--seed", "5", "--store", dir.Root() + "/save.db"};
+  int64_t kind = 0;
+  {
+    GameProcess game(args);
+    ASSERT_TRUE(game.Started());
+    std::istringstream enter(EnterLevelOne(StrongSave()));
+    for (std::string line; std::getline(enter, line);) game.Send(line);
+    ASSERT_EQ(game.Ask("scene"), "Att");
+    Player p(game);
+    // Play until a teleport places gold mines (kinds 1 to 3).
+    for (int step = 0; step < 4000 && !(kind >= 1 && kind <= 3); ++step) {
+      // The final boss never comes: the kills stay below the level's target.
+      if (p.Int("lvnum") > 20) game.Send("setint lvnum 12");
+      const std::string slot = p.TileSlot();
+      if (slot.empty()) {
+        p.Attack();
+      } else if (p.Label(slot + "/Btn/Text") == "次元传送") {
+        p.Tap(slot + "/Btn");
+        kind = p.Int("special_kind");
+        if (kind >= 1 && kind <= 3) {
+          // One refill of the seven, then the game dies.
+          ASSERT_EQ(p.Label(slot + "/Btn/Text"), "金矿");
+          p.Tap(slot + "/Btn");
+          ASSERT_EQ(p.Int("special"), 6);
+        }
+      } else {
+        p.UseTile(slot);
+      }
+      ASSERT_EQ(game.Ask("int isrun"), "1");
+    }
+    ASSERT_TRUE(kind >= 1 && kind <= 3) << "no teleport to gold mines";
+    game.Send("frames 5");  // the store is written between frames
+    ASSERT_EQ(p.Int("special"), 6);
+    ASSERT_TRUE(game.Kill());
+  }
+
+  GameProcess game(args);
+  ASSERT_TRUE(game.Started());
+  game.Send("frames 10");
+  ASSERT_EQ(game.Ask("scene"), "Att");
+  Player p(game);
+  EXPECT_EQ(p.Int("special_kind"), kind);
+  ASSERT_EQ(p.Int("special"), 6);
+  int special_refills = 0;
+  for (int step = 0; step < 400 && p.Int("special") > 0; ++step) {
+    const std::string slot = p.TileSlot();
+    if (slot.empty()) {
+      p.Attack();
+      continue;
+    }
+    const int64_t left = p.Int("special"), money = p.Int("money");
+    const bool mine = p.Label(slot + "/Btn/Text") == "金矿";
+    if (mine) {
+      p.Tap(slot + "/Btn");
+      EXPECT_EQ(p.Int("money"), money + 50);
+    } else {
+      p.UseTile(slot);
+    }
+    if (p.Int("special") == left - 1) {
+      ++special_refills;
+      EXPECT_EQ(p.Label(slot + "/Btn/Text"), "金矿") << "the refill of " << slot << " is special";
+    }
+  }
+  EXPECT_EQ(p.Int("special"), 0);
+  EXPECT_GE(special_refills, 1);
 }
 
 }  // namespace
