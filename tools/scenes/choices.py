@@ -2,7 +2,7 @@
 from common import *  # noqa: F401,F403
 
 PANEL_BOX = [40, 200, 640, 880]
-CARD_W, CARD_H = 560, 150
+CARD_W, CARD_H = 560, 170
 
 
 def card_list(h):
@@ -77,7 +77,7 @@ def run_drops_button():
 
 
 def choice_prefabs():
-    money = node("Money", [420, 100, 130, 40], [deco(tint="#00000066", radius=8)], [
+    money = node("Money", [420, 116, 130, 40], [deco(tint="#00000066", radius=8)], [
         node("Icon", [4, 4, 32, 32], [deco("Img/Ui/money")]),
         node("Num", [40, 0, 86, 40], [label("", 24, "#FFE9A8", 0, bold=True)])], shown=False)
     skill_card = node("BtnSkill", [0, 0, CARD_W, CARD_H],
@@ -88,7 +88,7 @@ def choice_prefabs():
             node("Name", [104, 8, 300, 40], [label("", 28, GOLD, 0, bold=True)]),
             node("Type", [410, 8, 140, 40], [label("", 22, "#9CC8FF", 2)])]),
         node("Lv", [104, 48, 300, 30], [label("", 20, "#C9B48A", 0)]),
-        node("Num", [104, 76, 310, 70], [label("", 18, CREAM, 0, wrap=True)]),
+        node("Num", [104, 80, 310, 84], [label("", 18, CREAM, 0, wrap=True)]),
         money])
     attribute_card = node("BtnNum", [0, 0, CARD_W, CARD_H],
                           [img(tint="#241B12F0", radius=14, border="#C9A45CFF", border_width=2),
@@ -103,7 +103,8 @@ def choice_prefabs():
                    [img(tint="#241B12F0", radius=12, border="#C9A45CFF", border_width=2),
                     {"component": "Button"}, {"component": "BtnUp"}], [
         node("Icon", [24, 10, 80, 80], [deco("Img/Bg/ico/0")]),
-        node("Name", [0, 92, 128, 28], [label("", 18, CREAM, bold=True)]),
-        node("Lv", [0, 120, 128, 26], [label("", 18, "#FFE9A8")])])
+        # Shadowed: the chosen entry turns bright gold behind its text.
+        node("Name", [0, 92, 128, 28], [label("", 18, CREAM, bold=True, shadow=True)]),
+        node("Lv", [0, 120, 128, 26], [label("", 18, "#FFE9A8", shadow=True)])])
     return {"Run/BtnSkill": skill_card, "Run/BtnNum": attribute_card,
             "Run/EventText": event_option, "Run/SkillUp": upgrade}
