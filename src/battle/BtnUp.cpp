@@ -1,6 +1,7 @@
 #include "battle/BtnUp.h"
 
 #include <string>
+#include <vector>
 
 #include "battle/AttRunLv.h"
 #include "battle/StaticChoice.h"
@@ -103,10 +104,10 @@ const platform::Fields& BtnUp::Declared() {
 
 void BtnUp::OnTap() {
   AttRunLv* run = AttRunLv::Instance;
-  if (!node()->ShownInTree()) return;
+  if (!run || !node()->ShownInTree()) return;
   // The home button and the loot list serve the result panel too, after the run.
   const bool after_run = type == 15 || type == 22;
-  if (!after_run && (!run || !run->RunOn())) return;
+  if (!after_run && !run->RunOn()) return;
   if (core::Tool* tool = core::Tool::Instance) tool->ClickAudio();
   Taps().Run(*this, type);
 }

@@ -18,9 +18,9 @@ using platform::Node;
 
 namespace {
 
-// Gold, attribute and life of an event's bargain.
+// An event that sells an attribute for gold.
 struct Bargain {
-  int gold = 0;      // paid (negative: gained)
+  int gold = 0;      // price
   int attr = 0;      // attribute code raised, 0 none
   int attr_num = 0;  // before the difficulty factor
 };
@@ -41,15 +41,17 @@ Bargain Trade(int id) {
   }
 }
 
-void Refuse(const std::string& why) {
+// Says why an event is refused; false, the outcome of a refusal.
+bool Refuse(const std::string& why) {
   if (core::Tool* tool = core::Tool::Instance) tool->NoText(why);
+  return false;
 }
 
 // The outcome of an event taken: false when it was refused (the panel stays open).
 bool Outcome(int id, User& hero, platform::Store& store, int diff) {
   const int64_t gold = store.GetInt("money");
   if (const Bargain b = Trade(id); b.attr != 0) {
-    if (gold < b.gold) return Refuse("金币不足"), false;
+    if (gold < b.gold) return Refuse("金币不足");
     hero.AddAttr(b.attr, static_cast<float>(StaticEvent::DiffNum(b.attr_num, diff)));
     store.SetInt("money", gold - b.gold);
     return true;
@@ -66,23 +68,23 @@ bool Outcome(int id, User& hero, platform::Store& store, int diff) {
       store.SetInt("money", gold + 100);
       return true;
     case 5:
-      if (hero.life <= 20) return Refuse("生命不足"), false;
+      if (hero.life <= 20) return Refuse("生命不足");
       hero.life -= 20;
       hero.SkillConsume(80, 2);
       return true;
     case 6:
-      if (hero.neng < 20) return Refuse("能量不足"), false;
+      if (hero.neng < 20) return Refuse("能量不足");
       hero.Treatment(80);
       hero.SkillConsume(20, 1);
       return true;
     case 7:
-      if (hero.life <= 50) return Refuse("生命不足"), false;
+      if (hero.life <= 50) return Refuse("生命不足");
       hero.life -= 50;
       store.SetInt("money", gold + 200);
       return true;
     case 9:
-      if (gold < 100) return Refuse("金币不足"), false;
-      if (store.GetInt("max_skill") > 20) return Refuse("技能栏已到上限"), false;
+      if (gold < 100) return Refuse("金币不足");
+      if (store.GetInt("max_skill") > 20) return Refuse("技能栏已到上限");
       store.SetInt("money", gold - 100);
       store.AddInt("max_skill", 1);
       AttRunLv::Instance->Skills().RefillFreeSlots();
