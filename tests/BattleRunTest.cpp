@@ -136,8 +136,7 @@ TEST(BattleRun, AKillCountsHalfASecondLaterAndTheSlotIsRefilled) {
   EXPECT_FALSE(e.isAtt);
 }
 
-// Tiles: the final boss and the potions act; a kind whose choice panel is not built yet lets the
-// run go on in its slot.
+// Tiles: the final boss, the potions and the attribute cards act, and the run goes on in the slot.
 TEST(BattleRun, TappingATileBringsTheFinalBossOrAPotion) {
   BattleRun b;
   auto tile = [&](const char* slot, int kind) {
@@ -157,9 +156,15 @@ TEST(BattleRun, TappingATileBringsTheFinalBossOrAPotion) {
   b.Tap("Y3/Btn");
   EXPECT_EQ(b.world.store->GetInt("m1"), 1) << "never above the cap";
 
-  tile("Y4", 1);  // attribute cards: not in the game yet; the run goes on without them
+  tile("Y4", 1);  // three attribute cards; the slot waits until one is taken
   b.run().sjnum = 0;
   b.Tap("Y4/Btn");
+  platform::Node* cards = b.world.Find("CenterMap/BtnUp/Image");
+  ASSERT_EQ(cards->Children().size(), 3u);
+  EXPECT_TRUE(b.world.Find("Y4/Btn")->Shown());
+  b.Tap("CenterMap/BtnUp/Image/" + cards->Children()[0]->Name());
+  b.Tap("CenterMap/BtnUp/Btn");
+  EXPECT_FALSE(b.world.Find("CenterMap")->Shown());
   EXPECT_FALSE(b.world.Find("Y4/Btn")->Shown());
   EXPECT_TRUE(b.slot(4).Alive() && b.slot(4).node()->Shown());
 

@@ -101,7 +101,6 @@ const SceneField kSceneFields[] = {
 const std::set<std::string> kNotBuiltYet = {
     "SetUp/HomeSetUp",  // the settings panel's rows (reward-video counts)
     "EnemyDes",         // a companion's or an enemy's details
-    "Btns/Btn2",        // the result panel's second button
     "TopBtn/Masonry",   // the currency counter under the Tool node
     "Bg1",              // the scrolling background's layers
     "Bg2",

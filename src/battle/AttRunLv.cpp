@@ -8,6 +8,7 @@
 #include "battle/Halo.h"
 #include "battle/RunLater.h"
 #include "battle/SkillHooks.h"
+#include "battle/StaticEvent.h"
 #include "battle/StaticRun.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
@@ -132,6 +133,8 @@ void AttRunLv::StartRun() {
 
   int mer_mode = 1;
   if (store.GetInt("isrun") == 1) {
+    // A teleport's refills go on after a resume.
+    special = store.GetInt32("special_kind");
     CacheUser(user, systemUser);
     mer_mode = 2;
   } else {
@@ -139,6 +142,7 @@ void AttRunLv::StartRun() {
                     std::to_string(static_cast<int64_t>(engine().clock().UtcSeconds())));
     store.SetString("skill", "");
     store.SetInt("special", 0);
+    store.SetInt("special_kind", 0);
     store.SetInt("isrun", 1);
     store.SetInt("lvnum", 0);
     store.SetInt("next_boss", 10);
@@ -557,8 +561,12 @@ void AttRunLv::Calculation(Node* tr, int type) {
       return;
     }
     store.SetInt("special", int64_t{specials} - 1);
-    if (Enemy* e = SlotEnemy(slot)) e->node()->SetShown(false);
-    later::EventDor(tr, special);
+    if (StaticEvent::Special(special)) {
+      if (Enemy* e = SlotEnemy(slot)) e->node()->SetShown(false);
+      StaticEvent::Dor(special, tr);
+    } else if (Json e = GetEnemy(enemys); !e.empty()) {
+      AddEnemy(e, slot, 0);
+    }
     return;
   }
   if (automatic && store.GetInt("automatic2") == 1) {

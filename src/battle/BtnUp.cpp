@@ -1,9 +1,11 @@
 #include "battle/BtnUp.h"
 
-#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "battle/AttRunLv.h"
+#include "battle/StaticChoice.h"
+#include "battle/StaticEvent.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
@@ -19,16 +21,16 @@ void AddPotion(platform::Store& store, const std::string& key, const std::string
   store.SetInt(key, now < most ? now + 1 : most);
 }
 
-// The run goes on in the tile's slot: "Y1/Btn" → "Y1".
-void Continue(BtnUp& tile) {
-  AttRunLv::Instance->Calculation(tile.node()->Parent(), 0);
+// The tile's slot: "Y1/Btn" → "Y1".
+platform::Node* Slot(BtnUp& tile) {
+  return tile.node()->Parent();
 }
 
 void Potion(BtnUp& tile, const std::string& key, const std::string& cap) {
   AddPotion(tile.engine().store(), key, cap);
   tile.type = 0;
   AttRunLv::Instance->UserRef();
-  Continue(tile);
+  StaticChoice::Continue(Slot(tile));
 }
 
 // The armed targeted skill is called off: nothing is spent, no cooldown starts.
@@ -40,12 +42,16 @@ void CancelAim(BtnUp& button) {
     panel->SetShown(false);
 }
 
-// Its choice panel is not in the game yet: say so and let the run go on in that slot, rather
-// than leave a tile that can never be cleared.
-void NotBuilt(BtnUp& tile) {
+// A tile that opens a skill offer: free (type 1) or the shop (type 2).
+void Offer(BtnUp& tile, int type) {
   tile.type = 0;
-  if (core::Tool* tool = core::Tool::Instance) tool->NoText("该功能即将开放");
-  Continue(tile);
+  if (platform::Node* list = StaticChoice::Hq(Slot(tile), type))
+    AttRunLv::Instance->Skills().OfferSkills(*list, 2, 1, 0, type);
+}
+
+void Events(BtnUp& tile, const std::vector<int>& ids) {
+  tile.type = 0;
+  StaticChoice::EventSelect(Slot(tile), ids);
 }
 
 }  // namespace
@@ -61,24 +67,48 @@ platform::Actions<BtnUp>& BtnUp::Taps() {
                 {"LifePotion", [](BtnUp& tile) { Potion(tile, "m1", "m_max1"); }},
                 {"EnergyPotion", [](BtnUp& tile) { Potion(tile, "m2", "m_max2"); }},
                 {"CancelAim", CancelAim},
-                {"AttributeCards", NotBuilt},
-                {"FreeSkill", NotBuilt},
-                {"BossReward", NotBuilt},
-                {"Event", NotBuilt},
-                {"SkillShop", NotBuilt},
-                {"Teleport", NotBuilt},
-                {"GoldMine", NotBuilt}});
+                {"AttributeCards", StaticChoice::Sxsx},
+                {"FreeSkill", [](BtnUp& tile) { Offer(tile, 1); }},
+                {"SkillShop", [](BtnUp& tile) { Offer(tile, 2); }},
+                {"BossReward",
+                 [](BtnUp& tile) {
+                   Events(tile, {1, 3, 4});
+                 }},
+                {"Event",
+                 [](BtnUp& tile) {
+                   Events(tile, StaticEvent::RandomEvents(core::Tool::Instance->GetRandom(1, 6)));
+                 }},
+                {"EventOption", [](BtnUp& b) { StaticEvent::EventRun(b.id, b.tran.Get()); }},
+                {"Teleport", StaticChoice::Transmit},
+                {"GoldMine", StaticChoice::AddJk},
+                {"SelectCard", [](BtnUp& card) { StaticChoice::Select(card, false); }},
+                {"SelectUpgrade", [](BtnUp& entry) { StaticChoice::Select(entry, true); }},
+                {"Confirm", StaticChoice::Runqd},
+                {"CloseForGold", [](BtnUp& b) { StaticChoice::CloseThis(b, true); }},
+                {"Close", [](BtnUp& b) { StaticChoice::CloseThis(b, false); }},
+                {"ShopRefresh", StaticChoice::RefShop},
+                {"ShopBuy", StaticChoice::PayShop},
+                {"LoadHome", [](BtnUp& b) { b.engine().LoadScene("AttHome"); }},
+                {"RunDrops", [](BtnUp&) { StaticChoice::OverEquip(); }}});
   return taps;
 }
 
 const platform::Fields& BtnUp::Declared() {
-  static const platform::Fields fields = platform::Fields().Kind("type", &BtnUp::type, 0, Taps());
+  static const platform::Fields fields = platform::Fields()
+                                             .Kind("type", &BtnUp::type, 0, Taps())
+                                             .Add("id", &BtnUp::id, 0)
+                                             .Add("threetype", &BtnUp::threetype, 0)
+                                             .Add("num", &BtnUp::num, 0);
   return fields;
 }
 
 void BtnUp::OnTap() {
   AttRunLv* run = AttRunLv::Instance;
-  if (!run || !run->RunOn() || !node()->ShownInTree()) return;
+  if (!run || !node()->ShownInTree()) return;
+  // The home button and the loot list serve the result panel too, after the run.
+  const bool after_run = type == 15 || type == 22;
+  if (!after_run && !run->RunOn()) return;
+  if (core::Tool* tool = core::Tool::Instance) tool->ClickAudio();
   Taps().Run(*this, type);
 }
 

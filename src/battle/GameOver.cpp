@@ -42,46 +42,21 @@ const Json& Section(const Tool& tool, const char* name) {
 
 // One tile per loot entry: its picture, a quality frame, a count for materials and fragments.
 void ShowLoot(Tool& tool, Node* container, const Json& over_equip) {
-  if (!container || !over_equip.is_array()) return;
+  if (!container || !over_equip.is_array() || !tool.equipJob) return;
   Tool::deleteDelGame(container);
-  const Json& templates = Section(tool, "1");
-  const Json& artifacts = Section(tool, "3000");
-  const Json& materials = Section(tool, "20000");
   size_t shown = 0;
   for (const Json& entry : over_equip) {
-    if (!entry.is_object() || shown == kLootTiles) break;
-    const int type = IntOf(entry.value("type", Json(0)), 0);
-    const std::string id =
-        TableId(type == 2 ? entry.value("equip", Json::object()).value("id", Json(""))
-                          : entry.value("id", Json("")));
-    std::string picture, frame = "Img/Bg/EquipBg/1", count, name;
-    int quality = 1;
-    if (type == 1 && materials.contains(id)) {
-      picture = "Img/Bg/b1/" + TableId(materials[id].value("ico", Json(0)));
-      count = TableId(entry.value("num", Json(1)));
-      name = materials[id].value("name", "");
-    } else if (type == 2 && templates.contains(id)) {
-      picture = "Img/" + TableId(templates[id].value("ico", Json("")));
-      quality = IntOf(entry["equip"].value("qu", Json(1)), 1);
-      frame = "Img/Bg/EquipBg/" + std::to_string(quality);
-      name = entry["equip"].value("name", templates[id].value("name", ""));
-    } else if (type == 3 && artifacts.contains(id)) {
-      picture = "Img/Bg/Artifact/" + TableId(artifacts[id].value("ico", Json(1)));
-      frame = "Img/Bg/EquipBg/6";
-      count = TableId(entry.value("num", Json(1)));
-      name = artifacts[id].value("name", "");
-      quality = 6;
-    } else {
-      continue;
-    }
+    if (shown == kLootTiles) break;
+    const std::optional<StaticReward::LootLook> look = StaticReward::Look(*tool.equipJob, entry);
+    if (!look) continue;
     Node* tile = tool.LoadByName("Run/Loot", container);
     if (!tile) return;
-    SetSprite(tile, frame);
-    SetSprite(tile->FindOrNull("Image"), picture);
-    SetText(tile, "Num", count);
-    SetText(tile, "Name", name);
+    SetSprite(tile, look->frame);
+    SetSprite(tile->FindOrNull("Image"), look->picture);
+    SetText(tile, "Num", look->count);
+    SetText(tile, "Name", look->name);
     if (Node* n = tile->FindOrNull("Name"))
-      if (auto* label = n->Get<platform::Label>()) label->SetColor(Tool::GetColor(quality));
+      if (auto* label = n->Get<platform::Label>()) label->SetColor(Tool::GetColor(look->quality));
     ++shown;
   }
   if (Node* panel = container->Parent())

@@ -11,6 +11,5 @@ bool EnemySkillRun(Enemy&, User&) {
   return false;
 }
 void EnemySkillStart(Enemy&, const Json&, int, platform::Node*) {}
-void EventDor(platform::Node*, int) {}
 
 }  // namespace battle::later

@@ -11,7 +11,7 @@ class Attribute;
 class Enemy;
 class User;
 
-// Entry points into the skills, the between-wave choices and the worn-equipment stats, which
+// Entry points into the skills and the worn-equipment stats, which
 // the run calls at fixed moments. Those systems are not in the game yet: each entry point does
 // nothing (or reports "nothing happened") until its system fills it in.
 namespace later {
@@ -26,8 +26,6 @@ void CacheTalSkill(User& unit, const std::string& id, int lv);
 // An enemy's ready skill; false when it used none (then it attacks).
 bool EnemySkillRun(Enemy& enemy, User& target);
 void EnemySkillStart(Enemy& enemy, const Json& row, int lv, platform::Node* icon);
-// The special event of kind `special` placed in a slot.
-void EventDor(platform::Node* slot, int special);
 
 }  // namespace later
 }  // namespace battle

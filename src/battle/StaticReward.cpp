@@ -154,4 +154,28 @@ std::optional<std::string> StaticReward::AchieveKey(const std::string& runlv_typ
   return std::to_string(base + 2 * (def_user - 1) + run_diff);
 }
 
+std::optional<StaticReward::LootLook> StaticReward::Look(const Json& equip, const Json& entry) {
+  if (!entry.is_object() || !equip.is_object()) return std::nullopt;
+  const auto section = [&equip](const char* name) { return equip.value(name, Json::object()); };
+  const int type = TableInt(entry.value("type", Json(0)));
+  const std::string id =
+      TableId(type == 2 ? entry.value("equip", Json::object()).value("id", Json(""))
+                        : entry.value("id", Json("")));
+  const Json materials = section("20000"), templates = section("1"), artifacts = section("3000");
+  const std::string count = TableId(entry.value("num", Json(1)));
+  if (type == 1 && materials.contains(id))
+    return LootLook{"Img/Bg/b1/" + TableId(materials[id].value("ico", Json(0))), "Img/Bg/EquipBg/1",
+                    count, materials[id].value("name", ""), 1};
+  if (type == 2 && templates.contains(id)) {
+    const int quality = TableInt(entry["equip"].value("qu", Json(1)));
+    return LootLook{"Img/" + TableId(templates[id].value("ico", Json(""))),
+                    "Img/Bg/EquipBg/" + std::to_string(quality), "",
+                    entry["equip"].value("name", templates[id].value("name", "")), quality};
+  }
+  if (type == 3 && artifacts.contains(id))
+    return LootLook{"Img/Bg/Artifact/" + TableId(artifacts[id].value("ico", Json(1))),
+                    "Img/Bg/EquipBg/6", count, artifacts[id].value("name", ""), 6};
+  return std::nullopt;
+}
+
 }  // namespace battle

@@ -42,6 +42,14 @@ class StaticReward {
   // {type 3, id, num} for the result, or nothing when the artifact is at its top or unknown.
   static std::optional<Json> HolyFragments(Json& save, const Json& artifacts, int a);
 
+  // How a loot entry looks: picture, quality frame and count ("" for equipment); none for an
+  // entry of an unknown kind or id. `equip` is the whole equipment table.
+  struct LootLook {
+    std::string picture, frame, count, name;
+    int quality = 1;
+  };
+  static std::optional<LootLook> Look(const Json& equip, const Json& entry);
+
   // Achievement earned by clearing the last ordinary level or dungeon on difficulty 1 or 2.
   static std::optional<std::string> AchieveKey(const std::string& runlv_type,
                                                const std::string& runlv, int run_diff,

@@ -28,6 +28,11 @@ class RunSkillSystem : public battle::RunSkills {
   void SkillClickRun(int id, int lv, battle::User& user, battle::Enemy* enemy) override;
   void CancelAim() override;
   bool RemoveSkill(int id) override;
+  // Between-wave offers and upgrades (RunSkillOffers.cpp).
+  void OfferSkills(platform::Node& list, int num1, int num2, int num3, int type) override;
+  Take TakeSkill(int id) override;
+  void UpgradeEntries(platform::Node& list) override;
+  void RefillFreeSlots() override { SkillAdd(); }
 
   // The companions' turn: each living companion acts once per unit of its stack.
   void UsersAtt(battle::Enemy* en);

@@ -1,4 +1,5 @@
 """The battle scene "Att": four enemy slots and the boss position above, the hero below."""
+import choices
 import controls
 import result
 from common import *  # noqa: F401,F403
@@ -161,10 +162,11 @@ def battle_scene():
         # Companions stand left of the hero.
         node("Users", [16, 966, 210, 250], [{"component": "Grid", "cell_w": 210, "cell_h": 250,
                                              "columns": 1}]),
-        skill_des(),
+        skill_des(), choices.center_map(),
         # Damage and healing numbers, above every unit and hit mark.
         node("FloatTexts", [0, 0, 720, 1280]),
-        result.result_panel(), {"prefab": "Prompt"}, {"prefab": "Load"}])
+        result.result_panel([choices.run_drops_button(), choices.run_drops()]),
+        {"prefab": "Prompt"}, {"prefab": "Load"}])
     controls.add_controls(root)
     return {"root": root}
 
@@ -217,7 +219,7 @@ def battle_prefabs():
     return {"Run/User": companion, "Run/Skill": skill_slot(SLOT_W, SLOT_H, 14),
             "Run/MerSkill": skill_slot(40, 40, 14), "Run/NullSkill": free, "Run/Buffimg": skill_icon, "Run/Buff": buff,
             "Run/FloatText": float_text, "Run/FloatTextSmall": float_small, "Run/Hit": hit, **result.result_prefabs(),
-            **controls.control_prefabs()}
+            **choices.choice_prefabs(), **controls.control_prefabs()}
 
 
 def files():

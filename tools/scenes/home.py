@@ -67,7 +67,9 @@ def home_prefabs():
     back = node("Back", [0, 0, 112, 112],
                 [{"component": "DelTransform"}, img("Img/Bg/EquipBg/1"), {"component": "Button"},
                  {"component": "Equip"}],
-                [node("Image", [10, 10, 92, 92], [deco("Img/Ui/ico_lock")], shown=False)])
+                [node("Image", [10, 10, 92, 92], [deco("Img/Ui/ico_lock")], shown=False),
+                 # A count, where the tile stands for a stack (the run's loot list).
+                 node("Num", [52, 78, 56, 30], [label("", 20, "#FFFFFF", 2, bold=True)])])
     return {"Home/Equip": equip, "Home/Back": back, **levels.level_prefabs()}
 
 

@@ -2,7 +2,7 @@
 from common import *  # noqa: F401,F403
 
 
-def result_panel():
+def result_panel(extra=()):
     box = node("Box", [40, 200, 640, 920], [img("Img/Ui/panel")], [
         node("Icon", [260, 30, 120, 120], [deco("Img/Ui/ico_battle")])])
     # Title and lines sit directly under the panel: the run end writes them by these names.
@@ -18,7 +18,7 @@ def result_panel():
                "spacing_y": 4, "columns": 5}]),
         node("Btns", [40, 1010, 640, 90], [], [
             button("Btn1", [200, 0, 240, 84], "返回主页", [action("HomeMenu", "Home")],
-                   size=32)])], shown=False)
+                   size=32)]), *extra], shown=False)
 
 
 def result_prefabs():

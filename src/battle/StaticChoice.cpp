@@ -1,0 +1,306 @@
+#include "battle/StaticChoice.h"
+
+#include <optional>
+#include <string>
+
+#include "battle/AttRunLv.h"
+#include "battle/BtnUp.h"
+#include "battle/StaticEvent.h"
+#include "battle/StaticReward.h"
+#include "battle/TableValue.h"
+#include "battle/User.h"
+#include "core/Tool.h"
+#include "items/Equip.h"
+#include "platform/Engine.h"
+#include "platform/Store.h"
+#include "platform/Widgets.h"
+
+namespace battle {
+
+using platform::Color;
+using platform::Node;
+
+namespace {
+
+const char* const kSlots[] = {"Y1", "Y2", "Y3", "Y4"};
+constexpr int kShopPrice = 50;
+
+AttRunLv& Run() {
+  return *AttRunLv::Instance;
+}
+platform::Store& Store() {
+  return Run().engine().store();
+}
+Node* Find(const std::string& path) {
+  return Run().engine().Scene()->FindOrNull(path);
+}
+void Say(const std::string& text) {
+  if (core::Tool* tool = core::Tool::Instance) tool->NoText(text);
+}
+int Diff() {
+  return Store().GetInt32("runlv_diff");
+}
+
+void SetText(Node* root, const std::string& path, const std::string& text) {
+  if (Node* n = root ? root->FindOrNull(path) : nullptr)
+    if (auto* label = n->GetInChildren<platform::Label>()) label->SetText(text);
+}
+void SetPicture(Node* n, const std::string& sprite, Color tint = {255, 255, 255, 255}) {
+  if (auto* image = n ? n->Get<platform::Image>() : nullptr) {
+    image->SetSprite(sprite);
+    image->SetTint(tint);
+  }
+}
+void Tint(Node* n, Color tint) {
+  if (auto* image = n ? n->Get<platform::Image>() : nullptr) image->SetTint(tint);
+}
+
+BtnUp* Button(const std::string& path) {
+  Node* n = Find(path);
+  return n ? n->Get<BtnUp>() : nullptr;
+}
+// A panel button shown or hidden; shown ones act on `slot` and carry no choice yet.
+void Arm(const std::string& path, bool shown, Node* slot) {
+  BtnUp* b = Button(path);
+  if (!b) return;
+  b->node()->SetShown(shown);
+  b->tran = slot ? slot->Handle() : platform::NodeHandle();
+  b->id = 0;
+  b->threetype = 0;
+}
+
+void Empty(Node* list) {
+  if (!list) return;
+  for (const auto& child : list->Children()) child->Destroy();
+}
+
+// A new choice in `list` from template `name`.
+BtnUp* NewChoice(Node* list, const char* name, int kind, int id, int threetype, Node* slot) {
+  Node* n = list ? Run().engine().Instantiate(name, list) : nullptr;
+  BtnUp* b = n ? n->Get<BtnUp>() : nullptr;
+  if (!b) return nullptr;
+  n->SetName(std::to_string(id));
+  b->type = kind;
+  b->id = id;
+  b->threetype = threetype;
+  if (slot) b->tran = slot->Handle();
+  return b;
+}
+
+struct AttributeCard {
+  const char* sprite;
+  Color tint;
+  const char* label;
+  int num;  // before the difficulty factor
+};
+const AttributeCard kCards[] = {
+    {"Img/Bg/Equip/4", {255, 255, 255, 255}, "攻击+", 1},
+    {"Img/Bg/Equip/6", {255, 255, 255, 255}, "防御+", 1},
+    {"Img/Bg/Equip/5", {255, 73, 73, 255}, "生命+", 20},
+    {"Img/Bg/Equip/Head", {79, 91, 202, 255}, "魔法+", 20},
+};
+
+// A skill taken from a card or an upgrade entry; false when refused (nothing is charged).
+bool TakeSkill(int id) {
+  switch (Run().Skills().TakeSkill(id)) {
+    case RunSkills::Take::kAdded:
+    case RunSkills::Take::kLevelled:
+      return true;
+    case RunSkills::Take::kMaxed:
+      Say("此技能已满级");
+      return false;
+    case RunSkills::Take::kFull:
+      Say("可用技能数量已满");
+      return false;
+    case RunSkills::Take::kUnknown:
+      return false;
+  }
+  return false;
+}
+
+int64_t Price(Node* refresh) {
+  Node* n = refresh ? refresh->FindOrNull("Num") : nullptr;
+  auto* label = n ? n->Get<platform::Label>() : nullptr;
+  return label ? TableInt(platform::Json(label->text())) : kShopPrice;
+}
+
+}  // namespace
+
+void StaticChoice::ClosePanels() {
+  Node* map = Find("CenterMap");
+  if (!map) return;
+  for (const auto& panel : map->Children()) panel->SetShown(false);
+  map->SetShown(false);
+}
+
+void StaticChoice::Continue(Node* slot) {
+  Run().Calculation(slot, 0);
+}
+
+Node* StaticChoice::Hq(Node* slot, int type) {
+  if (Node* map = Find("CenterMap")) map->SetShown(true);
+  if (Node* panel = Find("CenterMap/BtnUp")) panel->SetShown(true);
+  const bool shop = type == 2;
+  Arm("CenterMap/BtnUp/Btn", !shop, slot);
+  Arm("CenterMap/BtnUp/Btn2", !shop, slot);
+  Arm("CenterMap/BtnUp/Btn3", shop, nullptr);
+  Arm("CenterMap/BtnUp/Btn4", shop, slot);
+  Arm("CenterMap/BtnUp/Btn5", shop, slot);
+  if (shop) SetText(Find("CenterMap/BtnUp/Btn4"), "Num", std::to_string(kShopPrice));
+  Node* list = Find("CenterMap/BtnUp/Image");
+  Empty(list);
+  return list;
+}
+
+void StaticChoice::Sxsx(BtnUp& tile) {
+  tile.type = 0;
+  Node* list = Hq(tile.node()->Parent(), 1);
+  const int skip = core::Tool::Instance->GetRandom(1, 5);
+  for (int i = 1; i <= 4; ++i) {
+    if (i == skip) continue;
+    BtnUp* card = NewChoice(list, "Run/BtnNum", 2, i, 1, nullptr);
+    if (!card) continue;
+    const AttributeCard& c = kCards[i - 1];
+    SetPicture(card->node()->FindOrNull("Icon"), c.sprite, c.tint);
+    SetText(card->node(), "Text", c.label + std::to_string(StaticEvent::DiffNum(c.num, Diff())));
+  }
+}
+
+void StaticChoice::Select(BtnUp& card, bool upgrade) {
+  const Color dim = upgrade ? Color{255, 255, 255, 255} : Color{0, 0, 0, 94};
+  const Color lit = upgrade ? Color{255, 208, 0, 255} : Color{185, 133, 57, 94};
+  for (const auto& other : card.node()->Parent()->Children()) Tint(other.get(), dim);
+  Tint(card.node(), lit);
+  if (card.num > 0) {
+    if (BtnUp* buy = Button("CenterMap/BtnUp/Btn3")) buy->tran = card.node()->Handle();
+    return;
+  }
+  if (BtnUp* ok = Button(upgrade ? "CenterMap/SkillUps/Btns/Btn" : "CenterMap/BtnUp/Btn")) {
+    ok->id = card.id;
+    ok->threetype = card.threetype;
+  }
+}
+
+void StaticChoice::Runqd(BtnUp& button) {
+  if (button.id == 0) return Say("请选择");
+  if (button.threetype == 2 && !TakeSkill(button.id)) return;
+  if (button.threetype == 1 && button.id >= 1 && button.id <= 4)
+    if (User* hero = Run().Hero())
+      hero->AddAttr(button.id,
+                    static_cast<float>(StaticEvent::DiffNum(kCards[button.id - 1].num, Diff())));
+  Run().UserRef();
+  ClosePanels();
+  Continue(button.tran.Get());
+}
+
+void StaticChoice::CloseThis(BtnUp& button, bool paid) {
+  if (paid) Store().AddInt("money", 20);
+  ClosePanels();
+  Continue(button.tran.Get());
+}
+
+void StaticChoice::RefShop(BtnUp& button) {
+  const int64_t price = Price(button.node());
+  const int64_t gold = Store().GetInt("money");
+  if (gold < price) return Say("金币不足");
+  Store().SetInt("money", gold - price);
+  SetText(button.node(), "Num", std::to_string(price + 5));
+  if (BtnUp* buy = Button("CenterMap/BtnUp/Btn3")) buy->tran = platform::NodeHandle();
+  Node* list = Find("CenterMap/BtnUp/Image");
+  Empty(list);
+  if (list) Run().Skills().OfferSkills(*list, 2, 1, 0, 2);
+  Run().RefTop();
+}
+
+void StaticChoice::PayShop(BtnUp& button) {
+  Node* n = button.tran.Get();
+  BtnUp* card = n && !n->Dying() ? n->Get<BtnUp>() : nullptr;
+  if (!card) return Say("请选择");
+  const int64_t gold = Store().GetInt("money");
+  if (gold < card->num) return Say("金币不足");
+  if (!TakeSkill(card->id)) return;
+  Store().SetInt("money", gold - card->num);
+  button.tran = platform::NodeHandle();
+  card->node()->Destroy();
+  Run().RefTop();
+}
+
+void StaticChoice::EventSelect(Node* slot, const std::vector<int>& ids) {
+  if (Node* map = Find("CenterMap")) map->SetShown(true);
+  if (Node* panel = Find("CenterMap/Event")) panel->SetShown(true);
+  Node* list = Find("CenterMap/Event/Image");
+  Empty(list);
+  for (int id : ids)
+    if (BtnUp* option = NewChoice(list, "Run/EventText", 8, id, 0, slot))
+      SetText(option->node(), "Text", StaticEvent::EventText(id, Diff()));
+}
+
+void StaticChoice::SkillUps(Node* slot) {
+  if (Node* map = Find("CenterMap")) map->SetShown(true);
+  if (Node* panel = Find("CenterMap/SkillUps")) panel->SetShown(true);
+  Arm("CenterMap/SkillUps/Btns/Btn", true, slot);
+  Arm("CenterMap/SkillUps/Btns/Btn2", true, slot);
+  Node* list = Find("CenterMap/SkillUps/Image");
+  Empty(list);
+  if (list) Run().Skills().UpgradeEntries(*list);
+}
+
+void StaticChoice::Transmit(BtnUp& tile) {
+  AttRunLv& run = Run();
+  Store().SetInt("special", 7);
+  run.special = core::Tool::Instance->GetRandom(1, 7);
+  Store().SetInt("special_kind", run.special);
+  if (!StaticEvent::Special(run.special)) return;  // the tile stays for another try
+  tile.type = 0;
+  // Engaged enemies and tiles still waiting keep their slot.
+  for (const char* s : kSlots) {
+    Node* slot = Find(s);
+    if (!StaticEvent::SlotTaken(slot, tile.node())) StaticEvent::Dor(run.special, slot);
+  }
+}
+
+void StaticChoice::AddJk(BtnUp& tile) {
+  tile.type = 0;
+  Store().AddInt("money", 50);
+  Run().RefTop();
+  Node* slot = tile.node()->Parent();
+  if (User* hero = Run().Hero())
+    if (Node* at = slot->FindOrNull("Btn/Text"))
+      hero->GetAttText("Run/FloatText", at, "<color=#FFD61F>+50</color>", 0, 0.15f);
+  Continue(slot);
+}
+
+void StaticChoice::OverEquip() {
+  Node* panel = Find("GameOver/Equips");
+  if (!panel) return;
+  panel->SetShown(true);
+  for (const char* hidden : {"EquDes", "EqText"})
+    if (Node* n = panel->FindOrNull(hidden)) n->SetShown(false);
+  Node* list = panel->FindOrNull("Bottom/Backs");
+  Empty(list);
+  if (!list) return;
+  const platform::Json over =
+      platform::Json::parse(Store().GetString("over_equip"), nullptr, false);
+  if (!over.is_array()) return;
+  const core::Tool& tool = *core::Tool::Instance;
+  if (!over.is_array() || !tool.equipJob) return;
+  for (const platform::Json& entry : over) {
+    const std::optional<StaticReward::LootLook> look = StaticReward::Look(*tool.equipJob, entry);
+    Node* back = look ? Run().engine().Instantiate("Home/Back", list) : nullptr;
+    auto* eq = back ? back->Get<items::Equip>() : nullptr;
+    if (!eq) continue;
+    SetPicture(back, look->frame);
+    Node* image = back->FindOrNull("Image");
+    SetPicture(image, look->picture);
+    if (image) image->SetShown(true);
+    SetText(back, "Num", look->count);
+    // Tapping it shows the material or artifact (count 1 or 2), or the item itself.
+    const int type = TableInt(entry.value("type", platform::Json(0)));
+    eq->type = type == 2 ? 22 : 21;
+    eq->num = TableInt(entry.value("id", platform::Json(0)));
+    eq->use = type == 3 ? 2 : 1;
+    if (type == 2) eq->eq = entry.value("equip", platform::Json::object());
+  }
+}
+
+}  // namespace battle

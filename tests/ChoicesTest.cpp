@@ -1,0 +1,330 @@
+// The between-wave choices in the real battle scene: cards, the shop, events, the upgrade list,
+// the teleport and its refills.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "SkillBattle.h"
+#include "battle/BtnUp.h"
+#include "battle/StaticEvent.h"
+#include "items/Equip.h"
+#include "platform/Widgets.h"
+#include "skills/RunSkillSystem.h"
+#include "skills/Skill.h"
+
+namespace {
+
+using battle::BtnUp;
+using platform::Json;
+using platform::Node;
+
+struct Choices : SkillBattle {
+  battle::AttRunLv& run() const { return *battle::AttRunLv::Instance; }
+  platform::Store& store() const { return *world.store; }
+  // Slot `slot` shows a tile of `kind`.
+  void Tile(const std::string& slot, int kind) {
+    run().RefBtnUp(slot, 0);
+    world.Find(slot + "/Btn")->Get<BtnUp>()->type = kind;
+  }
+  void Tap(const std::string& path) {
+    Node* n = world.Find(path);
+    ASSERT_NE(n, nullptr) << path;
+    ASSERT_TRUE(world.engine->Tap(n)) << path;
+  }
+  std::string Text(const std::string& path) const {
+    Node* n = world.Find(path);
+    return n ? n->GetInChildren<platform::Label>()->text() : "<none>";
+  }
+  std::vector<Node*> Entries(const std::string& list) const {
+    std::vector<Node*> out;
+    for (const auto& c : world.Find(list)->Children())
+      if (!c->Dying()) out.push_back(c.get());
+    return out;
+  }
+  std::string Prompt() const { return Text("Prompt/Text"); }
+  skills::RunSkillSystem& skills() const {
+    return static_cast<skills::RunSkillSystem&>(run().Skills());
+  }
+  // Opens event `id` from the tile of slot Y1.
+  void Event(int id) {
+    Tile("Y1", 9);
+    battle::StaticEvent::EventRun(id, world.Find("Y1"));
+  }
+};
+
+TEST(Choices, AttributeCardsReadAndGiveTheDifficultysNumbers) {
+  struct Case {
+    int diff;
+    std::vector<std::string> labels;  // by attribute code 1..4
+    int attack;
+  };
+  for (const Case& c : {Case{1, {"攻击+1", "防御+1", "生命+20", "魔法+20"}, 1},
+                        Case{2, {"攻击+3", "防御+3", "生命+60", "魔法+60"}, 3}}) {
+    SCOPED_TRACE(c.diff);
+    Choices b;
+    b.store().SetInt("runlv_diff", c.diff);
+    bool attack_offered = false;
+    // Three of the four cards each time: open until the attack card is among them.
+    for (int i = 0; i < 20 && !attack_offered; ++i) {
+      b.Tile("Y2", 1);
+      b.Tap("Y2/Btn");
+      const std::vector<Node*> cards = b.Entries("CenterMap/BtnUp/Image");
+      ASSERT_EQ(cards.size(), 3u);
+      for (Node* card : cards) {
+        const int id = card->Get<BtnUp>()->id;
+        EXPECT_EQ(b.Text("CenterMap/BtnUp/Image/" + card->Name() + "/Text"), c.labels[id - 1]);
+        attack_offered |= id == 1;
+      }
+      if (!attack_offered) b.Tap("CenterMap/BtnUp/Btn2");
+    }
+    ASSERT_TRUE(attack_offered);
+    const int att = b.hero().att;
+    b.Tap("CenterMap/BtnUp/Btn");
+    EXPECT_EQ(b.Prompt(), "请选择") << "confirm before choosing does nothing";
+    EXPECT_EQ(b.hero().att, att);
+    b.Tap("CenterMap/BtnUp/Image/1");
+    b.Tap("CenterMap/BtnUp/Btn");
+    EXPECT_EQ(b.hero().att, att + c.attack);
+    EXPECT_FALSE(b.world.Find("CenterMap")->Shown());
+  }
+}
+
+TEST(Choices, ShopRefreshesCostMoreEachTimeAndReopenAtFifty) {
+  Choices b;
+  b.store().SetInt("money", 1000);
+  b.Tile("Y2", 10);
+  b.Tap("Y2/Btn");
+  EXPECT_FALSE(b.Entries("CenterMap/BtnUp/Image").empty());
+  for (int price : {50, 55, 60}) {
+    const int64_t before = b.store().GetInt("money");
+    b.Tap("CenterMap/BtnUp/Btn4");
+    EXPECT_EQ(b.store().GetInt("money"), before - price);
+    EXPECT_FALSE(b.Entries("CenterMap/BtnUp/Image").empty());
+  }
+  EXPECT_EQ(b.Text("CenterMap/BtnUp/Btn4/Num"), "65");
+  b.store().SetInt("money", 64);
+  b.Tap("CenterMap/BtnUp/Btn4");
+  EXPECT_EQ(b.Prompt(), "金币不足");
+  EXPECT_EQ(b.store().GetInt("money"), 64);
+  b.Tap("CenterMap/BtnUp/Btn5");
+  EXPECT_FALSE(b.world.Find("CenterMap")->Shown());
+  b.Tile("Y3", 10);
+  b.Tap("Y3/Btn");
+  EXPECT_EQ(b.Text("CenterMap/BtnUp/Btn4/Num"), "50");
+}
+
+TEST(Choices, BuyingChargesOnlyWhatWasTaken) {
+  Choices b;
+  b.store().SetInt("money", 1000);
+  b.store().SetInt("max_skill", 6);
+  b.Tile("Y2", 10);
+  b.Tap("Y2/Btn");
+  b.Tap("CenterMap/BtnUp/Btn3");
+  EXPECT_EQ(b.Prompt(), "请选择");
+  Node* card = b.Entries("CenterMap/BtnUp/Image")[0];
+  const int id = card->Get<BtnUp>()->id, price = card->Get<BtnUp>()->num;
+  ASSERT_GT(price, 0);
+  b.Tap("CenterMap/BtnUp/Image/" + card->Name());
+  b.Tap("CenterMap/BtnUp/Btn3");
+  EXPECT_EQ(b.store().GetInt("money"), 1000 - price);
+  EXPECT_TRUE(b.skills().BarSlot(id));
+  EXPECT_TRUE(card->Dying()) << "a bought card leaves the shop";
+
+  // The same skill at its maximum is refused and costs nothing.
+  b.skills().BarSlot(id)->lv = b.skills().BarSlot(id)->max_lv;
+  Node* next = b.Entries("CenterMap/BtnUp/Image")[0];
+  next->Get<BtnUp>()->id = id;
+  b.Tap("CenterMap/BtnUp/Image/" + next->Name());
+  b.Tap("CenterMap/BtnUp/Btn3");
+  EXPECT_EQ(b.Prompt(), "此技能已满级");
+  EXPECT_EQ(b.store().GetInt("money"), 1000 - price);
+
+  // A new skill with every run slot taken is refused too.
+  b.store().SetInt("max_skill", 1);
+  next->Get<BtnUp>()->id = id == 301 ? 305 : 301;
+  b.Tap("CenterMap/BtnUp/Btn3");
+  EXPECT_EQ(b.Prompt(), "可用技能数量已满");
+  EXPECT_EQ(b.store().GetInt("money"), 1000 - price);
+}
+
+TEST(Choices, EventRefusalsKeepThePanelAndTheGold) {
+  struct Case {
+    const char* name;
+    int id;
+    int64_t money, max_skill;
+    int life;
+    const char* refusal;  // "" when taken
+  };
+  const std::vector<Case> cases = {
+      {"event 9 at 21 slots", 9, 500, 21, 1000, "技能栏已到上限"},
+      {"event 9 without gold", 9, 99, 6, 1000, "金币不足"},
+      {"event 9 taken", 9, 100, 20, 1000, ""},
+      {"event 5 at exactly 20 life", 5, 0, 6, 20, "生命不足"},
+      {"event 5 taken", 5, 0, 6, 21, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Choices b;
+    b.store().SetInt("money", c.money);
+    b.store().SetInt("max_skill", c.max_skill);
+    b.hero().life = c.life;
+    b.hero().neng = 0;
+    b.Tile("Y1", 9);
+    b.Tap("Y1/Btn");
+    b.hero().life = c.life;
+    battle::StaticEvent::EventRun(c.id, b.world.Find("Y1"));
+    const bool refused = *c.refusal != 0;
+    EXPECT_EQ(b.world.Find("CenterMap/Event")->Shown(), refused);
+    if (refused) {
+      EXPECT_EQ(b.Prompt(), c.refusal);
+      EXPECT_EQ(b.store().GetInt("money"), c.money);
+      EXPECT_EQ(b.store().GetInt("max_skill"), c.max_skill);
+      EXPECT_EQ(b.hero().life, c.life);
+    } else if (c.id == 9) {
+      EXPECT_EQ(b.store().GetInt("money"), c.money - 100);
+      EXPECT_EQ(b.store().GetInt("max_skill"), c.max_skill + 1);
+    } else {
+      EXPECT_EQ(b.hero().life, c.life - 20);
+      EXPECT_EQ(b.hero().neng, std::min(80, b.hero().GetMaxAttr(2)));
+    }
+  }
+}
+
+TEST(Choices, UpgradeListsOnlyRunSkillsBelowTheirMaximum) {
+  Choices b;
+  b.store().SetInt("max_skill", 6);
+  for (int id : {301, 302, 305})
+    ASSERT_EQ(b.skills().TakeSkill(id), battle::RunSkills::Take::kAdded);
+  skills::Skill* full = b.skills().BarSlot(302);
+  full->lv = full->max_lv;
+  b.skills().AddSkill(b.hero(), 1, 1);  // a class skill, never raised here
+  b.Tile("Y1", 9);
+  battle::StaticEvent::EventRun(8, b.world.Find("Y1"));
+  std::vector<int> listed;
+  for (Node* e : b.Entries("CenterMap/SkillUps/Image")) listed.push_back(e->Get<BtnUp>()->id);
+  std::vector<int> want;  // the save's own run skills too
+  for (skills::Skill* s : b.skills().Bar())
+    if (s->id != 1 && s->id != 302 && s->lv < s->max_lv) want.push_back(s->id);
+  EXPECT_EQ(listed, want);
+  EXPECT_NE(std::ranges::find(listed, 301), listed.end());
+  ASSERT_FALSE(listed.empty());
+  const int before = b.skills().BarSlot(listed[0])->lv;
+  b.Tap("CenterMap/SkillUps/Image/" + std::to_string(listed[0]));
+  b.Tap("CenterMap/SkillUps/Btns/Btn");
+  EXPECT_EQ(b.skills().BarSlot(listed[0])->lv, before + 1);
+  EXPECT_FALSE(b.world.Find("CenterMap")->Shown());
+}
+
+// Taps the teleport in Y1 until it rolls `kind`; Y2 holds an engaged enemy, Y3 a potion tile.
+void TeleportUntil(Choices& b, int kind) {
+  for (int i = 0; i < 100; ++i) {
+    b.Tile("Y1", 20);
+    b.Tile("Y3", 18);
+    b.Tap("Y1/Btn");
+    if (b.run().special == kind) return;
+  }
+  FAIL() << "no teleport roll " << kind;
+}
+
+TEST(Choices, TeleportRollSixChangesNothingAndTheTileStays) {
+  Choices b;
+  for (int i = 0; i < 100 && b.run().special != 6; ++i) {
+    b.Tile("Y1", 20);
+    b.Tap("Y1/Btn");
+  }
+  ASSERT_EQ(b.run().special, 6);
+  EXPECT_EQ(b.world.Find("Y1/Btn")->Get<BtnUp>()->type, 20) << "it can be tapped again";
+  EXPECT_TRUE(b.slot(2).Alive() && b.slot(2).node()->Shown());
+  EXPECT_EQ(b.store().GetInt("special"), 7);
+}
+
+TEST(Choices, TeleportSparesEngagedEnemiesAndPendingTiles) {
+  Choices b;
+  TeleportUntil(b, 1);
+  EXPECT_EQ(b.world.Find("Y1/Btn")->Get<BtnUp>()->type, 21) << "a gold mine";
+  EXPECT_TRUE(b.slot(2).Alive() && b.slot(2).node()->Shown());
+  EXPECT_EQ(b.world.Find("Y3/Btn")->Get<BtnUp>()->type, 18);
+  const int64_t gold = b.store().GetInt("money");
+  b.Tap("Y1/Btn");
+  EXPECT_EQ(b.store().GetInt("money"), gold + 50);
+  EXPECT_EQ(b.world.Find("Y1/Btn")->Get<BtnUp>()->type, 21) << "the next refill is special too";
+  EXPECT_EQ(b.store().GetInt("special"), 6);
+}
+
+TEST(Choices, TeleportEnemiesComeFromTheTable) {
+  for (int kind : {4, 5}) {
+    Choices b;
+    TeleportUntil(b, kind);
+    EXPECT_TRUE(b.slot(1).Alive() && b.slot(1).node()->Shown());
+    EXPECT_FALSE(b.world.Find("Y1/Btn")->Shown());
+    EXPECT_EQ(b.slot(1).node()->FindOrNull("Name")->Get<platform::Label>()->text(),
+              kind == 4 ? "贪财鼠" : "黄金哥布林");
+  }
+}
+
+TEST(Choices, AResumedRunGoesOnWithTheTeleportsRefills) {
+  Choices b;
+  TeleportUntil(b, 2);
+  ASSERT_EQ(b.store().GetInt("special"), 7);
+  // The scene starts again on the same store, as after the game was killed.
+  b.world.Enter("Att");
+  b.world.Frames(3);
+  EXPECT_EQ(b.run().special, 2);
+  b.run().sjnum = 0;
+  b.run().Calculation(b.world.Find("Y4"), 0);
+  EXPECT_EQ(b.world.Find("Y4/Btn")->Get<BtnUp>()->type, 21);
+  EXPECT_EQ(b.store().GetInt("special"), 6);
+}
+
+TEST(Choices, AKindOutsideTheSpecialsRefillsNormally) {
+  Choices b;
+  b.store().SetInt("special", 3);
+  b.run().special = 6;
+  b.run().sjnum = 0;
+  b.Tile("Y4", 0);
+  b.run().Calculation(b.world.Find("Y4"), 0);
+  EXPECT_TRUE(b.slot(4).Alive() && b.slot(4).node()->Shown());
+  EXPECT_FALSE(b.world.Find("Y4/Btn")->Shown());
+  EXPECT_EQ(b.store().GetInt("special"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Choices, RunDropsListEveryKnownEntryAsATileToTap) {
+  Choices b;
+  const Json& equip = *core::Tool::Instance->equipJob;
+  const std::string tpl = equip["1"].begin().key();
+  const std::string material = equip["20000"].begin().key();
+  const std::string artifact = equip["3000"].begin().key();
+  Json over = Json::array();
+  over.push_back({{"type", 1}, {"id", std::stoi(material)}, {"num", 3}});
+  over.push_back({{"type", 2}, {"equip", {{"id", std::stoi(tpl)}, {"qu", 4}}}});
+  over.push_back({{"type", 3}, {"id", std::stoi(artifact)}, {"num", 2}});
+  over.push_back({{"type", 1}, {"id", 999999}, {"num", 1}});  // unknown: left out
+  b.store().SetString("over_equip", over.dump());
+  b.world.Find("GameOver")->SetShown(true);
+  b.Tap("GameOver/EquipsBtn");
+  ASSERT_TRUE(b.world.Find("GameOver/Equips")->ShownInTree());
+  const std::vector<Node*> tiles = b.Entries("GameOver/Equips/Bottom/Backs");
+  ASSERT_EQ(tiles.size(), 3u);
+  struct Want {
+    int kind, use;
+    std::string count;
+  };
+  const Want want[] = {{21, 1, "3"}, {22, 1, ""}, {21, 2, "2"}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto* eq = tiles[i]->Get<items::Equip>();
+    EXPECT_EQ(eq->type, want[i].kind);
+    EXPECT_EQ(eq->use, want[i].use);
+    EXPECT_EQ(tiles[i]->FindOrNull("Num")->Get<platform::Label>()->text(), want[i].count);
+    EXPECT_TRUE(tiles[i]->FindOrNull("Image")->Shown());
+  }
+  EXPECT_EQ(tiles[1]->Get<items::Equip>()->eq.value("qu", 0), 4);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+"""The between-wave choice panels "CenterMap" of the battle scene and their templates."""
+from common import *  # noqa: F401,F403
+
+PANEL_BOX = [40, 200, 640, 880]
+CARD_W, CARD_H = 560, 170
+
+
+def card_list(h):
+    return node("Image", [40, 90, CARD_W, h], [{"component": "Grid", "cell_w": CARD_W,
+                                                "cell_h": CARD_H, "spacing_y": 12,
+                                                "columns": 1}])
+
+
+def panel_button(name, x, caption, act, sprite="Img/Ui/button_gold", children=()):
+    b = button(name, [x, 780, 180, 76], caption, [action("BtnUp", act)], sprite, 28)
+    b.setdefault("children", []).extend(children)
+    return b
+
+
+def cards_panel():
+    # Free choices (confirm, or close for 20 gold) and the shop (buy, refresh, close).
+    w = PANEL_BOX[2]
+    price = node("Num", [120, 46, 56, 28], [label("50", 20, "#FFE9A8", 2, bold=True)])
+    return node("BtnUp", PANEL_BOX, [img("Img/Ui/panel")], [
+        text("Title", [0, 24, w, 50], "请选择", 34, GOLD, bold=True),
+        card_list(660),
+        panel_button("Btn", 110, "确定", "Confirm"),
+        panel_button("Btn2", 350, "离开 +20金", "CloseForGold", "Img/Ui/button_red"),
+        panel_button("Btn3", 30, "购买", "ShopBuy"),
+        panel_button("Btn4", 230, "刷新", "ShopRefresh", "Img/Ui/button_blue", [price]),
+        panel_button("Btn5", 430, "关闭", "Close", "Img/Ui/button_red")], shown=False)
+
+
+def event_panel():
+    w = PANEL_BOX[2]
+    return node("Event", PANEL_BOX, [img("Img/Ui/panel")], [
+        text("Title", [0, 24, w, 50], "事件", 34, GOLD, bold=True),
+        node("Image", [60, 110, 520, 700], [{"component": "Grid", "cell_w": 520, "cell_h": 110,
+                                              "spacing_y": 24, "columns": 1}])], shown=False)
+
+
+def upgrade_panel():
+    w = PANEL_BOX[2]
+    return node("SkillUps", PANEL_BOX, [img("Img/Ui/panel")], [
+        text("Title", [0, 24, w, 50], "升级一个技能", 34, GOLD, bold=True),
+        node("Image", [40, 90, 560, 660], [{"component": "Grid", "cell_w": 128, "cell_h": 150,
+                                             "spacing_x": 16, "spacing_y": 12, "columns": 4}]),
+        node("Btns", [0, 0, w, 880], [], [
+            panel_button("Btn", 110, "确定", "Confirm"),
+            panel_button("Btn2", 350, "关闭", "Close", "Img/Ui/button_red")])], shown=False)
+
+
+def center_map():
+    # Dims the battle and takes every tap while a choice is open.
+    return node("CenterMap", [0, 0, 720, 1280], [img(tint="#000000B3")],
+                [cards_panel(), event_panel(), upgrade_panel()], shown=False)
+
+
+def run_drops():
+    # The run's loot so far, opened from the result panel.
+    return node("Equips", [0, 0, 720, 1280], [img(tint="#000000CC")], [
+        node("Box", [40, 200, 640, 880], [img("Img/Ui/panel")]),
+        text("Title", [40, 230, 640, 50], "本次掉落", 34, GOLD, bold=True),
+        node("Bottom", [80, 300, 560, 640], [], [
+            node("Backs", [0, 0, 560, 640], [{"component": "Grid", "cell_w": 112,
+                                               "cell_h": 112, "columns": 5}])]),
+        node("EquDes", [0, 0, 0, 0], shown=False),
+        node("EqText", [0, 0, 0, 0], shown=False),
+        button("Home", [140, 970, 200, 76], "返回主页", [action("BtnUp", "LoadHome")], size=26),
+        button("Close", [380, 970, 200, 76], "关闭", [{"component": "Close"}],
+               "Img/Ui/button_red", 26)], shown=False)
+
+
+def run_drops_button():
+    return button("EquipsBtn", [500, 666, 160, 44], "查看掉落", [action("BtnUp", "RunDrops")],
+                  "Img/Ui/button_blue", 22)
+
+
+def choice_prefabs():
+    money = node("Money", [420, 116, 130, 40], [deco(tint="#00000066", radius=8)], [
+        node("Icon", [4, 4, 32, 32], [deco("Img/Ui/money")]),
+        node("Num", [40, 0, 86, 40], [label("", 24, "#FFE9A8", 0, bold=True)])], shown=False)
+    skill_card = node("BtnSkill", [0, 0, CARD_W, CARD_H],
+                      [img(tint="#241B12F0", radius=14, border="#C9A45CFF", border_width=2),
+                       {"component": "Button"}, {"component": "BtnUp"}], [
+        node("TopImage", [0, 0, CARD_W, 60], [], [
+            node("Image", [12, 10, 80, 80], [deco("Img/Bg/ico/0")]),
+            node("Name", [104, 8, 300, 40], [label("", 28, GOLD, 0, bold=True)]),
+            node("Type", [410, 8, 140, 40], [label("", 22, "#9CC8FF", 2)])]),
+        node("Lv", [104, 48, 300, 30], [label("", 20, "#C9B48A", 0)]),
+        node("Num", [104, 80, 310, 84], [label("", 18, CREAM, 0, wrap=True)]),
+        money])
+    attribute_card = node("BtnNum", [0, 0, CARD_W, CARD_H],
+                          [img(tint="#241B12F0", radius=14, border="#C9A45CFF", border_width=2),
+                           {"component": "Button"}, {"component": "BtnUp"}], [
+        node("Icon", [20, 15, 120, 120], [deco("Img/Bg/Equip/4")]),
+        node("Text", [160, 0, 380, CARD_H], [label("", 34, "#FFE9A8", 0, bold=True)])])
+    event_option = node("EventText", [0, 0, 520, 110],
+                        [img("Img/Ui/button_gold"), {"component": "Button"},
+                         {"component": "BtnUp"}], [
+        node("Text", [16, 0, 488, 110], [label("", 26, "#FFF6DC", wrap=True, bold=True)])])
+    upgrade = node("SkillUp", [0, 0, 128, 150],
+                   [img(tint="#241B12F0", radius=12, border="#C9A45CFF", border_width=2),
+                    {"component": "Button"}, {"component": "BtnUp"}], [
+        node("Icon", [24, 10, 80, 80], [deco("Img/Bg/ico/0")]),
+        # Shadowed: the chosen entry turns bright gold behind its text.
+        node("Name", [0, 92, 128, 28], [label("", 18, CREAM, bold=True, shadow=True)]),
+        node("Lv", [0, 120, 128, 26], [label("", 18, "#FFE9A8", shadow=True)])])
+    return {"Run/BtnSkill": skill_card, "Run/BtnNum": attribute_card,
+            "Run/EventText": event_option, "Run/SkillUp": upgrade}
