@@ -82,4 +82,13 @@ TEST(ControlsJourney, EveryControlFromTheBattleScreen) {
   EXPECT_TRUE(l[20].starts_with("攻击：")) << l[20];
 }
 
+// The game a player gets has no way to its test buttons: it refuses the developer's flag.
+TEST(ControlsJourney, ThePlayersGameRefusesTheDeveloperFlag) {
+  int status = -1;
+  RunGame("scene\n", &status, " --dev-buttons");
+  EXPECT_NE(status, 0);
+  RunGame("scene\n", &status);
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace

@@ -7,11 +7,11 @@
 #include "TestWorld.h"
 
 // The game binary run headless on `script`, as reviewers and scripts use it: its output, and its
-// exit status in `status`.
-inline std::string RunGame(const std::string& script, int* status) {
+// exit status in `status`; `flags` go before the others.
+inline std::string RunGame(const std::string& script, int* status, const std::string& flags = "") {
   TempData dir;
   dir.Write("script.txt", script);
-  const std::string cmd = std::string(RPG_GAME_BIN) + " --headless --seed 3 --script " +
+  const std::string cmd = std::string(RPG_GAME_BIN) + flags + " --headless --seed 3 --script " +
                           dir.Root() + "/script.txt 2>/dev/null";
   FILE* pipe = popen(cmd.c_str(), "r");
   std::string out;

@@ -35,7 +35,11 @@ struct Options {
 const char* kUsage =
     "usage: game [--headless] [--data DIR] [--store FILE] [--seed N] [--script FILE|-]\n"
     "            [--server URL] [--ca FILE] [--settings FILE] [--http-timeout SECONDS]\n"
-    "            [--quit-after SECONDS] [--dev-buttons]\n";
+    "            [--quit-after SECONDS]"
+#ifdef RPG_DEV_BUILD
+    " [--dev-buttons]"
+#endif
+    "\n";
 
 // The server's address and contact: the settings file (default: the data folder's), then the
 // command line.
@@ -91,9 +95,11 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       if (!value(number)) return false;
       o.http_timeout = std::stod(number);
       if (!(o.http_timeout > 0)) return false;
+#ifdef RPG_DEV_BUILD
     } else if (arg == "--dev-buttons") {
-      // A developer's game: the battle screen gets its test buttons.
+      // Only a developer's build knows the flag: the battle screen gets its test buttons.
       battle::UserBtn::dev_buttons = true;
+#endif
     } else if (arg == "--quit-after") {
       if (!value(number)) return false;
       o.quit_after = std::stod(number);

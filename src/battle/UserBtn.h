@@ -24,7 +24,7 @@ class UserBtn : public platform::Component {
   static void DesSkillAuto(platform::Engine& engine, int id);
 
   // The two test buttons (kills +49, a huge hit on the boss) are placed in the scene, and act,
-  // only when the game was started with --dev-buttons; a player's game never is.
+  // only in a developer's build started with --dev-buttons; a player's game refuses the flag.
   static bool dev_buttons;
 
   int type = 0;
