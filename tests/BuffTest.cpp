@@ -416,6 +416,21 @@ TEST_F(BuffTest, NoLayersMeansNoBuff) {
   EXPECT_EQ(Entries(), Json::object());
 }
 
+TEST_F(BuffTest, EntriesBuildOnTheStoresTextWhenItChangedElsewhere) {
+  MakeUnits();
+  Buff* b = Buff::BuffAdd(3, 4, 3, Bar(), nullptr, hero, 3, 0, 0, 0, 0);
+  const Json kept = Entries()["3"];
+  ASSERT_TRUE(kept.is_object());
+  // Rewritten by someone else (a loaded save): an unchanged refresh still writes on top of it.
+  world->store->SetString(Buff::kStoreKey, R"({"77":{"ceng":1}})");
+  b->CengFull(b->ceng);
+  EXPECT_EQ(Entries(), (Json{{"77", {{"ceng", 1}}}, {"3", kept}}));
+  // Its end erases only from the list as it now stands.
+  world->store->SetString(Buff::kStoreKey, R"({"88":{"ceng":2}})");
+  b->Die();
+  EXPECT_EQ(Entries(), (Json{{"88", {{"ceng", 2}}}}));
+}
+
 TEST_F(BuffTest, ResumeRebuildsHeroBuffsAndTheirMarkers) {
   MakeUnits();
   const Snapshot before = Snap(*hero, "hero.");

@@ -1,6 +1,8 @@
 #include "battle/AttRunLv.h"
 
+#include <array>
 #include <ctime>
+#include <iterator>
 
 #include "battle/BtnUp.h"
 #include "battle/Buff.h"
@@ -221,22 +223,19 @@ User* AttRunLv::Hero() const {
   return n ? n->Get<User>() : nullptr;
 }
 
-std::vector<User*> AttRunLv::Companions() const {
-  std::vector<User*> out;
-  Node* holder = engine().Scene()->FindOrNull("Users");
-  if (!holder) return out;
-  for (const auto& child : holder->Children())
-    if (!child->Dying())
-      if (User* u = child->Get<User>()) out.push_back(u);
-  return out;
+platform::ChildList<User> AttRunLv::Companions() const {
+  return platform::ChildList<User>(engine().Scene()->FindOrNull("Users"));
 }
 
 User* AttRunLv::GetUser(int att_type) const {
-  for (User* u : Companions()) {
-    if (!u->Active()) continue;
-    if (att_type == 1 && u->call_type == 3) continue;
-    return u;
-  }
+  // Nothing runs while searching, so the children are read in place.
+  if (Node* holder = engine().Scene()->FindOrNull("Users"))
+    for (const auto& child : holder->Children()) {
+      User* u = child->Dying() ? nullptr : child->Get<User>();
+      if (!u || !u->Active()) continue;
+      if (att_type == 1 && u->call_type == 3) continue;
+      return u;
+    }
   return Hero();
 }
 
@@ -634,14 +633,23 @@ void AttRunLv::TalAtt(int attnum, int atttype) {
 
 namespace {
 // Enemies that take part in a turn: the boss alone while it is shown, else the shown slots.
-std::vector<Enemy*> EngagedEnemies(const AttRunLv& run) {
-  std::vector<Enemy*> out;
+// A fixed list: at most one enemy per slot.
+struct Engaged {
+  std::array<Enemy*, std::size(kSlots)> items{};
+  size_t count = 0;
+  void Add(Enemy* e) { items[count++] = e; }
+  Enemy* const* begin() const { return items.data(); }
+  Enemy* const* end() const { return items.data() + count; }
+};
+
+Engaged EngagedEnemies(const AttRunLv& run) {
+  Engaged out;
   if (run.BossShown()) {
-    if (Enemy* e = run.BossEnemy(); e && e->isAtt) out.push_back(e);
+    if (Enemy* e = run.BossEnemy(); e && e->isAtt) out.Add(e);
     return out;
   }
   for (const char* s : kSlots)
-    if (Enemy* e = run.SlotEnemy(s); e && e->isAtt && e->node()->Shown()) out.push_back(e);
+    if (Enemy* e = run.SlotEnemy(s); e && e->isAtt && e->node()->Shown()) out.Add(e);
   return out;
 }
 }  // namespace

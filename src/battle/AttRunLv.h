@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "battle/RunSkills.h"
+#include "platform/ChildList.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
 #include "platform/Json.h"
@@ -70,8 +71,8 @@ class AttRunLv : public platform::Component {
   User* GetUser(int att_type) const;
   // One turn passes for the dead mercenary's revival countdown.
   void MercenaryTurn();
-  // Companions of the holder "Users" in order.
-  std::vector<User*> Companions() const;
+  // Companions of the holder "Users" in order, as they were when listed.
+  platform::ChildList<User> Companions() const;
   platform::Node* SkillBar() const;
   // The run's skill system, made at the first call (RunSkills::factory, or one that casts
   // nothing).

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "battle/SkillHooks.h"
 #include "core/Tool.h"
@@ -31,9 +33,33 @@ int AddLayers(int ceng, int64_t num) {
                                               std::numeric_limits<int>::max()));
 }
 
-Json ReadEntries(const platform::Store& store) {
-  Json doc = Json::parse(store.GetString(Buff::kStoreKey), nullptr, false);
-  return doc.is_object() ? doc : Json::object();
+// The entries as last read or written, with the text they came from.
+struct KeptEntries {
+  std::string text;
+  Json doc;
+};
+
+KeptEntries& Kept() {
+  static KeptEntries kept;
+  return kept;
+}
+
+// Buffs refresh their entries every turn: the text is parsed again only when it changed.
+Json& ReadEntries(const platform::Store& store) {
+  KeptEntries& kept = Kept();
+  if (kept.doc.is_null() || !store.TextEquals(Buff::kStoreKey, kept.text)) {
+    kept.text = store.GetString(Buff::kStoreKey);
+    kept.doc = Json::parse(kept.text, nullptr, false);
+    if (!kept.doc.is_object()) kept.doc = Json::object();
+  }
+  return kept.doc;
+}
+
+// Writes the kept entries (changed in place since ReadEntries) back to the store.
+void SaveEntries(platform::Store& store) {
+  KeptEntries& kept = Kept();
+  kept.text = kept.doc.dump();
+  store.SetString(Buff::kStoreKey, kept.text);
 }
 
 }  // namespace
@@ -251,23 +277,25 @@ bool Buff::Persisted() const {
 
 void Buff::WriteEntry() const {
   platform::Store& store = node()->engine()->store();
-  Json doc = ReadEntries(store);
+  Json& doc = ReadEntries(store);
   // The hero's own records of this buff (a kept buff has no carrying enemy).
   Json undo = Json::array();
   for (const Modifier& m : user()->ModifierRecords().Of(Source()))
     undo.push_back(Json::array({m.stat, m.amount}));
-  doc[std::to_string(id)] =
-      Json{{"ceng", ceng}, {"type", type}, {"ico", ico}, {"att_num", att_num}, {"undo", undo}};
-  store.SetString(kStoreKey, doc.dump());
+  Json entry{{"ceng", ceng}, {"type", type}, {"ico", ico}, {"att_num", att_num}, {"undo", undo}};
+  Json& slot = doc[std::to_string(id)];
+  if (slot == entry) return;
+  slot = std::move(entry);
+  SaveEntries(store);
 }
 
 void Buff::EraseEntry() const {
   if (!Persisted()) return;
   platform::Store& store = node()->engine()->store();
-  Json doc = ReadEntries(store);
+  Json& doc = ReadEntries(store);
   if (!doc.contains(std::to_string(id))) return;
   doc.erase(std::to_string(id));
-  store.SetString(kStoreKey, doc.dump());
+  SaveEntries(store);
 }
 
 void Buff::NegativeBuff(const Node* holder, int ntype) {

@@ -156,6 +156,8 @@ void User::OrdinaryRun(Enemy& enemy) {
 }
 
 void User::ActiveSkillRun(Enemy& enemy) {
+  if (activeSkill.empty()) return;  // most units have none: spare the copy below
+  // A copy: a skill that fires may learn or drop entries of the list.
   const Json skills = activeSkill;
   for (const auto& [id, rec] : skills.items()) {
     AttRunLv* run = AttRunLv::Instance;
@@ -182,6 +184,8 @@ void User::ActiveSkillRun(Enemy& enemy) {
 }
 
 void User::PassiveSkillRun(Enemy& enemy) {
+  if (passiveSkill.empty()) return;  // most units have none: spare the copy below
+  // A copy: a skill that fires may learn or drop entries of the list.
   const Json skills = passiveSkill;
   for (const auto& [id, rec] : skills.items()) {
     const int r = Draw(1, 101);

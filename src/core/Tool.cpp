@@ -171,7 +171,8 @@ void Tool::ArrangeClickAudio() {
 }
 
 std::optional<float> Tool::EffectVolume(const platform::Store& store) {
-  std::optional<Json> arrange = StaticSave::Read(store, "arrange");
+  // Asked on every sound: the parsed settings are kept until their text changes.
+  const StaticSave::View arrange = StaticSave::Peek(store, "arrange");
   if (!arrange || !arrange->contains("arr1")) return std::nullopt;
   const Json& arr1 = (*arrange)["arr1"];
   const bool on = StaticSave::ToInt(arr1.value("type", Json(1))).value_or(1) == 1;
