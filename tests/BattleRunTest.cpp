@@ -4,12 +4,12 @@
 #include <sstream>
 #include <string>
 
+#include "LevelStart.h"
 #include "TestWorld.h"
 #include "battle/AttRunLv.h"
 #include "battle/BtnUp.h"
 #include "battle/Enemy.h"
 #include "battle/User.h"
-#include "core/HomeLogin.h"
 #include "platform/Widgets.h"
 
 namespace {
@@ -21,13 +21,7 @@ using battle::User;
 // A fresh account entering level `lv` of mode `type` at difficulty `diff`.
 struct BattleRun {
   explicit BattleRun(const std::string& type = "1", const std::string& lv = "1", int diff = 1) {
-    core::HomeLogin::UserInitialization(*world.store);
-    world.store->SetString("runlv_type", type);
-    world.store->SetString("runlv", lv);
-    world.store->SetInt("runlv_diff", diff);
-    world.store->SetInt("isrun", 0);
-    world.Enter("Att");
-    world.Frames(3);
+    StartLevel(world, type, lv, diff);
   }
   AttRunLv& run() const { return *AttRunLv::Instance; }
   Enemy& slot(int i) const {

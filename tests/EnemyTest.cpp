@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "LevelStart.h"
 #include "TestWorld.h"
 #include "battle/AttRunLv.h"
 #include "battle/BtnUp.h"
@@ -17,7 +18,6 @@
 #include "battle/SkillHooks.h"
 #include "battle/StaticRun.h"
 #include "battle/User.h"
-#include "core/HomeLogin.h"
 #include "platform/Json.h"
 #include "skills/EffectRegistry.h"
 #include "skills/SkillEngine.h"
@@ -49,13 +49,7 @@ class EnemyRun : public ::testing::Test {
     if (edit) edit(level);
     data.Write("Json/Level.json", level.dump());
     world = std::make_unique<TestWorld>(data.Root());
-    core::HomeLogin::UserInitialization(*world->store);
-    world->store->SetString("runlv_type", type);
-    world->store->SetString("runlv", lv);
-    world->store->SetInt("runlv_diff", 1);
-    world->store->SetInt("isrun", 0);
-    world->Enter("Att");
-    world->Frames(3);
+    StartLevel(*world, type, lv);
     ASSERT_NE(AttRunLv::Instance, nullptr);
     ASSERT_EQ(AttRunLv::Instance->isrun, 1);
   }

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "LevelStart.h"
 #include "TestWorld.h"
 #include "battle/AttRunLv.h"
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
 #include "battle/Halo.h"
 #include "battle/User.h"
-#include "core/HomeLogin.h"
 #include "core/StaticSave.h"
 
 namespace {
@@ -31,14 +31,11 @@ struct Battle {
                   bool fresh = true)
       : world(RPG_DATA_DIR, std::move(backing)) {
     if (fresh) {
-      core::HomeLogin::UserInitialization(*world.store);
-      world.store->SetString("runlv_type", "1");
-      world.store->SetString("runlv", "1");
-      world.store->SetInt("runlv_diff", 1);
-      world.store->SetInt("isrun", 0);
+      StartLevel(world);
+    } else {
+      world.Enter("Att");
+      world.Frames(3);
     }
-    world.Enter("Att");
-    world.Frames(3);
   }
   User& hero() const { return *world.Find("Bottom")->Get<User>(); }
   User& mer() const { return *world.Find("Users/Mer")->Get<User>(); }

@@ -2,12 +2,12 @@
 // A battle scene whose hero and first enemy have round numbers, for casting skills by hand.
 #include <string>
 
+#include "LevelStart.h"
 #include "TestWorld.h"
 #include "battle/AttRunLv.h"
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
 #include "battle/User.h"
-#include "core/HomeLogin.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "skills/SkillBook.h"
@@ -15,13 +15,7 @@
 
 struct SkillBattle {
   SkillBattle() {
-    core::HomeLogin::UserInitialization(*world.store);
-    world.store->SetString("runlv_type", "1");
-    world.store->SetString("runlv", "1");
-    world.store->SetInt("runlv_diff", 1);
-    world.store->SetInt("isrun", 0);
-    world.Enter("Att");
-    world.Frames(3);
+    StartLevel(world);
     Calm(hero());
     hero().def = 100;
     for (int i = 1; i <= 4; ++i) Calm(slot(i));

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "LevelStart.h"
 #include "TestWorld.h"
 #include "battle/AttRunLv.h"
 #include "battle/Enemy.h"
 #include "battle/Halo.h"
 #include "battle/User.h"
-#include "core/HomeLogin.h"
 #include "core/Tool.h"
 #include "platform/Widgets.h"
 #include "skills/RunSkillSystem.h"
@@ -30,18 +30,7 @@ using skills::Skill;
 // A fresh account in level 1; `edit` changes the save before the run starts.
 struct SlotRun {
   explicit SlotRun(const std::function<void(Json&)>& edit = nullptr) {
-    core::HomeLogin::UserInitialization(*world.store);
-    if (edit) {
-      Json doc = Json::parse(world.store->GetString("user_system"));
-      edit(doc);
-      world.store->SetString("user_system", doc.dump());
-    }
-    world.store->SetString("runlv_type", "1");
-    world.store->SetString("runlv", "1");
-    world.store->SetInt("runlv_diff", 1);
-    world.store->SetInt("isrun", 0);
-    world.Enter("Att");
-    world.Frames(3);
+    StartLevel(world, "1", "1", 1, edit);
   }
   AttRunLv& run() const { return *AttRunLv::Instance; }
   skills::RunSkillSystem& skills() const {
