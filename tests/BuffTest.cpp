@@ -116,6 +116,14 @@ class BuffTest : public ::testing::Test {
     world.reset();
     Start(std::move(store));
   }
+  // The hero's run resumed from the store after its talents were taken away.
+  void ResumeWithoutTalents() {
+    Restart();
+    hero->wtype = 1;
+    hero->RestoreStats();
+    hero->tal = Json::object();
+    Buff::CacheBuffs(Bar(), hero);
+  }
   Json Entries() const {
     return Json::parse(world->store->GetString(Buff::kStoreKey), nullptr, false);
   }
@@ -446,12 +454,8 @@ TEST_F(BuffTest, ResumeRebuildsHeroBuffsAndTheirMarkers) {
   Buff::NegativeBuff(Bar(), 3);
   const Snapshot running = Snap(*hero, "hero.");
 
-  Restart();
-  hero->wtype = 1;
-  hero->RestoreStats();
   // The talent went away meanwhile: the end still takes back what the start gave.
-  hero->tal = Json::object();
-  Buff::CacheBuffs(Bar(), hero);
+  ResumeWithoutTalents();
   EXPECT_EQ(Snap(*hero, "hero."), running);
   ASSERT_NE(Buff::Find(Bar(), 3), nullptr);
   EXPECT_EQ(Buff::Find(Bar(), 3)->ceng, 2);
@@ -615,11 +619,7 @@ TEST_F(BuffTest, EveryTableRowTakesBackItsStartAtItsEndAlsoAfterAResume) {
       EXPECT_NE(running, own);
     }
     ASSERT_TRUE(Entries().contains(std::to_string(r.id)));
-    Restart();
-    hero->wtype = 1;
-    hero->RestoreStats();
-    hero->tal = Json::object();
-    Buff::CacheBuffs(Bar(), hero);
+    ResumeWithoutTalents();
     EXPECT_EQ(Snap(*hero, "hero."), running);
     ASSERT_TRUE(ends(Bar(), r.id, 3));
     EXPECT_EQ(Snap(*hero, "hero."), own);
