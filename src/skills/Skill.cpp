@@ -35,9 +35,7 @@ int SaveLevel(const platform::Store& store, const char* field, const char* key) 
   const core::StaticSave::View save = core::StaticSave::Peek(store);
   if (!save) return 0;
   auto obj = save->find(field);
-  if (obj == save->end() || !obj->is_object()) return 0;
-  auto it = obj->find(key);
-  return it == obj->end() ? 0 : battle::TableInt(*it);
+  return obj == save->end() ? 0 : battle::TableMemberInt(*obj, key);
 }
 
 bool SaveHasKey(const platform::Store& store, const char* field, int id) {
