@@ -436,6 +436,10 @@ void Attribute::AddAttr(int type, float num, int id) {
       add_skill[holder] = Json::object();
     add_skill_level(add_skill[holder], std::to_string(id));
   }
+  Refresh();
+}
+
+void Attribute::Refresh() {
   if (IsHero())
     HeroRef();
   else

@@ -102,6 +102,8 @@ class Attribute : public platform::Component {
 
   // A companion's or enemy's own labels (attack, defence, life and its fill, stack count).
   virtual void RefUser() {}
+  // The unit's own display refresh: the hero's top bar, anyone else's labels.
+  void Refresh();
 
   // What the skills acting at the hooks (battle/SkillHooks.h) read and do on a unit; each default
   // is what holds while the unit classes and the buffs are absent from the scene.

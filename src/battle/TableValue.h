@@ -20,6 +20,13 @@ inline int TableInt(const platform::Json& v, int fallback = 0) {
   return fallback;
 }
 
+// Member `key` of `obj` as TableInt reads it; 0 when `obj` is no object or lacks the member.
+inline int TableMemberInt(const platform::Json& obj, const std::string& key) {
+  if (!obj.is_object()) return 0;
+  auto it = obj.find(key);
+  return it == obj.end() ? 0 : TableInt(*it);
+}
+
 // An id or a picture key as text: text as it is, a number as its integer; "" for anything else.
 inline std::string TableId(const platform::Json& v) {
   if (v.is_string()) return v.get<std::string>();

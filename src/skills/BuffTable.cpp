@@ -117,13 +117,6 @@ void Markers(BuffMarker marker, BuffContext& b) {
   }
 }
 
-void Refresh(Attribute& unit) {
-  if (unit.IsHero())
-    unit.HeroRef();
-  else
-    unit.RefUser();
-}
-
 // ---- Start functions: what a start does beyond plain changes ---------------------------------
 
 // The owner gains an on-attack effect for as long as the buff lives: a 30 % chance of the
@@ -201,7 +194,7 @@ void HealShare(const BuffRow&, BuffContext& b) {
     const int64_t max = owner->GetMaxAttr(1);
     owner->Treatment(
         std::max(10, StaticRun::TruncSat(b.buff.att_num * static_cast<double>(max) / 100.0)));
-    Refresh(*owner);
+    owner->Refresh();
   }
   if (Attribute* carrier = b.buff.enemy()) {
     int heal =

@@ -52,13 +52,6 @@ float RowValue(int id, int lv) {
              : 0.0f;
 }
 
-void Refresh(Attribute& unit) {
-  if (unit.IsHero())
-    unit.HeroRef();
-  else
-    unit.RefUser();
-}
-
 // A table number as a whole one, truncated toward zero.
 int64_t Whole(double v) {
   return StaticRun::TruncSat(v);
@@ -310,7 +303,7 @@ void LastStand(const EffectRow& row, UnitContext& death) {
   user->tal.erase(key);
   // Only the hero's talents live in the store.
   user->Persist("tal");
-  Refresh(*user);
+  user->Refresh();
   death.kept = true;
 }
 

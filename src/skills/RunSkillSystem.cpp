@@ -19,7 +19,7 @@
 
 namespace skills {
 
-using battle::TableInt;
+using battle::TableMemberInt;
 using platform::Json;
 using platform::Node;
 
@@ -27,21 +27,14 @@ namespace {
 
 constexpr const char* kFree = "Run/NullSkill";
 
-// `obj[key]` as an integer, 0 when absent.
-int Member(const Json& obj, const std::string& key) {
-  if (!obj.is_object()) return 0;
-  auto it = obj.find(key);
-  return it == obj.end() ? 0 : TableInt(*it);
-}
-
 // The equipment's bonus levels for skill `row` in the unit's `add_skill`.
 int BonusLevels(const battle::User& unit, const SkillDef& row) {
   const Json& add = unit.add_skill;
-  int b = Member(add, "skill_all");
+  int b = TableMemberInt(add, "skill_all");
   if (row.user != 0 && add.is_object() && add.contains("skill_user_all"))
-    b += Member(add["skill_user_all"], std::to_string(row.user));
+    b += TableMemberInt(add["skill_user_all"], std::to_string(row.user));
   if (add.is_object() && add.contains("skill_user"))
-    b += Member(add["skill_user"], std::to_string(row.id));
+    b += TableMemberInt(add["skill_user"], std::to_string(row.id));
   return b;
 }
 
@@ -136,8 +129,8 @@ void RunSkillSystem::CacheSkill(battle::User& hero) {
     if (!row || !entry.is_object()) continue;
     Skill* slot = NewSlot(hero, row->id, row->ico);
     if (!slot) continue;
-    slot->RunSkill(hero, *row, Member(entry, "lv"), Member(entry, "num"));
-    slot->max_lv = Member(entry, "max_lv");
+    slot->RunSkill(hero, *row, TableMemberInt(entry, "lv"), TableMemberInt(entry, "num"));
+    slot->max_lv = TableMemberInt(entry, "max_lv");
     slot->ShowLevel();
     if (entry.contains("undo")) slot->RecordOwnerStats(entry["undo"]);
   }

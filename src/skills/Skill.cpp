@@ -35,9 +35,7 @@ int SaveLevel(const platform::Store& store, const char* field, const char* key) 
   const core::StaticSave::View save = core::StaticSave::Peek(store);
   if (!save) return 0;
   auto obj = save->find(field);
-  if (obj == save->end() || !obj->is_object()) return 0;
-  auto it = obj->find(key);
-  return it == obj->end() ? 0 : battle::TableInt(*it);
+  return obj == save->end() ? 0 : battle::TableMemberInt(*obj, key);
 }
 
 bool SaveHasKey(const platform::Store& store, const char* field, int id) {
@@ -45,15 +43,6 @@ bool SaveHasKey(const platform::Store& store, const char* field, int id) {
   if (!save) return false;
   auto obj = save->find(field);
   return obj != save->end() && obj->is_object() && obj->contains(std::to_string(id));
-}
-
-// A companion of the holder "Users" named `name`, alive.
-battle::User* Companion(const char* name) {
-  battle::AttRunLv* run = battle::AttRunLv::Instance;
-  if (!run) return nullptr;
-  for (battle::User* u : run->Companions())
-    if (u->node()->Name() == name && u->life > 0) return u;
-  return nullptr;
 }
 
 void ShowSpeNum(const platform::Store& store, Node* scene) {
@@ -138,9 +127,9 @@ int Skill::IsSkilluse(int mertype) {
   battle::User* owner = Owner();
   if (!owner) return 1;
   if (mertype == 2) {
-    if (id == 39 && Companion("39")) return 4;
+    if (id == 39 && StaticSkill::LiveCompanion("39")) return 4;
     if (id == 25)
-      if (battle::User* skeletons = Companion("25"))
+      if (battle::User* skeletons = StaticSkill::LiveCompanion("25"))
         if (skeletons->user_num >= lv / 5 + 1 + (OwnerHasTal("fea8") ? 1 : 0)) return 4;
   }
   if (fill_ > 0) return 1;

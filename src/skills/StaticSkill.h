@@ -101,6 +101,9 @@ class StaticSkill {
   // resistances (talent 38) and regeneration (talent 44) the caster gives its summons.
   static SummonStats WraithPublic(int zhatt, int zhdef, int zhlife, battle::Attribute& user,
                                   float num);
+  // The companion named `name` still standing (a dead one waiting for its removal does not
+  // count); none outside a run.
+  static battle::User* LiveCompanion(std::string_view name);
   // The summoning skills: skeleton (25, stacks), frost dragon (39), frost wolf (338, stacks).
   // A summon with no life left counts as absent and is summoned anew.
   static void SummonSkeleton(battle::User& caster, const SkillDef& skill, int level);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "battle/AttRunLv.h"
 #include "battle/StaticRun.h"
@@ -22,13 +23,6 @@ constexpr SummonKind kSkeleton{"25", "骷髅", "Img/Bg/Enemy/1"};
 constexpr SummonKind kDragon{"39", "冰霜巨龙", "Img/Bg/Enemy/1000"};
 constexpr SummonKind kWolf{"338", "霜狼", "Img/Bg/Enemy/5"};
 
-// A companion of this kind still standing; a dead one waiting for its removal does not count.
-User* LiveSummon(const battle::AttRunLv& run, const SummonKind& kind) {
-  for (User* u : run.Companions())
-    if (u->node()->Name() == kind.id && u->life > 0) return u;
-  return nullptr;
-}
-
 // Raises the summon of `kind` with these stats: an existing one takes them and gains a stack
 // below `stack_limit`, else its life is refilled; otherwise a new one is made and returned (to
 // learn its skills).
@@ -37,7 +31,7 @@ User* Raise(const SummonKind& kind, int att, int def, int life, const platform::
   battle::AttRunLv* run = battle::AttRunLv::Instance;
   if (!run) return nullptr;
   life = std::max(life, 1);
-  if (User* u = LiveSummon(*run, kind)) {
+  if (User* u = StaticSkill::LiveCompanion(kind.id)) {
     u->att = att;
     u->def = def;
     u->max_life = life;
@@ -67,6 +61,14 @@ void Learn(User* summon, int id, int lv) {
 }
 
 }  // namespace
+
+User* StaticSkill::LiveCompanion(std::string_view name) {
+  battle::AttRunLv* run = battle::AttRunLv::Instance;
+  if (!run) return nullptr;
+  for (User* u : run->Companions())
+    if (u->node()->Name() == name && u->life > 0) return u;
+  return nullptr;
+}
 
 void StaticSkill::SummonSkeleton(User& caster, const SkillDef& skill, int level) {
   std::optional<int> k47 = TalLevel(caster, 47);
