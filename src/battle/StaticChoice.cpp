@@ -55,6 +55,12 @@ void Tint(Node* n, Color tint) {
   if (auto* image = n ? n->Get<platform::Image>() : nullptr) image->SetTint(tint);
 }
 
+// Shows the choice map with one of its panels.
+void Open(const std::string& panel) {
+  if (Node* map = Find("CenterMap")) map->SetShown(true);
+  if (Node* n = Find("CenterMap/" + panel)) n->SetShown(true);
+}
+
 BtnUp* Button(const std::string& path) {
   Node* n = Find(path);
   return n ? n->Get<BtnUp>() : nullptr;
@@ -138,8 +144,7 @@ void StaticChoice::Continue(Node* slot) {
 }
 
 Node* StaticChoice::Hq(Node* slot, int type) {
-  if (Node* map = Find("CenterMap")) map->SetShown(true);
-  if (Node* panel = Find("CenterMap/BtnUp")) panel->SetShown(true);
+  Open("BtnUp");
   const bool shop = type == 2;
   Arm("CenterMap/BtnUp/Btn", !shop, slot);
   Arm("CenterMap/BtnUp/Btn2", !shop, slot);
@@ -226,8 +231,7 @@ void StaticChoice::PayShop(BtnUp& button) {
 }
 
 void StaticChoice::EventSelect(Node* slot, const std::vector<int>& ids) {
-  if (Node* map = Find("CenterMap")) map->SetShown(true);
-  if (Node* panel = Find("CenterMap/Event")) panel->SetShown(true);
+  Open("Event");
   Node* list = Find("CenterMap/Event/Image");
   Empty(list);
   for (int id : ids)
@@ -236,8 +240,7 @@ void StaticChoice::EventSelect(Node* slot, const std::vector<int>& ids) {
 }
 
 void StaticChoice::SkillUps(Node* slot) {
-  if (Node* map = Find("CenterMap")) map->SetShown(true);
-  if (Node* panel = Find("CenterMap/SkillUps")) panel->SetShown(true);
+  Open("SkillUps");
   Arm("CenterMap/SkillUps/Btns/Btn", true, slot);
   Arm("CenterMap/SkillUps/Btns/Btn2", true, slot);
   Node* list = Find("CenterMap/SkillUps/Image");
@@ -283,7 +286,7 @@ void StaticChoice::OverEquip() {
       platform::Json::parse(Store().GetString("over_equip"), nullptr, false);
   if (!over.is_array()) return;
   const core::Tool& tool = *core::Tool::Instance;
-  if (!over.is_array() || !tool.equipJob) return;
+  if (!tool.equipJob) return;
   for (const platform::Json& entry : over) {
     const std::optional<StaticReward::LootLook> look = StaticReward::Look(*tool.equipJob, entry);
     Node* back = look ? Run().engine().Instantiate("Home/Back", list) : nullptr;
