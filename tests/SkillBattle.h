@@ -7,10 +7,10 @@
 #include "battle/AttRunLv.h"
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
+#include "battle/SkillBook.h"
 #include "battle/User.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
-#include "skills/SkillBook.h"
 #include "skills/StaticSkill.h"
 
 struct SkillBattle {
@@ -55,11 +55,11 @@ struct SkillBattle {
     (*core::Tool::Instance->userJob)["skill"][std::to_string(id)].update(patch);
     ++core::Tool::tables_loaded;
   }
-  static const skills::SkillDef& Row(int id) { return *skills::SkillBook::Current().Find(id); }
+  static const battle::SkillDef& Row(int id) { return *battle::SkillBook::Current().Find(id); }
 
   void Cast(int id, int lv = 1, battle::User* caster = nullptr, battle::Enemy* enemy = nullptr,
             skills::Skill* slot_used = nullptr) {
-    const skills::SkillDef& row = Row(id);
+    const battle::SkillDef& row = Row(id);
     battle::Enemy* e = enemy ? enemy : (row.type == 3 ? &target() : nullptr);
     skills::StaticSkill::SkillClickRun(row, lv, row.type, caster ? *caster : hero(), id, e,
                                        slot_used);

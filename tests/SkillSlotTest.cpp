@@ -11,12 +11,12 @@
 #include "battle/AttRunLv.h"
 #include "battle/Enemy.h"
 #include "battle/Halo.h"
+#include "battle/SkillBook.h"
 #include "battle/User.h"
 #include "core/Tool.h"
 #include "platform/Widgets.h"
 #include "skills/RunSkillSystem.h"
 #include "skills/Skill.h"
-#include "skills/SkillBook.h"
 #include "skills/SkillStore.h"
 
 namespace {
@@ -161,7 +161,7 @@ TEST(SkillSlot, BonusLevelsRaiseTheSlotNeverTheSharedRow) {
     r.skills().AddSkill(r.mer(), c.id, 1);
     ASSERT_NE(r.MerSlot(c.id), nullptr);
     EXPECT_EQ(r.MerSlot(c.id)->max_lv, c.max_lv);
-    EXPECT_EQ(skills::SkillBook::Current().Find(c.id)->max_lv, c.id == 315 ? 1 : 20);
+    EXPECT_EQ(battle::SkillBook::Current().Find(c.id)->max_lv, c.id == 315 ? 1 : 20);
   }
 }
 
@@ -390,7 +390,7 @@ TEST(SkillSlot, AnArmedSkillPaysItsPointsOnceAndNothingUntilCast) {
   r.Tap("Bottom/SkillBtn/Skills/42");
   EXPECT_EQ(r.run().attSkillid, 42);
   EXPECT_TRUE(r.world.Find("SkillDes")->Shown());
-  EXPECT_EQ(r.Text("SkillDes/Name"), skills::SkillBook::Current().Find(42)->name);
+  EXPECT_EQ(r.Text("SkillDes/Name"), battle::SkillBook::Current().Find(42)->name);
   EXPECT_EQ(r.Text("SkillDes/Des"), "类型：主动\r\n等级：1/20\r\n魔法：10\r\n冷却：0/2\r\n\r\n");
   EXPECT_TRUE(markers());
   EXPECT_EQ(r.world.store->GetInt("spe_num"), 6);
@@ -579,7 +579,7 @@ TEST(SkillSlot, AResumedRunHasTheSameSlots) {
   EXPECT_EQ(whirl.lv, 3);
   EXPECT_EQ(whirl.max_lv, 22);
   EXPECT_EQ(r.Text("Bottom/SkillBtn/Skills/2/Lv"), "3/22");
-  EXPECT_EQ(skills::SkillBook::Current().Find(2)->max_lv, 20);
+  EXPECT_EQ(battle::SkillBook::Current().Find(2)->max_lv, 20);
 }
 
 }  // namespace

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "TestWorld.h"
+#include "battle/SkillBook.h"
 #include "core/Tool.h"
-#include "skills/SkillBook.h"
 #include "skills/StaticSkill.h"
 
 namespace {
 
+using battle::SkillBook;
+using battle::SkillDef;
 using platform::Json;
 using platform::Node;
-using skills::SkillBook;
-using skills::SkillDef;
 using skills::SkillFamily;
 using skills::StaticSkill;
 using testing::ElementsAre;

@@ -8,11 +8,11 @@
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
 #include "battle/Halo.h"
-#include "battle/RunLater.h"
 #include "battle/SkillHooks.h"
 #include "battle/StaticEvent.h"
 #include "battle/StaticRun.h"
 #include "battle/TableValue.h"
+#include "battle/UnitHooks.h"
 #include "battle/User.h"
 #include "battle/UserBtn.h"
 #include "core/SaveRepair.h"
@@ -291,10 +291,9 @@ void AttRunLv::CreateUser(const Json& user, const Json& systemUser) {
     if (Node* n = hreo->node()->FindOrNull("TopAtt/Ts2")) n->SetShown(true);
     SetText(hreo->node(), "TopAtt/Ts2", "0");
   }
-  later::SaveEquipUser(*hreo, systemUser, 1);
   SaveHoly(systemUser);
-  later::SaveTal(systemUser.value("tal", Json::object()), nullptr);
-  later::AddFeatures(*hreo, user.value("fea", Json::array()));
+  UnitHooks::GrantAccount(*hreo, systemUser, user.value("fea", Json::array()),
+                          StatGrant::Moment::kBuild);
   SaveSkill(*hreo, user.value("sk", Json::object()));
   const Json sk = systemUser.value("sk", Json::object());
   const Json def_sk = systemUser.value("def_sk", Json::object());
@@ -343,13 +342,15 @@ void AttRunLv::SaveHoly(const Json& systemUser) {
   }
 }
 
-void AttRunLv::CacheUser(const Json& /*user*/, const Json& systemUser) {
+void AttRunLv::CacheUser(const Json& user, const Json& systemUser) {
   platform::Store& store = engine().store();
   const std::string h = TableId(systemUser.value("def_user", Json(1)));
   hreo = Hero();
   if (!hreo) return;
   hreo->SetPortrait("Img/Bg/User/" + h);
   hreo->CacheGo();
+  UnitHooks::GrantAccount(*hreo, systemUser, user.value("fea", Json::array()),
+                          StatGrant::Moment::kResume);
   Skills().CacheSkill(*hreo);
   Buff::CacheBuffs(hreo->BuffRow(), hreo);
   // The stored shield came back with the other stats: show it, add nothing.
@@ -389,10 +390,9 @@ void AttRunLv::CreateMerRun(User& use, const Json& systemUser, int cutype) {
   use.call_type = TableInt(systemUser.value("mer_loc", Json(2)), 2);
   use.mer_die_num = 0;
   use.InitializationGo(M);
-  later::AddFeatures(use, M.value("fea", Json::array()));
   use.user_num = 1;
-  later::SaveTal(systemUser.value("tal", Json::object()), &use);
-  later::SaveEquipUser(use, systemUser, 2);
+  UnitHooks::GrantAccount(use, systemUser, M.value("fea", Json::array()),
+                          StatGrant::Moment::kBuild);
   SaveSkill(use, M.value("sk", Json::object()));
   use.life = use.GetMaxAttr(1);
   use.user_ico = "Img/Bg/Mercenary/" + id + "_1";
@@ -619,7 +619,7 @@ void AttRunLv::EnemyAtt(Enemy& enemy) {
   if (!RunOn() || !enemy.isAtt || !enemy.Alive() || !enemy.dizziness.empty()) return;
   User* target = GetUser(1);
   if (!target) return;
-  if (!later::EnemySkillRun(enemy, *target)) enemy.Ordinary();
+  if (!UnitHooks::EnemySkillRun(enemy, *target)) enemy.Ordinary();
   UnitContext turn{enemy, target};
   SkillHooks::Unit(Hook::kEnemyTurn, turn);
 }

@@ -9,6 +9,7 @@
 
 #include "battle/Buff.h"
 #include "battle/FloatText.h"
+#include "battle/SkillBook.h"
 #include "battle/SkillHooks.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
@@ -551,25 +552,10 @@ float Attribute::LevelValue(float num, float num_lv, int lv) {
   return num + scaled;
 }
 
-const Json* Attribute::SkillRow(const std::string& id) const {
-  const core::Tool* tool = core::Tool::Instance;
-  if (!tool || !tool->userJob) return nullptr;
-  auto skills = tool->userJob->find("skill");
-  if (skills == tool->userJob->end() || !skills->is_object()) return nullptr;
-  auto row = skills->find(id);
-  return row != skills->end() && row->is_object() ? &*row : nullptr;
-}
-
 float Attribute::TalValue(const std::string& key) const {
   if (!HasTal(key)) return 0;
-  const Json* row = SkillRow(key);
-  if (!row) return 0;
-  const int lv = JsonToInt(tal[key]).value_or(0);
-  auto real = [&](const char* name) {
-    auto it = row->find(name);
-    return it != row->end() && it->is_number() ? it->get<float>() : 0.0f;
-  };
-  return LevelValue(real("num"), real("num_lv"), lv);
+  const SkillDef* row = SkillBook::Current().Find(key);
+  return row ? row->Num(JsonToInt(tal[key]).value_or(0)) : 0;
 }
 
 int Attribute::Random(int min, int max) const {

@@ -213,7 +213,6 @@ class Attribute : public platform::Component {
 
   void ShowShieldBar();
   void PersistAllBut(std::initializer_list<std::string_view> skip);
-  const Json* SkillRow(const std::string& id) const;
   platform::Routine TextRoutine(std::string templ, platform::NodeHandle anchor, std::string text,
                                 int kind, float size, float delay);
 };

@@ -5,10 +5,11 @@
 #include "battle/AttRunLv.h"
 #include "battle/Buff.h"
 #include "battle/Halo.h"
-#include "battle/RunLater.h"
+#include "battle/SkillBook.h"
 #include "battle/SkillHooks.h"
 #include "battle/StaticRun.h"
 #include "battle/TableValue.h"
+#include "battle/UnitHooks.h"
 #include "battle/User.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
@@ -25,15 +26,6 @@ namespace {
 
 int Draw(int min, int max) {
   return core::Tool::Instance ? core::Tool::Instance->GetRandom(min, max) : min;
-}
-
-const Json* TableSkill(const std::string& id) {
-  const core::Tool* tool = core::Tool::Instance;
-  if (!tool || !tool->userJob) return nullptr;
-  auto skills = tool->userJob->find("skill");
-  if (skills == tool->userJob->end()) return nullptr;
-  auto row = skills->find(id);
-  return row != skills->end() && row->is_object() ? &*row : nullptr;
 }
 
 void SetText(Node* root, const std::string& path, const std::string& text) {
@@ -108,16 +100,16 @@ void Enemy::SaveSkill(const Json& skills, Node* tr) {
 }
 
 void Enemy::SaveSkillRun(Node* tr, const std::string& id, int lv) {
-  const Json* row = TableSkill(id);
+  const SkillDef* row = SkillBook::Current().Find(id);
   Node* icon = tr ? engine().Instantiate("Run/Buffimg", tr) : nullptr;
   if (icon) {
     icon->SetName(id);
-    const int ico = row ? TableInt(row->value("ico", Json(0))) : 0;
+    const int ico = row ? row->ico : 0;
     const auto& icos = AttRunLv::Instance ? AttRunLv::Instance->icos : std::vector<std::string>{};
     if (ico >= 0 && ico < static_cast<int>(icos.size()))
       if (auto* image = icon->Get<platform::Image>()) image->SetSprite(icos[ico]);
   }
-  if (row) later::EnemySkillStart(*this, *row, lv, icon);
+  if (row) UnitHooks::EnemySkillStart(*this, *row, lv, icon);
   tal[id] = lv;
 }
 
@@ -165,8 +157,8 @@ void Enemy::ClickRun() {
   if (run->attSkillid <= 0) {
     hero->Ordinary(*this);
   } else {
-    if (const Json* row = TableSkill(std::to_string(run->attSkillid)))
-      anim = row->value("anim", anim);
+    if (const SkillDef* row = SkillBook::Current().Find(run->attSkillid))
+      if (!row->anim.empty()) anim = row->anim;
     run->Skills().GetWzSkill(run->attSkillid, *this);
     run->attSkillid = 0;
     if (Node* des = engine().Scene()->FindOrNull("SkillDes")) des->SetShown(false);

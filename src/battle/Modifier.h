@@ -13,6 +13,9 @@ struct ModifierSource {
     kAura,        // an aura: `instance` the unit raising it, `id` the aura's skill id
     kDifficulty,  // the run's difficulty: `id` the difficulty
     kSkillSlot,   // a skill slot: `instance` the slot, `id` its skill id
+    kItem,        // a worn item: `instance` the unit wearing it, `id` the item's id
+    kTalent,      // an account talent: `instance` the unit it acts on, `id` the talent id
+    kFeature,     // a feature: `instance` the unit having it, `id` the feature's number
   };
   Kind kind = Kind::kBuff;
   uint64_t instance = 0;

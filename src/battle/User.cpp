@@ -6,10 +6,11 @@
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
 #include "battle/Halo.h"
-#include "battle/RunLater.h"
+#include "battle/SkillBook.h"
 #include "battle/SkillHooks.h"
 #include "battle/StaticRun.h"
 #include "battle/TableValue.h"
+#include "battle/UnitHooks.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
@@ -39,15 +40,6 @@ void SetFill(Node* root, const std::string& path, float fill) {
   if (!root) return;
   if (Node* n = root->FindOrNull(path))
     if (auto* image = n->Get<platform::Image>()) image->SetFill(fill);
-}
-
-const Json* TableSkill(const std::string& id) {
-  const core::Tool* tool = core::Tool::Instance;
-  if (!tool || !tool->userJob) return nullptr;
-  auto skills = tool->userJob->find("skill");
-  if (skills == tool->userJob->end()) return nullptr;
-  auto row = skills->find(id);
-  return row != skills->end() && row->is_object() ? &*row : nullptr;
 }
 
 }  // namespace
@@ -87,17 +79,16 @@ void User::CacheGo() {
   wtype = 1;
   call_type = 0;
   RestoreStats();
+  StatGrant grant(*this, StatGrant::Moment::kResume);
   const Json talents = tal;
   for (const auto& [key, lv] : talents.items()) {
     if (key.find("fea") != std::string::npos) continue;
-    const int level = TableInt(lv);
-    if (auto at = key.find("halo"); at != std::string::npos) {
-      std::string id = key;
-      id.erase(at, 4);
-      later::EquipSkillHalo(*this, id, level);
-    } else {
-      later::CacheTalSkill(*this, key, level);
+    LearnedSkill skill{key, TableInt(lv)};
+    if (auto at = skill.id.find("halo"); at != std::string::npos) {
+      skill.id.erase(at, 4);
+      skill.aura = true;
     }
+    UnitHooks::Learned(grant, skill);
   }
 }
 
@@ -165,10 +156,9 @@ void User::ActiveSkillRun(Enemy& enemy) {
     const int r = Draw(1, 101);
     if (TableInt(rec.value("rand", Json(0))) < r) continue;
     if (TableInt(rec.value("type", Json(0))) == 1) {
-      const Json* row = TableSkill(id);
+      const SkillDef* row = SkillBook::Current().Find(id);
       if (!row) continue;
-      if (TableInt(row->value("type", Json(0))) == 3 && row->contains("anim") && run)
-        run->PlayAnim((*row)["anim"].get<std::string>(), enemy.node());
+      if (row->type == 3 && !row->anim.empty() && run) run->PlayAnim(row->anim, enemy.node());
       if (run)
         run->Skills().SkillClickRun(TableInt(Json(id)), TableInt(rec.value("lv", Json(1))), *this,
                                     &enemy);
@@ -191,7 +181,7 @@ void User::PassiveSkillRun(Enemy& enemy) {
     const int r = Draw(1, 101);
     if (TableInt(rec.value("rand", Json(0))) < r) continue;
     AttRunLv* run = AttRunLv::Instance;
-    if (run && TableSkill(id))
+    if (run && SkillBook::Current().Find(id))
       run->Skills().SkillClickRun(TableInt(Json(id)), TableInt(rec.value("lv", Json(1))), *this,
                                   &enemy);
   }

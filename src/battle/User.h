@@ -18,7 +18,8 @@ class User : public Attribute {
   void OnTap() override;
 
   void InitializationGo(const Json& userjob);
-  // Reads the persisted stats of a resumed run back.
+  // Reads the persisted stats of a resumed run back and records what its learned skills gave
+  // (UnitHooks::learned).
   void CacheGo();
   // A summoned companion.
   void CreateUser(const std::string& id, int catt, int cdef, int clife, const std::string& cimg,

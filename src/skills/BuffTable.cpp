@@ -9,8 +9,8 @@
 
 #include "battle/Attribute.h"
 #include "battle/Buff.h"
+#include "battle/SkillBook.h"
 #include "battle/StaticRun.h"
-#include "skills/SkillBook.h"
 
 namespace skills {
 
@@ -19,6 +19,8 @@ using battle::Buff;
 using battle::BuffContext;
 using battle::BuffLayers;
 using battle::Hook;
+using battle::SkillBook;
+using battle::SkillDef;
 using battle::StaticRun;
 using platform::Json;
 

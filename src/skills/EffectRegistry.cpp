@@ -12,11 +12,11 @@
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
 #include "battle/RunSkills.h"
+#include "battle/SkillBook.h"
 #include "battle/StaticRun.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
 #include "core/Tool.h"
-#include "skills/SkillBook.h"
 
 namespace skills {
 
@@ -27,6 +27,8 @@ using battle::Enemy;
 using battle::HealContext;
 using battle::HitContext;
 using battle::Hook;
+using battle::SkillBook;
+using battle::SkillDef;
 using battle::StaticRun;
 using battle::TableInt;
 using battle::UnitContext;

@@ -4,18 +4,20 @@
 
 #include "battle/AttRunLv.h"
 #include "battle/BtnUp.h"
+#include "battle/SkillBook.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Widgets.h"
 #include "skills/RunSkillSystem.h"
 #include "skills/Skill.h"
-#include "skills/SkillBook.h"
 #include "skills/SkillOffer.h"
 #include "skills/StaticSkill.h"
 
 namespace skills {
 
+using battle::SkillBook;
+using battle::SkillDef;
 using platform::Node;
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "battle/AttRunLv.h"
 #include "battle/Enemy.h"
+#include "battle/SkillBook.h"
 #include "battle/StaticUser.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
@@ -13,12 +14,13 @@
 #include "platform/Log.h"
 #include "platform/Widgets.h"
 #include "skills/Skill.h"
-#include "skills/SkillBook.h"
 #include "skills/SkillStore.h"
 #include "skills/StaticSkill.h"
 
 namespace skills {
 
+using battle::SkillBook;
+using battle::SkillDef;
 using battle::TableMemberInt;
 using platform::Json;
 using platform::Node;

@@ -7,6 +7,7 @@
 #include "battle/AttRunLv.h"
 #include "battle/Enemy.h"
 #include "battle/Halo.h"
+#include "battle/SkillBook.h"
 #include "battle/StaticUser.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
@@ -14,12 +15,13 @@
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
-#include "skills/SkillBook.h"
 #include "skills/SkillStore.h"
 #include "skills/StaticSkill.h"
 
 namespace skills {
 
+using battle::SkillBook;
+using battle::SkillDef;
 using platform::Json;
 using platform::Node;
 

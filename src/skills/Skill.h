@@ -2,10 +2,10 @@
 #include <string>
 
 #include "battle/Modifier.h"
+#include "battle/SkillDef.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
 #include "platform/Node.h"
-#include "skills/SkillDef.h"
 
 namespace battle {
 class Enemy;
@@ -24,7 +24,7 @@ class Skill : public platform::Component {
   void OnTap() override;
 
   // Initialises the slot from its row; a running cooldown is shown at once.
-  void RunSkill(battle::User& skilluser, const SkillDef& runskill, int runlv, int rcooling);
+  void RunSkill(battle::User& skilluser, const battle::SkillDef& runskill, int runlv, int rcooling);
 
   // Never below 0.
   int GetCoolingTime() const;
@@ -61,7 +61,7 @@ class Skill : public platform::Component {
   void ShowLevel();
 
   bool Passive() const { return type == 2; }
-  const SkillDef* Row() const;
+  const battle::SkillDef* Row() const;
   battle::User* Owner() const;
   // The cooldown overlay's remaining fraction, as last drawn.
   float Fill() const { return fill_; }

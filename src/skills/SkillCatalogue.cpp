@@ -17,6 +17,8 @@
 
 namespace skills {
 
+using battle::SkillDef;
+
 namespace {
 
 using battle::Buff;

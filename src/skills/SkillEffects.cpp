@@ -10,6 +10,8 @@
 
 namespace skills {
 
+using battle::SkillDef;
+
 namespace {
 
 struct DotFamily {

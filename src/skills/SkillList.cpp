@@ -4,6 +4,7 @@
 #include <string>
 
 #include "battle/AttRunLv.h"
+#include "battle/SkillBook.h"
 #include "battle/StaticUser.h"
 #include "battle/UserBtn.h"
 #include "core/Tool.h"
@@ -11,11 +12,12 @@
 #include "platform/Widgets.h"
 #include "skills/RunSkillSystem.h"
 #include "skills/Skill.h"
-#include "skills/SkillBook.h"
 #include "skills/StaticSkill.h"
 
 namespace skills {
 
+using battle::SkillBook;
+using battle::SkillDef;
 using platform::Node;
 
 namespace {

@@ -10,6 +10,9 @@
 
 namespace skills {
 
+using battle::SkillBook;
+using battle::SkillDef;
+
 namespace {
 
 constexpr std::array<int, 20> kClassSkills = {1,  2,  10, 14, 69, 3,  19, 27, 29, 71,

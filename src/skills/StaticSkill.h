@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "battle/SkillBook.h"
+#include "battle/SkillDef.h"
 #include "platform/Json.h"
 #include "platform/Node.h"
-#include "skills/SkillBook.h"
-#include "skills/SkillDef.h"
 
 namespace battle {
 class Attribute;
@@ -45,20 +45,23 @@ class StaticSkill {
   static std::span<const int> HeroSkills(int hero);
 
   // num + num_lv × level of skill `id`; 0 for an unknown id.
-  static float GetMaxSkillNum(int id, int level, const SkillBook& book = SkillBook::Current());
+  static float GetMaxSkillNum(int id, int level,
+                              const battle::SkillBook& book = battle::SkillBook::Current());
   // The same value, read as a talent skill's modifier.
-  static float GetTalNum(int id, int level, const SkillBook& book = SkillBook::Current());
+  static float GetTalNum(int id, int level,
+                         const battle::SkillBook& book = battle::SkillBook::Current());
   struct TalNums {
     float num = 0;
     float num_c = 0;  // 0 without num_c
     float num_e = 0;  // 0 without num_e
   };
-  static TalNums GetTalNumJob(int id, int level, const SkillBook& book = SkillBook::Current());
+  static TalNums GetTalNumJob(int id, int level,
+                              const battle::SkillBook& book = battle::SkillBook::Current());
 
   // Description text. type 1: `describe` at `level`; type 2: the offer card's `describe2`, with
   // the table's num and num_lv; type 3: the skill tree's current and next level (level 1 alone
   // before it is learned); any other type: "".
-  static std::string SkillDes(const SkillDef& skill, int level, int type);
+  static std::string SkillDes(const battle::SkillDef& skill, int level, int type);
   // A number as the descriptions write it: the shortest text that reads back as the same
   // float, without exponent or trailing zeros (17.5, 20, 0.1).
   static std::string NumText(float value);
@@ -72,7 +75,7 @@ class StaticSkill {
   // a hero).
   static float NumMaxAtt(float max_num, float min_num, int atttype, battle::Attribute* enemy);
   // Turns a skill's buff lasts: `durtime` when non-zero, else the row's `time`.
-  static int Duration(const SkillDef& skill, int durtime);
+  static int Duration(const battle::SkillDef& skill, int durtime);
   // Refreshes buff `id` of the row `tr` to `ceng` turns, or creates it with value `max_num`.
   static void SkillBuffRun(int id, int ico, int type, platform::Node* tr, float max_num,
                            battle::Attribute* enemy, battle::Attribute* user, int ceng, float num_c,
@@ -84,7 +87,7 @@ class StaticSkill {
   // `skillnum` when above 0, else a percent of the casting enemy's attack (`buffenemy`; the
   // hero's when null) with the family's floor. `enemy` carries the buff, `user` is its victim or
   // caster on the player's side. Other skills add nothing.
-  static void SkillAddBuff(platform::Node* tr, const SkillDef& skill, int level,
+  static void SkillAddBuff(platform::Node* tr, const battle::SkillDef& skill, int level,
                            battle::Attribute* enemy, battle::Attribute* buffenemy,
                            battle::Attribute* user, int skillnum);
   // A shield of (int)`max_num` points, up to the unit's cap.
@@ -106,17 +109,17 @@ class StaticSkill {
   static battle::User* LiveCompanion(std::string_view name);
   // The summoning skills: skeleton (25, stacks), frost dragon (39), frost wolf (338, stacks).
   // A summon with no life left counts as absent and is summoned anew.
-  static void SummonSkeleton(battle::User& caster, const SkillDef& skill, int level);
-  static void SummonDragon(battle::User& caster, const SkillDef& skill, int level);
-  static void SummonWolf(battle::User& caster, const SkillDef& skill, int level);
+  static void SummonSkeleton(battle::User& caster, const battle::SkillDef& skill, int level);
+  static void SummonDragon(battle::User& caster, const battle::SkillDef& skill, int level);
+  static void SummonWolf(battle::User& caster, const battle::SkillDef& skill, int level);
 
   // The skill's animation at `dh`, offset by (x, y); nothing for a row without one.
-  static void UserAnimRun(platform::Node* dh, const SkillDef& skill, float x, float y);
+  static void UserAnimRun(platform::Node* dh, const battle::SkillDef& skill, float x, float y);
   // Clip of battle sound `audio` (1..9), empty for a number without one.
   static std::string_view SoundClip(int audio);
   // Skills 320 and 531, cast by an enemy (`enemyrun`) on the player's unit `user`, or by
   // `user` on `enemy`. 320 returns the damage dealt, 531 and any other id 0.
-  static int AllSkillRun(const SkillDef& skill, int level, int time, battle::Enemy* enemy,
+  static int AllSkillRun(const battle::SkillDef& skill, int level, int time, battle::Enemy* enemy,
                          battle::Enemy* enemyrun, battle::User& user);
 
   // The level of talent skill `id` in the unit's run talents, none when it has not learned it.
@@ -128,8 +131,8 @@ class StaticSkill {
   // mercenary): its values at `level`, who receives its helpful effects, animation and sound,
   // the id's effect, then the hero's display. `enemy` is the target (null for untargeted
   // skills), `trskill` the slot it was cast from (null when it fired from elsewhere).
-  static void SkillClickRun(const SkillDef& skill, int level, int type, battle::User& user, int id,
-                            battle::Enemy* enemy, Skill* trskill);
+  static void SkillClickRun(const battle::SkillDef& skill, int level, int type, battle::User& user,
+                            int id, battle::Enemy* enemy, Skill* trskill);
 
   // Shows (type ≠ 2) or hides (type 2) the aim marker of every enemy slot and of the boss.
   static void DesZx(platform::Node& scene, int type);

@@ -3,10 +3,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "battle/SkillDef.h"
 #include "platform/Json.h"
-#include "skills/SkillDef.h"
 
-namespace skills {
+namespace battle {
 
 // The typed skill records of one `skill` section, indexed by id. Rows that are not objects and
 // rows whose key is not an id written as plain decimal are left out: ids are matched as the
@@ -29,4 +29,4 @@ class SkillBook {
   std::unordered_map<int, SkillDef> defs_;
 };
 
-}  // namespace skills
+}  // namespace battle

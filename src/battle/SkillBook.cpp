@@ -1,11 +1,11 @@
-#include "skills/SkillBook.h"
+#include "battle/SkillBook.h"
 
 #include <charconv>
 #include <string>
 
 #include "core/Tool.h"
 
-namespace skills {
+namespace battle {
 
 using platform::Json;
 
@@ -58,4 +58,4 @@ const SkillBook& SkillBook::Current() {
   return book;
 }
 
-}  // namespace skills
+}  // namespace battle

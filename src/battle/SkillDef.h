@@ -4,7 +4,7 @@
 
 #include "platform/Json.h"
 
-namespace skills {
+namespace battle {
 
 // One row of the User table's `skill` section, read once with every default applied. The
 // table's numbers are kept as written (offer cards print `num` and `num_lv` as they stand);
@@ -51,4 +51,4 @@ struct SkillDef {
   int ShownMaxLv() const { return max_lv < 2 ? 1 : max_lv; }
 };
 
-}  // namespace skills
+}  // namespace battle

@@ -1,12 +1,12 @@
-#include "skills/SkillDef.h"
+#include "battle/SkillDef.h"
 
 #include <algorithm>
 #include <charconv>
 
+#include "battle/Attribute.h"
 #include "battle/TableValue.h"
-#include "skills/StaticSkill.h"
 
-namespace skills {
+namespace battle {
 
 using platform::Json;
 
@@ -31,12 +31,12 @@ double Real(const Json* v, double fallback) {
 }
 
 int Int(const Json* v, int fallback) {
-  return v ? battle::TableInt(*v, fallback) : fallback;
+  return v ? TableInt(*v, fallback) : fallback;
 }
 
 // The table's numbers become single precision before the level formula, as in every effect.
 float AtLevel(double num, double num_lv, int level) {
-  return StaticSkill::LevelNum(static_cast<float>(num), static_cast<float>(num_lv), level);
+  return Attribute::LevelValue(static_cast<float>(num), static_cast<float>(num_lv), level);
 }
 
 std::string Text(const Json* v) {
@@ -107,4 +107,4 @@ std::optional<float> SkillDef::ShownNumE(int level) const {
   return AtLevel(num_e, num_lv_e, level);
 }
 
-}  // namespace skills
+}  // namespace battle
