@@ -29,6 +29,7 @@ struct LearnedSkill {
   std::string id;
   int lv = 0;
   bool aura = false;
+  bool operator==(const LearnedSkill&) const = default;
 };
 
 // What the layers above the battle do to its units at fixed moments: items give worn equipment,
