@@ -75,13 +75,13 @@ Stats Of(const User& u) {
   return {u.att, u.def, u.dodge};
 }
 
-// A worn item gives 7 attack, each account talent its level in defence, each feature 1.5
+// A worn item gives 7 attack, talents 61 and 62 their level in defence, each feature 1.5
 // dodge; `moments` notes which unit was granted when.
 UnitHooks AccountFillers(std::vector<std::pair<bool, StatGrant::Moment>>& moments) {
   UnitHooks hooks;
-  hooks.equipment = [&moments](StatGrant& g, const Json& account) {
+  hooks.equipment = [&moments](StatGrant& g, const Json&) {
     moments.emplace_back(g.unit().IsHero(), g.moment());
-    if (account.contains("user")) g.Add(g.Source(Kind::kItem, kWornItem), kAtt, 7);
+    g.Add(g.Source(Kind::kItem, kWornItem), kAtt, 7);
   };
   hooks.talents = [](StatGrant& g, std::span<const TalentLevel> talents) {
     for (const TalentLevel& t : talents)
