@@ -250,6 +250,37 @@ TEST_F(EnemyRun, EnragesOnceAtAFifthOfItsLife) {
   EXPECT_FALSE(e.HasTal("520"));
 }
 
+// Its skill icons as the player sees them, ended ones left out.
+std::vector<std::string> SkillIcons(const Enemy& e) {
+  std::vector<std::string> names;
+  for (const auto& icon : e.node()->FindOrNull("Buffs")->Children())
+    if (!icon->Dying()) names.push_back(icon->Name());
+  return names;
+}
+
+// Three turns stunned and healing, then the rage is over: the enemy moves again, its rage icon
+// gives way to the poison bite at level 5, once.
+TEST_F(EnemyRun, TheRageEndsInTheNextSkill) {
+  Start("1", "1");
+  Enemy& e = At("Y3/Enemy");
+  e.SaveSkillRun(e.node()->FindOrNull("Buffs"), "520", 1);
+  e.def = 1000000;
+  e.life = e.GetMaxAttr(1) / 5;
+  e.GetInjury(1, 8, 1, nullptr);
+  battle::Buff* rage = battle::Buff::Find(e.DeBuffRow(), 520);
+  ASSERT_NE(rage, nullptr);
+  for (int turn = 1; turn <= 3; ++turn) {
+    EXPECT_TRUE(e.dizziness.contains("520")) << turn;
+    ASSERT_TRUE(world->engine->Tap(world->Find("Y3/Enemy")));
+  }
+  rage->Die();  // ended by its last turn already
+  EXPECT_EQ(battle::Buff::Find(e.DeBuffRow(), 520), nullptr);
+  EXPECT_FALSE(e.dizziness.contains("520"));
+  EXPECT_EQ(SkillIcons(e), std::vector<std::string>{"521"});
+  EXPECT_EQ(e.tal.value("521", 0), 5);
+  EXPECT_FALSE(e.HasTal("520"));
+}
+
 // A dead mercenary waiting to revive neither heals, nor takes hits, nor is aimed at.
 TEST_F(EnemyRun, ADeadMercenaryStaysOutOfTheFight) {
   Start("1", "1");
