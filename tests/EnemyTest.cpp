@@ -19,6 +19,7 @@
 #include "battle/StaticRun.h"
 #include "battle/User.h"
 #include "platform/Json.h"
+#include "platform/Widgets.h"
 #include "skills/EffectRegistry.h"
 #include "skills/SkillEngine.h"
 
@@ -293,6 +294,32 @@ TEST_F(EnemyRun, ADeadMercenaryStaysOutOfTheFight) {
   EXPECT_EQ(m.GetInjury(50, 8, 1, nullptr), 0);
   EXPECT_EQ(run().GetUser(1), &hero());
   EXPECT_FALSE(m.Active());
+}
+
+// A stack of three summons killed by the enemy's hits: each of the first two deaths costs one
+// copy and the stack stands again at full life; the third takes it off the field.
+TEST_F(EnemyRun, AStackOfSummonsLosesACopyAtEachDeath) {
+  Start("1", "1");
+  Enemy& foe = At("Y1/Enemy");
+  User& wolves = *world->engine->Instantiate("Run/User", world->Find("Users"))->Get<User>();
+  wolves.CreateUser("338", 10, 0, 50, "Img/Bg/Enemy/5", Json::object());
+  wolves.user_num = 3;
+  wolves.RefUser();
+  auto count = [this] {
+    return world->Find("Users/338/Call/Count")->Get<platform::Label>()->text();
+  };
+  ASSERT_EQ(count(), "X3");
+  for (int left : {2, 1}) {
+    wolves.GetInjury(1000, 8, 1, &foe);
+    EXPECT_EQ(wolves.user_num, left);
+    EXPECT_EQ(wolves.life, 50) << left;
+    EXPECT_TRUE(wolves.Active()) << left;
+    EXPECT_EQ(count(), left > 1 ? "X2" : "") << left;
+  }
+  wolves.GetInjury(1000, 8, 1, &foe);
+  EXPECT_FALSE(wolves.Active());
+  world->Seconds(0.6);
+  EXPECT_EQ(world->Find("Users")->FindOrNull("338"), nullptr);
 }
 
 // The last stand keeps a companion alive and changes no one else's talents.
