@@ -264,6 +264,49 @@ TEST(Choices, TeleportEnemiesComeFromTheTable) {
   }
 }
 
+// The next teleport tapped rolls `kind`.
+void RollNext(Choices& b, int kind) {
+  platform::Random& random = b.world.engine->random();
+  for (uint64_t seed = 1; seed < 1000; ++seed) {
+    random.Seed(seed);
+    if (random.Range(1, 7) != kind) continue;
+    random.Seed(seed);
+    return;
+  }
+  FAIL() << "no seed rolls " << kind;
+}
+
+// An enemy still dying when the teleport comes keeps its slot until its death is counted (kill,
+// gold); the slot's refill after it is then one of the teleport's seven.
+TEST(Choices, ATeleportLetsADyingEnemyFinishItsDeath) {
+  for (int kind : {1, 4}) {
+    SCOPED_TRACE(kind);
+    Choices b;
+    b.run().sjnum = 0;
+    battle::Enemy& dying = b.slot(2);
+    const int64_t money = b.store().GetInt("money") + dying.gold + b.hero().gold;
+    dying.life = 1;
+    ASSERT_EQ(dying.GetInjury(1000, 8, 1, nullptr).second, 1);
+    b.Tile("Y1", 20);
+    RollNext(b, kind);
+    b.Tap("Y1/Btn");
+    ASSERT_EQ(b.run().special, kind);
+    EXPECT_TRUE(dying.node()->Shown() && dying.isoverdie == 1) << "its slot waits";
+    EXPECT_FALSE(b.world.Find("Y2/Btn")->Shown());
+
+    b.world.Seconds(0.6);
+    EXPECT_EQ(b.store().GetInt("lvnum"), 1);
+    EXPECT_EQ(b.store().GetInt("money"), money);
+    EXPECT_EQ(b.store().GetInt("special"), 6);
+    if (kind == 1) {
+      EXPECT_EQ(b.world.Find("Y2/Btn")->Get<BtnUp>()->type, 21);
+    } else {
+      EXPECT_TRUE(dying.Alive() && dying.node()->Shown());
+      EXPECT_EQ(dying.node()->FindOrNull("Name")->Get<platform::Label>()->text(), "贪财鼠");
+    }
+  }
+}
+
 TEST(Choices, AResumedRunGoesOnWithTheTeleportsRefills) {
   Choices b;
   TeleportUntil(b, 2);
