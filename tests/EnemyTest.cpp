@@ -21,6 +21,8 @@
 #include "platform/Json.h"
 #include "platform/Widgets.h"
 #include "skills/EffectRegistry.h"
+#include "skills/RunSkillSystem.h"
+#include "skills/Skill.h"
 #include "skills/SkillEngine.h"
 
 namespace {
@@ -59,6 +61,9 @@ class EnemyRun : public ::testing::Test {
   Enemy& boss() const { return At("Boss/Enemy"); }
   User& hero() const { return *world->Find("Bottom")->Get<User>(); }
   User& mer() const { return *world->Find("Users/Mer")->Get<User>(); }
+  skills::RunSkillSystem& Skills() const {
+    return dynamic_cast<skills::RunSkillSystem&>(run().Skills());
+  }
   static std::pair<int, int> Kill(Enemy& e) {
     e.life = 1;
     e.def = 0;
@@ -351,10 +356,22 @@ TEST_F(EnemyRun, UnitMomentsActOnlyAtTheirHook) {
     std::function<bool()> seen;
   };
   auto slot_stats = [this] { return At("Y1/Enemy").add_att * 1000 + At("Y1/Enemy").add_def; };
+  auto cooldowns = [this] {
+    int turns = 0;
+    for (skills::Skill* s : Skills().Bar()) turns += s->cooling;
+    return turns;
+  };
   auto side_hit = [this] {
     return hero().life < hero().GetMaxAttr(1) || mer().life < mer().GetMaxAttr(1);
   };
   const Case cases[] = {
+      {515, Hook::kEnemyAttack,
+       [this] {
+         At("Y1/Enemy").tal["515"] = 18;  // a sure chance: 10 + 5 × 18
+         Skills().AddSkill(hero(), 1, 1);
+         return nullptr;
+       },
+       [&] { return cooldowns() > 0; }},
       {525, Hook::kEnemyTurn,
        [this] {
          At("Y1/Enemy").tal["525"] = 1;
