@@ -707,17 +707,21 @@ TEST_F(AttributeTest, AnEffectActsOnlyAtItsHook) {
       {13, Hook::kShieldGain, 1, 0, [](Unit& u) { u.tal["13"] = 1; }},
       {323, Hook::kPlayerTurn, 2, 1, [](Unit& u) { u.skill_bar[323] = 2; }, true},
       {514, Hook::kEnemyAttack, 2, 1, [](Unit& u) { u.tal["514"] = 1; }},
-      {515, Hook::kEnemyAttack, 2, 1, [](Unit& u) { u.tal["515"] = 1; }},
       // Fired by its id, whoever holds it.
       {60, Hook::kOnAttack, 1, 0, [](Unit&) {}},
   };
   // These act on the unit classes themselves: EnemyRun.UnitMomentsActOnlyAtTheirHook.
-  const int on_real_units[] = {525, 554, 63, 66, 15, 33, 76, 507, 504, 503};
+  const int on_real_units[] = {515, 525, 554, 63, 66, 15, 33, 76, 507, 504, 503};
   for (const skills::EffectRow& row : skills::EffectRegistry::Rows())
     EXPECT_TRUE(std::ranges::count(on_real_units, row.id) ||
                 std::any_of(std::begin(cases), std::end(cases),
                             [&](const Case& c) { return c.id == row.id; }))
         << "no case for " << row.id;
+  for (const Case& c : cases)
+    EXPECT_TRUE(std::ranges::any_of(
+        skills::EffectRegistry::Rows(),
+        [&](const skills::EffectRow& r) { return r.id == c.id && r.hook == c.home; }))
+        << "no row " << c.id;
 
   const Hook hooks[] = {Hook::kOrdinaryAttack, Hook::kHitTaken,   Hook::kHitLanded,
                         Hook::kShieldAbsorbed, Hook::kHitSettled, Hook::kOverheal,
@@ -745,12 +749,15 @@ TEST_F(AttributeTest, AnEffectActsOnlyAtItsHook) {
       const uint64_t next = random.Next();
       random.Seed(3);
       const bool drew = next != random.Next();
+      // What the effect did, not that it drew: a draw alone is no effect.
       const bool seen = hit.immune || hit.damage != 100 || hit.att_type != 8 ||
                         !foe->taken.empty() || !u->ceng.empty() || heal.excess != 1000 ||
                         heal.cap != 1000 || u->neng != 20 || u->shield != 0 ||
                         !u->self_buffs.empty() || moment.hits != 1 || moment.hit != 100 ||
-                        moment.kept || u->vulnerability != 0 || foe->def != 40 || drew;
+                        moment.kept || u->vulnerability != 0 || foe->def != 40;
       EXPECT_EQ(seen, hook == c.home) << "id " << c.id << " at hook " << static_cast<int>(hook);
+      EXPECT_TRUE(!drew || hook == c.home)
+          << "id " << c.id << " drew at hook " << static_cast<int>(hook);
     }
   }
 }

@@ -336,17 +336,14 @@ TEST_F(BuffTest, HealingTicksAndEnragedEnemy) {
   EXPECT_EQ(foe->life, 55);  // 2 is raised to 5
   Buff::Clear(Debuffs());
 
-  int enraged_over = 0;
-  Buff::OnEnrageOver = [&](Attribute& unit) { enraged_over += &unit == foe; };
   foe->life = 100;
   Buff::BuffAdd(520, 360, 3, Debuffs(), foe, nullptr, 2, 0, 0, 0, 0);
   EXPECT_TRUE(foe->dizziness.contains("520"));
   Buff::NegativeBuff(Debuffs(), 3);
   EXPECT_EQ(foe->life, 200);
   Buff::NegativeBuff(Debuffs(), 3);
-  EXPECT_EQ(enraged_over, 1);
+  EXPECT_EQ(Buff::Find(Debuffs(), 520), nullptr);
   EXPECT_TRUE(foe->dizziness.empty());
-  Buff::OnEnrageOver = nullptr;
 }
 
 TEST_F(BuffTest, RepeatRefreshesTheOneBuffInsteadOfATwin) {
@@ -387,15 +384,6 @@ TEST_F(BuffTest, EndsOnceWhenAnEndAndATickMeet) {
   Buff::NegativeBuff(Bar(), 3);
   b->Die();
   EXPECT_EQ(Both(), before);
-
-  // An end with a consequence of its own (the enraged enemy's new skill) has it once.
-  int enraged_over = 0;
-  Buff::OnEnrageOver = [&](Attribute&) { ++enraged_over; };
-  Buff* rage = Buff::BuffAdd(520, 360, 3, Debuffs(), foe, nullptr, 1, 0, 0, 0, 0);
-  Buff::NegativeBuff(Debuffs(), 3);
-  rage->Die();
-  EXPECT_EQ(enraged_over, 1);
-  Buff::OnEnrageOver = nullptr;
 
   // A new buff of the id may come while the ended icon is still on its way out.
   Buff* next = Buff::BuffAdd(27, 4, 3, Bar(), nullptr, hero, 2, 8, 0, 0, 0);
@@ -477,8 +465,6 @@ TEST_F(BuffTest, ResumeRebuildsHeroBuffsAndTheirMarkers) {
 
 TEST_F(BuffTest, ClearingAReplacedEnemySkipsEndEffectsButDropsMarkers) {
   MakeUnits();
-  int enraged_over = 0;
-  Buff::OnEnrageOver = [&](Attribute&) { ++enraged_over; };
   Buff::BuffAdd(40, 4, 2, Debuffs(), foe, hero, 3, 10, 0, 0, 1);
   Buff::BuffAdd(520, 360, 3, Debuffs(), foe, nullptr, 3, 0, 0, 0, 0);
   Buff::BuffAdd(558, 266, 3, Debuffs(), foe, nullptr, 3, 1, 0, 0, 0);
@@ -488,14 +474,12 @@ TEST_F(BuffTest, ClearingAReplacedEnemySkipsEndEffectsButDropsMarkers) {
   Halo::DelHalo(*foe);
   EXPECT_TRUE(Buff::List(Debuffs()).empty());
   EXPECT_EQ(foe->vulnerability, 10);
-  EXPECT_EQ(enraged_over, 0);
   EXPECT_TRUE(foe->dizziness.empty());
   EXPECT_TRUE(foe->physical_immunity.empty());
   EXPECT_EQ(Halo::Instance->enemy_att_per, 0);
   EXPECT_EQ(Halo::Instance->enemy_ordinary_res2, 0);
   world->Frames(1);
   EXPECT_TRUE(Debuffs()->Children().empty());
-  Buff::OnEnrageOver = nullptr;
 }
 
 TEST_F(BuffTest, EnemyAurasAreWithdrawnOnceAndExactly) {

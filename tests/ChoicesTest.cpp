@@ -154,15 +154,17 @@ TEST(Choices, EventRefusalsKeepThePanelAndTheGold) {
     const char* name;
     int id;
     int64_t money, max_skill;
-    int life;
+    int life, neng;
     const char* refusal;  // "" when taken
   };
   const std::vector<Case> cases = {
-      {"event 9 at 21 slots", 9, 500, 21, 1000, "技能栏已到上限"},
-      {"event 9 without gold", 9, 99, 6, 1000, "金币不足"},
-      {"event 9 taken", 9, 100, 20, 1000, ""},
-      {"event 5 at exactly 20 life", 5, 0, 6, 20, "生命不足"},
-      {"event 5 taken", 5, 0, 6, 21, ""},
+      {"event 9 at 21 slots", 9, 500, 21, 1000, 0, "技能栏已到上限"},
+      {"event 9 without gold", 9, 99, 6, 1000, 0, "金币不足"},
+      {"event 9 taken", 9, 100, 20, 1000, 0, ""},
+      {"event 5 at exactly 20 life", 5, 0, 6, 20, 0, "生命不足"},
+      {"event 5 taken", 5, 0, 6, 21, 0, ""},
+      {"event 6 at 19 energy", 6, 0, 6, 100, 19, "能量不足"},
+      {"event 6 at exactly 20 energy", 6, 0, 6, 100, 20, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,10 +172,10 @@ TEST(Choices, EventRefusalsKeepThePanelAndTheGold) {
     b.store().SetInt("money", c.money);
     b.store().SetInt("max_skill", c.max_skill);
     b.hero().life = c.life;
-    b.hero().neng = 0;
     b.Tile("Y1", 9);
     b.Tap("Y1/Btn");
     b.hero().life = c.life;
+    b.hero().neng = c.neng;
     battle::StaticEvent::EventRun(c.id, b.world.Find("Y1"));
     const bool refused = *c.refusal != 0;
     EXPECT_EQ(b.world.Find("CenterMap/Event")->Shown(), refused);
@@ -182,9 +184,13 @@ TEST(Choices, EventRefusalsKeepThePanelAndTheGold) {
       EXPECT_EQ(b.store().GetInt("money"), c.money);
       EXPECT_EQ(b.store().GetInt("max_skill"), c.max_skill);
       EXPECT_EQ(b.hero().life, c.life);
+      EXPECT_EQ(b.hero().neng, c.neng);
     } else if (c.id == 9) {
       EXPECT_EQ(b.store().GetInt("money"), c.money - 100);
       EXPECT_EQ(b.store().GetInt("max_skill"), c.max_skill + 1);
+    } else if (c.id == 6) {
+      EXPECT_EQ(b.hero().life, c.life + 80);
+      EXPECT_EQ(b.hero().neng, 0);
     } else {
       EXPECT_EQ(b.hero().life, c.life - 20);
       EXPECT_EQ(b.hero().neng, std::min(80, b.hero().GetMaxAttr(2)));
@@ -261,6 +267,49 @@ TEST(Choices, TeleportEnemiesComeFromTheTable) {
     EXPECT_FALSE(b.world.Find("Y1/Btn")->Shown());
     EXPECT_EQ(b.slot(1).node()->FindOrNull("Name")->Get<platform::Label>()->text(),
               kind == 4 ? "贪财鼠" : "黄金哥布林");
+  }
+}
+
+// The next teleport tapped rolls `kind`.
+void RollNext(Choices& b, int kind) {
+  platform::Random& random = b.world.engine->random();
+  for (uint64_t seed = 1; seed < 1000; ++seed) {
+    random.Seed(seed);
+    if (random.Range(1, 7) != kind) continue;
+    random.Seed(seed);
+    return;
+  }
+  FAIL() << "no seed rolls " << kind;
+}
+
+// An enemy still dying when the teleport comes keeps its slot until its death is counted (kill,
+// gold); the slot's refill after it is then one of the teleport's seven.
+TEST(Choices, ATeleportLetsADyingEnemyFinishItsDeath) {
+  for (int kind : {1, 4}) {
+    SCOPED_TRACE(kind);
+    Choices b;
+    b.run().sjnum = 0;
+    battle::Enemy& dying = b.slot(2);
+    const int64_t money = b.store().GetInt("money") + dying.gold + b.hero().gold;
+    dying.life = 1;
+    ASSERT_EQ(dying.GetInjury(1000, 8, 1, nullptr).second, 1);
+    b.Tile("Y1", 20);
+    RollNext(b, kind);
+    b.Tap("Y1/Btn");
+    ASSERT_EQ(b.run().special, kind);
+    EXPECT_TRUE(dying.node()->Shown() && dying.isoverdie == 1) << "its slot waits";
+    EXPECT_FALSE(b.world.Find("Y2/Btn")->Shown());
+
+    b.world.Seconds(0.6);
+    EXPECT_EQ(b.store().GetInt("lvnum"), 1);
+    EXPECT_EQ(b.store().GetInt("money"), money);
+    EXPECT_EQ(b.store().GetInt("special"), 6);
+    if (kind == 1) {
+      EXPECT_EQ(b.world.Find("Y2/Btn")->Get<BtnUp>()->type, 21);
+    } else {
+      EXPECT_TRUE(dying.Alive() && dying.node()->Shown());
+      EXPECT_EQ(dying.node()->FindOrNull("Name")->Get<platform::Label>()->text(), "贪财鼠");
+    }
   }
 }
 

@@ -19,7 +19,10 @@
 #include "battle/StaticRun.h"
 #include "battle/User.h"
 #include "platform/Json.h"
+#include "platform/Widgets.h"
 #include "skills/EffectRegistry.h"
+#include "skills/RunSkillSystem.h"
+#include "skills/Skill.h"
 #include "skills/SkillEngine.h"
 
 namespace {
@@ -58,6 +61,9 @@ class EnemyRun : public ::testing::Test {
   Enemy& boss() const { return At("Boss/Enemy"); }
   User& hero() const { return *world->Find("Bottom")->Get<User>(); }
   User& mer() const { return *world->Find("Users/Mer")->Get<User>(); }
+  skills::RunSkillSystem& Skills() const {
+    return dynamic_cast<skills::RunSkillSystem&>(run().Skills());
+  }
   static std::pair<int, int> Kill(Enemy& e) {
     e.life = 1;
     e.def = 0;
@@ -250,6 +256,37 @@ TEST_F(EnemyRun, EnragesOnceAtAFifthOfItsLife) {
   EXPECT_FALSE(e.HasTal("520"));
 }
 
+// Its skill icons as the player sees them, ended ones left out.
+std::vector<std::string> SkillIcons(const Enemy& e) {
+  std::vector<std::string> names;
+  for (const auto& icon : e.node()->FindOrNull("Buffs")->Children())
+    if (!icon->Dying()) names.push_back(icon->Name());
+  return names;
+}
+
+// Three turns stunned and healing, then the rage is over: the enemy moves again, its rage icon
+// gives way to the poison bite at level 5, once.
+TEST_F(EnemyRun, TheRageEndsInTheNextSkill) {
+  Start("1", "1");
+  Enemy& e = At("Y3/Enemy");
+  e.SaveSkillRun(e.node()->FindOrNull("Buffs"), "520", 1);
+  e.def = 1000000;
+  e.life = e.GetMaxAttr(1) / 5;
+  e.GetInjury(1, 8, 1, nullptr);
+  battle::Buff* rage = battle::Buff::Find(e.DeBuffRow(), 520);
+  ASSERT_NE(rage, nullptr);
+  for (int turn = 1; turn <= 3; ++turn) {
+    EXPECT_TRUE(e.dizziness.contains("520")) << turn;
+    ASSERT_TRUE(world->engine->Tap(world->Find("Y3/Enemy")));
+  }
+  rage->Die();  // ended by its last turn already
+  EXPECT_EQ(battle::Buff::Find(e.DeBuffRow(), 520), nullptr);
+  EXPECT_FALSE(e.dizziness.contains("520"));
+  EXPECT_EQ(SkillIcons(e), std::vector<std::string>{"521"});
+  EXPECT_EQ(e.tal.value("521", 0), 5);
+  EXPECT_FALSE(e.HasTal("520"));
+}
+
 // A dead mercenary waiting to revive neither heals, nor takes hits, nor is aimed at.
 TEST_F(EnemyRun, ADeadMercenaryStaysOutOfTheFight) {
   Start("1", "1");
@@ -262,6 +299,32 @@ TEST_F(EnemyRun, ADeadMercenaryStaysOutOfTheFight) {
   EXPECT_EQ(m.GetInjury(50, 8, 1, nullptr), 0);
   EXPECT_EQ(run().GetUser(1), &hero());
   EXPECT_FALSE(m.Active());
+}
+
+// A stack of three summons killed by the enemy's hits: each of the first two deaths costs one
+// copy and the stack stands again at full life; the third takes it off the field.
+TEST_F(EnemyRun, AStackOfSummonsLosesACopyAtEachDeath) {
+  Start("1", "1");
+  Enemy& foe = At("Y1/Enemy");
+  User& wolves = *world->engine->Instantiate("Run/User", world->Find("Users"))->Get<User>();
+  wolves.CreateUser("338", 10, 0, 50, "Img/Bg/Enemy/5", Json::object());
+  wolves.user_num = 3;
+  wolves.RefUser();
+  auto count = [this] {
+    return world->Find("Users/338/Call/Count")->Get<platform::Label>()->text();
+  };
+  ASSERT_EQ(count(), "X3");
+  for (int left : {2, 1}) {
+    wolves.GetInjury(1000, 8, 1, &foe);
+    EXPECT_EQ(wolves.user_num, left);
+    EXPECT_EQ(wolves.life, 50) << left;
+    EXPECT_TRUE(wolves.Active()) << left;
+    EXPECT_EQ(count(), left > 1 ? "X2" : "") << left;
+  }
+  wolves.GetInjury(1000, 8, 1, &foe);
+  EXPECT_FALSE(wolves.Active());
+  world->Seconds(0.6);
+  EXPECT_EQ(world->Find("Users")->FindOrNull("338"), nullptr);
 }
 
 // The last stand keeps a companion alive and changes no one else's talents.
@@ -293,10 +356,22 @@ TEST_F(EnemyRun, UnitMomentsActOnlyAtTheirHook) {
     std::function<bool()> seen;
   };
   auto slot_stats = [this] { return At("Y1/Enemy").add_att * 1000 + At("Y1/Enemy").add_def; };
+  auto cooldowns = [this] {
+    int turns = 0;
+    for (skills::Skill* s : Skills().Bar()) turns += s->cooling;
+    return turns;
+  };
   auto side_hit = [this] {
     return hero().life < hero().GetMaxAttr(1) || mer().life < mer().GetMaxAttr(1);
   };
   const Case cases[] = {
+      {515, Hook::kEnemyAttack,
+       [this] {
+         At("Y1/Enemy").tal["515"] = 18;  // a sure chance: 10 + 5 × 18
+         Skills().AddSkill(hero(), 1, 1);
+         return nullptr;
+       },
+       [&] { return cooldowns() > 0; }},
       {525, Hook::kEnemyTurn,
        [this] {
          At("Y1/Enemy").tal["525"] = 1;

@@ -205,6 +205,28 @@ TEST(SkillCatalogue, PoisonAndBleeding) {
   EXPECT_EQ(b.world.store->GetInt32("spe_num2"), 1);  // 19 gave its charge
 }
 
+// The hero's poison cloud: the skill's value in percent of attack, taken whole, at least 5 stacks
+// per level.
+TEST(SkillCatalogue, PoisonCloudStacks) {
+  struct Case {
+    int lv, attack, stacks;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1, 103, 25, "25% of 103 is 25.75"},
+      {4, 100, 40, "40% of 100"},
+      {4, 30, 20, "40% of 30 is 12, below the floor of 20"},
+  };
+  for (const Case& c : cases) {
+    SkillBattle b;
+    b.hero().att = c.attack;
+    b.Cast(305, c.lv);
+    const Buff* poison = Buff::Find(b.TargetRow(), 501);
+    ASSERT_NE(poison, nullptr) << c.why;
+    EXPECT_EQ(poison->ceng, c.stacks) << c.why;
+  }
+}
+
 TEST(SkillCatalogue, StatCuts) {
   struct Case {
     int id, def, add_def_after;

@@ -43,20 +43,24 @@ TEST(SkillEffects, DurationIsTheRowsTimeUnlessGiven) {
 
 TEST(SkillEffects, PoisonAndBleedingFamilies) {
   struct Case {
-    int skill, lv, skillnum, buff, stacks;
+    int skill, lv, skillnum, attack, buff, stacks;
     const char* why;
   };
-  // Cast by the enemy (attack 100) on the hero's row.
+  // Cast by the enemy on the hero's row.
   const Case cases[] = {
-      {305, 1, 0, 501, 25, "25% of the caster's attack"},
-      {305, 4, 0, 501, 40, "40% is below the floor of 10 per level"},
-      {336, 1, 0, 502, 36, "bleeding, 36%"},
-      {305, 4, 7, 501, 7, "a given amount stands, below the floor too"},
-      {501, 1, 0, 501, 2, "floor level + 1 over 0% of attack"},
+      {305, 1, 0, 100, 501, 25, "25% of the caster's attack"},
+      {305, 1, 0, 103, 501, 25, "25% of 103 is 25.75, taken whole"},
+      {305, 4, 0, 100, 501, 40, "40% of 100, at the floor"},
+      {305, 4, 0, 30, 501, 40, "40% of 30 is 12, below the floor of 10 per level"},
+      {336, 1, 0, 100, 502, 36, "bleeding, 36%"},
+      {336, 2, 0, 10, 502, 20, "4.2 is below the floor of 10 per level"},
+      {305, 4, 7, 100, 501, 7, "a given amount stands, below the floor too"},
+      {501, 1, 0, 0, 501, 2, "floor level + 1 over 0% of attack"},
+      {501, 3, 0, 10, 501, 4, "2.5 is below the floor level + 1"},
   };
   for (const Case& c : cases) {
     SkillBattle b;
-    if (c.skill == 501) b.target().att = 0;
+    b.target().att = c.attack;
     StaticSkill::SkillAddBuff(b.HeroRow(), SkillBattle::Row(c.skill), c.lv, nullptr, &b.target(),
                               &b.hero(), c.skillnum);
     Buff* buff = Buff::Find(b.HeroRow(), c.buff);

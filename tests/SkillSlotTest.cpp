@@ -93,6 +93,13 @@ struct SlotRun {
     return e;
   }
   void Tap(const std::string& path) { ASSERT_TRUE(world.engine->Tap(world.Find(path))) << path; }
+  // The game started again on the same store: the home scene resumes the run.
+  void Resume() {
+    world.Enter("AttHome");
+    for (int i = 0; i < 10 && world.engine->SceneName() != "Att"; ++i) world.Frames(1);
+    world.Frames(3);
+    ASSERT_EQ(world.engine->SceneName(), "Att");
+  }
   TestWorld world;
 };
 
@@ -563,10 +570,7 @@ TEST(SkillSlot, AResumedRunHasTheSameSlots) {
   const std::vector<int> ids = r.BarIds();
   const int free = r.FreePositions();
 
-  r.world.Enter("AttHome");
-  for (int i = 0; i < 10 && r.world.engine->SceneName() != "Att"; ++i) r.world.Frames(1);
-  r.world.Frames(3);
-  ASSERT_EQ(r.world.engine->SceneName(), "Att");
+  r.Resume();
   EXPECT_EQ(r.BarIds(), ids);
   EXPECT_EQ(r.FreePositions(), free);
   const Skill& shield = *r.skills().BarSlot(1);
@@ -580,6 +584,32 @@ TEST(SkillSlot, AResumedRunHasTheSameSlots) {
   EXPECT_EQ(whirl.max_lv, 22);
   EXPECT_EQ(r.Text("Bottom/SkillBtn/Skills/2/Lv"), "3/22");
   EXPECT_EQ(battle::SkillBook::Current().Find(2)->max_lv, 20);
+}
+
+// Points paid for an armed skill are kept with its slot: armed again after a restart, it does not
+// pay twice; cast, the next arming pays again.
+TEST(SkillSlot, AnArmedSkillStaysPaidForAcrossAResume) {
+  SlotRun r(AsHero4);
+  r.PatchRow(42, "spe", 2);
+  r.world.store->SetInt("spe_num", 8);
+  r.slot(42);
+  r.Tap("Bottom/SkillBtn/Skills/42");
+  ASSERT_EQ(r.run().attSkillid, 42);
+  ASSERT_EQ(r.world.store->GetInt("spe_num"), 6);
+
+  r.Resume();
+  r.PatchRow(42, "spe", 2);  // the tables were read again
+  r.SidelineMercenary();
+  r.Dummy();
+  EXPECT_EQ(r.run().attSkillid, 0) << "nothing is armed after a restart";
+  r.Tap("Bottom/SkillBtn/Skills/42");
+  EXPECT_EQ(r.run().attSkillid, 42);
+  EXPECT_EQ(r.world.store->GetInt("spe_num"), 6);
+  r.Tap("Y1/Enemy");
+  ASSERT_EQ(r.run().attSkillid, 0);
+  r.skills().BarSlot(42)->ClearCooling();
+  r.Tap("Bottom/SkillBtn/Skills/42");
+  EXPECT_EQ(r.world.store->GetInt("spe_num"), 4);
 }
 
 }  // namespace

@@ -17,8 +17,6 @@ namespace battle {
 
 using platform::Node;
 
-std::function<void(Attribute& enemy)> Buff::OnEnrageOver;
-
 namespace {
 
 int Trunc(double v) {

@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,10 +62,6 @@ class Buff : public platform::Component {
   // records of the new buff, so its end takes back what its start gave. What the stats do not
   // hold (immunity markers, silence) is set again.
   static void CacheBuffs(platform::Node* holder, Attribute* use);
-
-  // Entry point for the enemy's enraged state ending: its skill icon is removed and it gains
-  // the skill that follows. Set by the enemy units; nothing happens while unset.
-  static std::function<void(Attribute& enemy)> OnEnrageOver;
 
   Attribute* enemy() const;
   Attribute* user() const;

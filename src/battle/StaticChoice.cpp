@@ -255,7 +255,7 @@ void StaticChoice::Transmit(BtnUp& tile) {
   Store().SetInt("special_kind", run.special);
   if (!StaticEvent::Special(run.special)) return;  // the tile stays for another try
   tile.type = 0;
-  // Engaged enemies and tiles still waiting keep their slot.
+  // Enemies, living or dying, and tiles still waiting keep their slot.
   for (const char* s : kSlots) {
     Node* slot = Find(s);
     if (!StaticEvent::SlotTaken(slot, tile.node())) StaticEvent::Dor(run.special, slot);

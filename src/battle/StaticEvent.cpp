@@ -217,7 +217,9 @@ void StaticEvent::Dor(int type, Node* slot) {
 bool StaticEvent::SlotTaken(Node* slot, const Node* except) {
   if (!slot) return true;
   if (Node* n = slot->FindOrNull("Enemy"))
-    if (auto* e = n->Get<Enemy>(); e && n->Shown() && e->Alive()) return true;
+    // A dying enemy's slot is refilled by its death routine, once its kill is counted.
+    if (auto* e = n->Get<Enemy>(); e && n->Shown() && (e->Alive() || e->isoverdie == 1))
+      return true;
   Node* btn = slot->FindOrNull("Btn");
   if (!btn || btn == except || !btn->Shown()) return false;
   const auto* up = btn->Get<BtnUp>();

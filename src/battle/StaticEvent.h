@@ -24,7 +24,7 @@ class StaticEvent {
   static void Dor(int type, platform::Node* slot);
   // Whether the kind of a teleport places something special.
   static bool Special(int type) { return type >= 1 && type <= 5; }
-  // The slot holds a living enemy or a tile not yet used, other than `except`.
+  // The slot holds a living or dying enemy or a tile not yet used, other than `except`.
   static bool SlotTaken(platform::Node* slot, const platform::Node* except);
 };
 

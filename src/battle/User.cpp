@@ -220,7 +220,7 @@ int User::GetInjury(int att_num, int type, int is_fatal, Enemy* enemy) {
       return d;
     }
     if (user_num > 1) {
-    } else if (user_num > 1) {
+      // A stack pays a death with one copy and stands again.
       user_num -= 1;
       life = GetMaxAttr(1);
     } else if (!IsMercenary()) {

@@ -9,6 +9,7 @@
 
 #include "battle/Attribute.h"
 #include "battle/Buff.h"
+#include "battle/Enemy.h"
 #include "battle/SkillBook.h"
 #include "battle/StaticRun.h"
 
@@ -245,9 +246,13 @@ void WithdrawOnAttack(const BuffRow&, BuffContext& b) {
   }
 }
 
-void EnrageOver(const BuffRow&, BuffContext& b) {
-  if (Attribute* carrier = b.buff.enemy(); carrier && Buff::OnEnrageOver)
-    Buff::OnEnrageOver(*carrier);
+// The enraged enemy's rage icon goes and it gains its next skill (521 at level 5).
+void EnrageOver(const BuffRow& row, BuffContext& b) {
+  auto* carrier = dynamic_cast<battle::Enemy*>(b.buff.enemy());
+  platform::Node* skills = carrier ? carrier->node()->FindOrNull("Buffs") : nullptr;
+  if (!skills) return;
+  if (platform::Node* icon = skills->FindOrNull(std::to_string(row.id))) icon->Destroy();
+  carrier->SaveSkillRun(skills, "521", 5);
 }
 
 // ---- The table --------------------------------------------------------------------------------

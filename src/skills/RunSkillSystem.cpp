@@ -135,6 +135,7 @@ void RunSkillSystem::CacheSkill(battle::User& hero) {
     slot->max_lv = TableMemberInt(entry, "max_lv");
     slot->ShowLevel();
     if (entry.contains("undo")) slot->RecordOwnerStats(entry["undo"]);
+    if (entry.contains("paid") && entry["paid"] == true) slot->KeepPaid();
   }
   SkillAdd();
 }

@@ -153,7 +153,7 @@ int Skill::IsSkilluse(int mertype) {
   } else {
     store.SetInt("spe_num", points - cost);
   }
-  spe_paid_ = true;
+  MarkPaid(true);
   ShowSpeNum(store, engine().Scene());
   return 0;
 }
@@ -215,11 +215,19 @@ void Skill::Cast(battle::Enemy* enemy, bool keep_cooling) {
   const SkillDef* row = Row();
   battle::User* owner = Owner();
   if (!row || !owner) return;
-  spe_paid_ = false;
+  MarkPaid(false);
   owner->SkillConsume(GetNeng(), 1);
   if (!keep_cooling) cooling = GetCoolingTime();
   RefTime();
   StaticSkill::SkillClickRun(*row, lv, type, *owner, id, enemy, this);
+}
+
+void Skill::MarkPaid(bool paid) {
+  if (spe_paid_ == paid) return;
+  spe_paid_ = paid;
+  // The hero's mark goes with its slot's entry, so that a resumed run does not charge again.
+  if (const battle::User* owner = Owner(); owner && owner->IsHero())
+    SkillStore::Set(engine().store(), id, "paid", paid);
 }
 
 void Skill::GetWzSkill(battle::Enemy& enemy) {

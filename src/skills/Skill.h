@@ -32,7 +32,7 @@ class Skill : public platform::Component {
   int GetSpe() const;
   // 0 usable, 1 not ready, 2 not enough energy, 3 sealed, 4 necromancy points missing.
   // Necromancy points are paid here, once per cast: a slot armed again before it was cast
-  // passes without paying twice.
+  // passes without paying twice, also after a restart.
   int IsSkilluse(int mertype);
   void SkillRunClick();
   // Casts the targeted skill on `enemy`, or the untargeted one.
@@ -54,6 +54,8 @@ class Skill : public platform::Component {
   void AddOwnerStat(int code, float amount);
   // A resumed slot's gifts: the hero's stats already hold them.
   void RecordOwnerStats(const platform::Json& undo);
+  // A resumed slot whose necromancy points were paid before the restart and not yet cast.
+  void KeepPaid() { spe_paid_ = true; }
   battle::ModifierSource Source() const {
     return {battle::ModifierSource::Kind::kSkillSlot, instance_, id};
   }
@@ -81,6 +83,7 @@ class Skill : public platform::Component {
   bool OwnerHasTal(const char* key) const;
 
   void StoreOwnerStats();
+  void MarkPaid(bool paid);
 
   platform::NodeHandle user_;
   uint64_t instance_ = battle::ModifierSource::NewInstance();

@@ -5,8 +5,9 @@
 namespace skills {
 
 // The run-state key "skill": the hero's slots as id → {"lv", "max_lv", "num" (cooldown left)},
-// in the order the slots were made, and "undo" ([code, amount] pairs: what the slot gave the hero,
-// taken back when it is deleted). "" (a fresh run) reads as no slots.
+// in the order the slots were made, "undo" ([code, amount] pairs: what the slot gave the hero,
+// taken back when it is deleted) and "paid" (true while its necromancy points are paid for a
+// cast still to come). "" (a fresh run) reads as no slots.
 class SkillStore {
  public:
   static platform::Json Read(const platform::Store& store);
