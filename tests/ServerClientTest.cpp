@@ -206,15 +206,17 @@ TEST_F(ServerClient, VideoCreditNeedsThreeFields) {
   EXPECT_TRUE((*core::StaticSave::Read(*world->store))["achieve"].contains("9"));
 }
 
-TEST_F(ServerClient, AJobDiesWithItsSceneUnhandled) {
+TEST_F(ServerClient, AStoneCreditIsHeldWhateverSceneItsAnswerFinds) {
   EnterHome();
   platform::Pending<bool> done = Tool::Instance->UpTalent(1, 4, false);
   const int i = world->http.Last("savetalent");
   world->Enter("Att");
-  EXPECT_TRUE(done.Failed()) << "whoever awaits the change is told it will not come";
+  EXPECT_FALSE(done.Ready()) << "the credit is still on its way";
   world->http.Reply(i, "1_99");
   world->Frames(3);
-  EXPECT_EQ(world->store->GetInt("talent"), 0);
+  EXPECT_EQ(world->store->GetInt("talent"), 99);
+  ASSERT_TRUE(done.Ready());
+  EXPECT_TRUE(done.Value());
 }
 
 // The login panel of the first scene.

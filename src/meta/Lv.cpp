@@ -57,10 +57,6 @@ void NoText(const std::string& text) {
   if (Tool* tool = Tool::Instance) tool->NoText(text);
 }
 
-void CloseLoad() {
-  if (Tool* tool = Tool::Instance) tool->CloseLoad();
-}
-
 int Clamp32(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, 0, std::numeric_limits<int>::max()));
 }
@@ -83,7 +79,6 @@ int RunMode(Engine& e) {
 }
 
 Routine EntryCheck(Engine* e, const ServerAction* action, int realmtype, std::string tile_id) {
-  Tool::Instance->OpenLoad();
   platform::FormFields form = {{"username", e->store().GetString("username")},
                                {"type", std::to_string(realmtype)}};
   platform::HttpReply reply = co_await action->Post("secretrealmcs", std::move(form));
@@ -91,7 +86,6 @@ Routine EntryCheck(Engine* e, const ServerAction* action, int realmtype, std::st
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   if (reply.network_error || f.size() != 2) {
     NoText("网络连接错误");
-    CloseLoad();
     co_return;
   }
   if (f[0] == "2") {
@@ -100,10 +94,7 @@ Routine EntryCheck(Engine* e, const ServerAction* action, int realmtype, std::st
   }
   const std::optional<int64_t> n = StaticServer::ToInt(f[1]);
   Node* panel = SceneNode(*e, "MansoryPay");
-  if (!n || !panel) {
-    CloseLoad();
-    co_return;
-  }
+  if (!n || !panel) co_return;
   const Lv::Prices prices = Lv::RealmPrices(realmtype, *n);
   panel->SetShown(true);
   const std::pair<const char*, int64_t> buttons[] = {{"Btns/M1", prices.masonry},
@@ -116,7 +107,6 @@ Routine EntryCheck(Engine* e, const ServerAction* action, int realmtype, std::st
     pay->num = price;
     SetText(button->FindOrNull("Num"), std::to_string(price));
   }
-  CloseLoad();
 }
 
 // Gold is taken before the entry is recorded and stays spent when recording fails; premium
