@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <deque>
+
 #include "LocalServer.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
+#include "server/PaidJobs.h"
 #include "server/StaticServer.h"
 
 using platform::Json;
@@ -33,11 +36,20 @@ class ServerDb {
     sqlite3_finalize(st);
     return value;
   }
-  int64_t LedgerRows(const std::string& name, const std::string& reason) {
+  int64_t LedgerRows(const std::string& name, const std::string& endpoint,
+                     const std::string& reason) {
     return Int(
         "SELECT COUNT(*) FROM ledger l JOIN accounts a ON a.id = l.account_id"
-        " WHERE a.name = ?1 AND l.reason = '" +
-            reason + "'",
+        " WHERE a.name = ?1 AND l.endpoint = '" +
+            endpoint + "' AND l.reason = '" + reason + "'",
+        name);
+  }
+  // The balance after the account's latest ledger row of a currency.
+  int64_t LedgerBalance(const std::string& name, const std::string& currency) {
+    return Int(
+        "SELECT l.balance_after FROM ledger l JOIN accounts a ON a.id = l.account_id"
+        " WHERE a.name = ?1 AND l.currency = '" +
+            currency + "' ORDER BY l.id DESC LIMIT 1",
         name);
   }
   int64_t Daily(const std::string& name, const std::string& kind) {
@@ -50,6 +62,40 @@ class ServerDb {
 
  private:
   sqlite3* db_ = nullptr;
+};
+
+// The device's own transport with the answers kept back until the test lets them through: the
+// server has acted, the device has not heard yet.
+class HeldHttp : public platform::Http {
+ public:
+  explicit HeldHttp(platform::Http& real) : real_(real) {}
+  platform::Pending<platform::HttpReply> Post(const std::string& url,
+                                              const platform::FormFields& fields) override {
+    held_.push_back({url.substr(url.rfind('/') + 1), real_.Post(url, fields), {}});
+    return held_.back().to_game;
+  }
+  // Passes on the answers of `endpoint` as they come; true once there were some and all came.
+  bool Release(const std::string& endpoint) {
+    bool some = false, all = true;
+    for (Held& h : held_) {
+      if (h.endpoint != endpoint) continue;
+      some = true;
+      if (h.from_server.Ready()) {
+        h.to_game.Set(h.from_server.Value());
+      } else {
+        all = false;
+      }
+    }
+    return some && all;
+  }
+
+ private:
+  struct Held {
+    std::string endpoint;
+    platform::Pending<platform::HttpReply> from_server, to_game;
+  };
+  platform::Http& real_;
+  std::deque<Held> held_;
 };
 
 class PaidTaps : public ::testing::Test {
@@ -118,7 +164,7 @@ TEST_F(PaidTaps, TheRealmEntryIsPaidOnce) {
     for (int i = 0; i < 20 && payer.phone.world.engine->SceneName() != "Att"; ++i)
       payer.phone.world.Frames(1);
     EXPECT_EQ(payer.phone.world.engine->SceneName(), "Att");
-    EXPECT_EQ(payer.db.LedgerRows(payer.name, "6_3"), c.premium ? 1 : 0);
+    EXPECT_EQ(payer.db.LedgerRows(payer.name, "upmasonry", "6_3"), c.premium ? 1 : 0);
     EXPECT_EQ(payer.db.Int("SELECT masonry FROM accounts WHERE name = ?1", payer.name),
               c.premium ? 970 : 1000);
     EXPECT_EQ(payer.Money(), c.premium ? 150000 : 130000);
@@ -136,12 +182,93 @@ TEST_F(PaidTaps, ThePremiumVideoIsCreditedOnce) {
     phone.world.store->SetInt("adtype", 2);
     for (int i = 0; i < taps; ++i) core::Tool::Instance->Adsave();
     phone.world.Frames(5);
-    EXPECT_EQ(db.LedgerRows(name, "2"), 1);
+    EXPECT_EQ(db.LedgerRows(name, "upmasonry", "2"), 1);
     EXPECT_EQ(db.Int("SELECT ad_count FROM accounts WHERE name = ?1", name), 1);
     EXPECT_EQ(phone.world.store->GetInt("ad_count"), 1);
     EXPECT_EQ(phone.world.store->GetInt("masonry"),
               db.Int("SELECT masonry FROM accounts WHERE name = ?1", name));
     EXPECT_GT(phone.world.store->GetInt("masonry"), 0);
+  }
+}
+
+// A guest with 1000 premium and 20 stones on the server, at home.
+struct Holder {
+  explicit Holder(const LocalServer& server) : phone(server), db(server.DbFile()) {
+    phone.StartHome();
+    name = phone.world.store->GetString("username");
+    db.Int("UPDATE accounts SET masonry = 1000, talent = 20 WHERE name = ?1", name);
+  }
+  int64_t Server(const char* column) {
+    return db.Int(std::string("SELECT ") + column + " FROM accounts WHERE name = ?1", name);
+  }
+  // Frames until the paid exchanges are done (a real server answers within a few).
+  void Settle() {
+    for (int i = 0; i < 200 && server::StaticPaidJobs::Busy(*phone.world.engine); ++i) {
+      phone.world.Frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    phone.world.Frames(2);
+  }
+  Device phone;
+  ServerDb db;
+  std::string name;
+};
+
+struct Debit {
+  const char* what;
+  const char* endpoint;
+  const char* reason;
+  const char* currency;  // the ledger's, and the device's store key beside it
+  const char* key;
+  int64_t after;  // the balance once it was taken
+  void Tap() const {
+    if (std::string(endpoint) == "upmasonry") {
+      core::Tool::Instance->UpMasonry(reason, 30, 2);
+    } else {
+      core::Tool::Instance->UpTalent(5, 2, false);
+    }
+  }
+};
+const Debit kDebits[] = {{"premium", "upmasonry", "3", "masonry", "masonry", 970},
+                         {"stones", "savetalent", "2", "talent", "talent", 15}};
+
+TEST_F(PaidTaps, ADebitTappedTwiceOrThriceIsTakenOnce) {
+  for (const Debit& d : kDebits) {
+    for (int taps : {2, 3}) {
+      SCOPED_TRACE(std::string(d.what) + " x" + std::to_string(taps));
+      Holder holder(server);
+      for (int i = 0; i < taps; ++i) d.Tap();
+      holder.Settle();
+      EXPECT_EQ(holder.db.LedgerRows(holder.name, d.endpoint, d.reason), 1);
+      EXPECT_EQ(holder.Server(d.key), d.after);
+      EXPECT_EQ(holder.db.LedgerBalance(holder.name, d.currency), d.after);
+      EXPECT_EQ(holder.phone.world.store->GetInt(d.key), d.after);
+      EXPECT_FALSE(holder.phone.world.Find("Load")->Shown());
+    }
+  }
+}
+
+TEST_F(PaidTaps, ADebitAnsweredAfterTheSceneWasLeftIsHeld) {
+  for (const Debit& d : kDebits) {
+    SCOPED_TRACE(d.what);
+    Holder holder(server);
+    HeldHttp held(*holder.phone.http);
+    platform::Engine& engine = *holder.phone.world.engine;
+    engine.SetHttp(&held);
+    d.Tap();
+    holder.phone.world.Enter("AttHome");  // its account check stays unanswered
+    holder.phone.world.Frames(2);
+    for (int i = 0; i < 200 && !held.Release(d.endpoint); ++i) {
+      holder.phone.world.Frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    holder.phone.world.Frames(2);
+    EXPECT_EQ(holder.db.LedgerRows(holder.name, d.endpoint, d.reason), 1);
+    EXPECT_EQ(holder.db.LedgerBalance(holder.name, d.currency), d.after);
+    EXPECT_EQ(holder.Server(d.key), d.after);
+    EXPECT_EQ(holder.phone.world.store->GetInt(d.key), d.after) << "held once the server answers";
+    EXPECT_EQ(holder.phone.world.store->GetInt("masonry_count"), holder.Server("masonry_count"));
+    engine.SetHttp(holder.phone.http.get());
   }
 }
 

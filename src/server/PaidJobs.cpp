@@ -43,7 +43,9 @@ platform::Routine Drain(Engine* engine, std::unique_ptr<Queue> queue) {
     queue->jobs.pop_front();
     platform::FormFields form = std::move(next.job.form);
     form.insert(form.begin(), {"username", engine->store().GetString("username")});
-    platform::HttpReply reply = co_await Exchange(*engine, next.job.endpoint, std::move(form));
+    const Overlay overlay = next.job.tapped ? Overlay::kShown : Overlay::kQuiet;
+    platform::HttpReply reply =
+        co_await Exchange(*engine, next.job.endpoint, std::move(form), overlay);
     if (next.job.apply(*engine, reply)) next.done.Set(true);
   }
 }

@@ -19,7 +19,7 @@ class StaticPaidJobs {
   struct Job {
     std::string endpoint;
     platform::FormFields form;  // after `username`, which is read when the request is sent
-    bool tapped = true;
+    bool tapped = true;         // behind the loading overlay, and refused while another one runs
     // Handles the reply once, on whatever scene is showing then; true when the server accepted.
     std::function<bool(platform::Engine&, const platform::HttpReply&)> apply;
   };

@@ -18,9 +18,10 @@ core::Tool* ToolOf(platform::Engine& engine) {
 }  // namespace
 
 Exchange::Exchange(platform::Engine& engine, const std::string& endpoint,
-                   platform::FormFields fields)
+                   platform::FormFields fields, Overlay overlay)
     : awaiter_{StaticServer::Send(engine, endpoint, std::move(fields))} {
-  if (core::Tool* tool = ToolOf(engine)) {
+  core::Tool* tool = overlay == Overlay::kShown ? ToolOf(engine) : nullptr;
+  if (tool) {
     tool->HoldLoad();
     tool_ = tool->node()->Handle();
   }
@@ -49,8 +50,9 @@ bool ServerAction::Running() const {
          owner_.engine().scheduler().Alive(job_);
 }
 
-Exchange ServerAction::Post(const std::string& endpoint, platform::FormFields fields) const {
-  return Exchange(owner_.engine(), endpoint, std::move(fields));
+Exchange ServerAction::Post(const std::string& endpoint, platform::FormFields fields,
+                            Overlay overlay) const {
+  return Exchange(owner_.engine(), endpoint, std::move(fields), overlay);
 }
 
 void ServerAction::SayBusy(platform::Engine& engine) {

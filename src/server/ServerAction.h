@@ -8,13 +8,18 @@
 
 namespace server {
 
+// Whether the player waits for an exchange behind the loading overlay: what a tap asks for, yes;
+// what the game does on its own (the account check, the upload after a run, a level's stone), no.
+enum class Overlay { kShown, kQuiet };
+
 // One request on its way, awaited by a job: `co_await Exchange(...)` yields the reply, or a
 // network error when there was no answer within the transport's time-out or the transport went
 // away. The scene's loading overlay is up while it waits and comes down with every answer, before
 // the job reads it: a refusal, a malformed reply and a network error end it the same way.
 class Exchange {
  public:
-  Exchange(platform::Engine& engine, const std::string& endpoint, platform::FormFields fields);
+  Exchange(platform::Engine& engine, const std::string& endpoint, platform::FormFields fields,
+           Overlay overlay = Overlay::kShown);
   bool await_ready() const noexcept { return false; }
   void await_suspend(platform::Routine::Handle h) const noexcept { awaiter_.await_suspend(h); }
   platform::HttpReply await_resume();
@@ -49,7 +54,8 @@ class ServerAction {
   // reply could never be handled, yet the server would act on the request). False when refused.
   bool Start(platform::Routine job);
   bool Running() const;
-  Exchange Post(const std::string& endpoint, platform::FormFields fields) const;
+  Exchange Post(const std::string& endpoint, platform::FormFields fields,
+                Overlay overlay = Overlay::kShown) const;
   // The answer to a tap refused because its exchange is still on its way.
   static void SayBusy(platform::Engine& engine);
 

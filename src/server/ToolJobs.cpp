@@ -67,7 +67,8 @@ Routine Refunsh(Tool* tool, const ServerAction* action, int type) {
   platform::Store& store = tool->engine().store();
   platform::FormFields form = {{"username", store.GetString("username")},
                                {"usersave", store.GetString("user_system")}};
-  HttpReply reply = co_await action->Post("refusernew", std::move(form));
+  const Overlay overlay = type == 1 ? Overlay::kShown : Overlay::kQuiet;  // 2: after a run
+  HttpReply reply = co_await action->Post("refusernew", std::move(form), overlay);
   if (reply.network_error || type != 1) co_return;
   platform::LogDebug("refusernew: " + reply.body);
   const char* prompt = reply.body == "1"   ? "更新成功"
