@@ -172,6 +172,39 @@ TEST_F(PaidTaps, TheRealmEntryIsPaidOnce) {
   }
 }
 
+TEST_F(PaidTaps, AnEntryPaidForBeforeTheSceneWasLeftIsGivenNextTime) {
+  Payer payer(server);
+  platform::Engine& engine = *payer.phone.world.engine;
+  {
+    HeldHttp held(*payer.phone.http);
+    engine.SetHttp(&held);
+    payer.Tap("MansoryPay/Btns/M1");
+    payer.phone.world.Enter("AttHome");
+    for (int i = 0; i < 200 && !held.Release("upmasonry"); ++i) {
+      payer.phone.world.Frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    payer.phone.world.Frames(2);
+    engine.SetHttp(payer.phone.http.get());
+  }
+  const int64_t masonry = payer.db.Int("SELECT masonry FROM accounts WHERE name = ?1", payer.name);
+  EXPECT_EQ(masonry, 970);
+  EXPECT_EQ(payer.db.LedgerBalance(payer.name, "masonry"), masonry);
+  EXPECT_EQ(payer.phone.world.store->GetInt("masonry"), masonry);
+  EXPECT_EQ(payer.db.Daily(payer.name, "realm3"), 4) << "paid, not yet entered";
+
+  payer.Tap("Home/Start");
+  payer.Tap("LvFl/Btns/Image2");
+  for (int i = 0; i < 200 && engine.SceneName() != "Att"; ++i) {
+    payer.phone.world.Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(engine.SceneName(), "Att");
+  EXPECT_EQ(payer.db.LedgerRows(payer.name, "upmasonry", "6_3"), 1) << "not paid again";
+  EXPECT_EQ(payer.db.Daily(payer.name, "realm3"), 5);
+  EXPECT_EQ(payer.Money(), 150000);
+}
+
 TEST_F(PaidTaps, ThePremiumVideoIsCreditedOnce) {
   for (int taps : {2, 3}) {
     SCOPED_TRACE(taps);

@@ -238,6 +238,32 @@ TEST_F(HomeActions, ADebitAnsweredAfterTheSceneWasLeftIsStillHeld) {
   EXPECT_EQ(world.store->GetInt("masonry_count"), 30);
   EXPECT_FALSE(world.Find("Load")->Shown());
   EXPECT_EQ(world.http.Count("secretrealmlvrun"), 0) << "the entry itself left with its panel";
+
+  // The entry is owed: the next one is recorded without a second payment.
+  Tap("Home/Start");
+  Tap("LvFl/Btns/Image2");
+  Answer("secretrealmcs", "1_6");
+  EXPECT_FALSE(world.Find("MansoryPay")->Shown());
+  EXPECT_EQ(world.http.Count("upmasonry"), 1);
+  Answer("secretrealmlvrun", "1");
+  world.Frames(2);
+  EXPECT_EQ(world.engine->SceneName(), "Att");
+  EXPECT_FALSE(world.store->HasKey("owed_entry_3")) << "given once";
+}
+
+TEST_F(HomeActions, AGoldEntryWhoseRecordingFailedIsNotPaidTwice) {
+  OpenPayPanel();
+  Tap("MansoryPay/Btns/M2");
+  world.http.Fail(world.http.Last("secretrealmlvrun"));
+  world.Frames(2);
+  EXPECT_EQ(PromptText(), "网络连接错误");
+  EXPECT_EQ(Money(), 130000);
+  Tap("MansoryPay/Btns/M2");
+  EXPECT_EQ(world.http.Count("secretrealmlvrun"), 2);
+  Answer("secretrealmlvrun", "1");
+  world.Frames(2);
+  EXPECT_EQ(Money(), 130000);
+  EXPECT_EQ(world.engine->SceneName(), "Att");
 }
 
 // ---- The account check ------------------------------------------------------------------

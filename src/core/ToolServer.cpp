@@ -33,9 +33,10 @@ platform::Pending<bool> Tool::UpTalent(int talent_num, int type, bool isref) {
   return server_jobs.up_talent(*this, talent_num, type, isref);
 }
 
-platform::Pending<bool> Tool::UpMasonry(const std::string& json, int masonry, int type) {
+platform::Pending<bool> Tool::UpMasonry(const std::string& json, int masonry, int type,
+                                        const std::string& receipt) {
   if (!server_jobs.up_masonry) return Refused();
-  return server_jobs.up_masonry(*this, json, masonry, type);
+  return server_jobs.up_masonry(*this, json, masonry, type, receipt);
 }
 
 void Tool::VideoAchievements(Json& save, int64_t ad_count) {

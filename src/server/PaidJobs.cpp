@@ -46,7 +46,9 @@ platform::Routine Drain(Engine* engine, std::unique_ptr<Queue> queue) {
     const Overlay overlay = next.job.tapped ? Overlay::kShown : Overlay::kQuiet;
     platform::HttpReply reply =
         co_await Exchange(*engine, next.job.endpoint, std::move(form), overlay);
-    if (next.job.apply(*engine, reply)) next.done.Set(true);
+    if (!next.job.apply(*engine, reply)) continue;
+    if (!next.job.receipt.empty()) engine->store().SetInt(next.job.receipt, 1);
+    next.done.Set(true);
   }
 }
 

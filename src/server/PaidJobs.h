@@ -22,6 +22,9 @@ class StaticPaidJobs {
     bool tapped = true;         // behind the loading overlay, and refused while another one runs
     // Handles the reply once, on whatever scene is showing then; true when the server accepted.
     std::function<bool(platform::Engine&, const platform::HttpReply&)> apply;
+    // A store key set once the server accepted: what was paid for is owed until the feature that
+    // asked gives it and clears the key, even when its panel was gone before the answer came.
+    std::string receipt;
   };
   // True once `job`'s reply was accepted and applied; false when it was refused (not sent), or
   // the server refused, or nothing came.

@@ -61,7 +61,7 @@ std::vector<int64_t> Numbers(const std::vector<std::string>& f) {
 void SetAdLabel(platform::Engine& engine, const std::string& row, const std::string& text);
 Pending<bool> ChangeTalent(platform::Engine& engine, int talent_num, int type, bool isref);
 Pending<bool> ChangeMasonry(platform::Engine& engine, const std::string& json, int masonry,
-                            int type);
+                            int type, const std::string& receipt = "");
 
 Routine Refunsh(Tool* tool, const ServerAction* action, int type) {
   platform::Store& store = tool->engine().store();
@@ -180,12 +180,13 @@ Pending<bool> ChangeTalent(platform::Engine& engine, int talent_num, int type, b
 }
 
 Pending<bool> ChangeMasonry(platform::Engine& engine, const std::string& json, int masonry,
-                            int type) {
+                            int type, const std::string& receipt) {
   StaticPaidJobs::Job job;
   job.endpoint = "upmasonry";
   job.form = {{"type", std::to_string(type)}, {"json", json}, {"masonry", std::to_string(masonry)}};
   job.tapped = type != 1;
   job.apply = ApplyMasonry;
+  job.receipt = receipt;
   return StaticPaidJobs::Run(engine, std::move(job));
 }
 
@@ -221,8 +222,9 @@ Tool::ServerJobs StaticToolJobs::Jobs() {
   jobs.up_talent = [](Tool& tool, int talent_num, int type, bool isref) {
     return ChangeTalent(tool.engine(), talent_num, type, isref);
   };
-  jobs.up_masonry = [](Tool& tool, const std::string& json, int masonry, int type) {
-    return ChangeMasonry(tool.engine(), json, masonry, type);
+  jobs.up_masonry = [](Tool& tool, const std::string& json, int masonry, int type,
+                       const std::string& receipt) {
+    return ChangeMasonry(tool.engine(), json, masonry, type, receipt);
   };
   return jobs;
 }
