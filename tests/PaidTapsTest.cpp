@@ -98,6 +98,15 @@ class HeldHttp : public platform::Http {
   std::deque<Held> held_;
 };
 
+// Frames, a little apart, until `done` holds: the real server answers within a few.
+template <class Done>
+void FramesUntil(TestWorld& world, Done done) {
+  for (int i = 0; i < 400 && !done(); ++i) {
+    world.Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 class PaidTaps : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server.Up()) << "the game server did not start"; }
@@ -180,10 +189,7 @@ TEST_F(PaidTaps, AnEntryPaidForBeforeTheSceneWasLeftIsGivenNextTime) {
     engine.SetHttp(&held);
     payer.Tap("MansoryPay/Btns/M1");
     payer.phone.world.Enter("AttHome");
-    for (int i = 0; i < 200 && !held.Release("upmasonry"); ++i) {
-      payer.phone.world.Frames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    FramesUntil(payer.phone.world, [&] { return held.Release("upmasonry"); });
     payer.phone.world.Frames(2);
     engine.SetHttp(payer.phone.http.get());
   }
@@ -195,10 +201,7 @@ TEST_F(PaidTaps, AnEntryPaidForBeforeTheSceneWasLeftIsGivenNextTime) {
 
   payer.Tap("Home/Start");
   payer.Tap("LvFl/Btns/Image2");
-  for (int i = 0; i < 200 && engine.SceneName() != "Att"; ++i) {
-    payer.phone.world.Frames(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  FramesUntil(payer.phone.world, [&] { return engine.SceneName() == "Att"; });
   EXPECT_EQ(engine.SceneName(), "Att");
   EXPECT_EQ(payer.db.LedgerRows(payer.name, "upmasonry", "6_3"), 1) << "not paid again";
   EXPECT_EQ(payer.db.Daily(payer.name, "realm3"), 5);
@@ -234,12 +237,8 @@ struct Holder {
   int64_t Server(const char* column) {
     return db.Int(std::string("SELECT ") + column + " FROM accounts WHERE name = ?1", name);
   }
-  // Frames until the paid exchanges are done (a real server answers within a few).
   void Settle() {
-    for (int i = 0; i < 200 && server::StaticPaidJobs::Busy(*phone.world.engine); ++i) {
-      phone.world.Frames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    FramesUntil(phone.world, [&] { return !server::StaticPaidJobs::Busy(*phone.world.engine); });
     phone.world.Frames(2);
   }
   Device phone;
@@ -291,10 +290,7 @@ TEST_F(PaidTaps, ADebitAnsweredAfterTheSceneWasLeftIsHeld) {
     d.Tap();
     holder.phone.world.Enter("AttHome");  // its account check stays unanswered
     holder.phone.world.Frames(2);
-    for (int i = 0; i < 200 && !held.Release(d.endpoint); ++i) {
-      holder.phone.world.Frames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    FramesUntil(holder.phone.world, [&] { return held.Release(d.endpoint); });
     holder.phone.world.Frames(2);
     EXPECT_EQ(holder.db.LedgerRows(holder.name, d.endpoint, d.reason), 1);
     EXPECT_EQ(holder.db.LedgerBalance(holder.name, d.currency), d.after);
@@ -303,6 +299,28 @@ TEST_F(PaidTaps, ADebitAnsweredAfterTheSceneWasLeftIsHeld) {
     EXPECT_EQ(holder.phone.world.store->GetInt("masonry_count"), holder.Server("masonry_count"));
     engine.SetHttp(holder.phone.http.get());
   }
+}
+
+TEST_F(PaidTaps, AVideoCreditAnsweredAfterTheSceneWasLeftIsHeld) {
+  Holder holder(server);
+  platform::Engine& engine = *holder.phone.world.engine;
+  HeldHttp held(*holder.phone.http);
+  engine.SetHttp(&held);
+  holder.phone.world.store->SetInt("adtype", 2);
+  core::Tool::Instance->Adsave();
+  holder.phone.world.Enter("AttHome");
+  // The count's answer starts the premium credit, whose answer is held back in turn.
+  FramesUntil(holder.phone.world, [&] {
+    held.Release("savenum");
+    held.Release("upmasonry");
+    return !server::StaticPaidJobs::Busy(engine);
+  });
+  engine.SetHttp(holder.phone.http.get());
+  EXPECT_EQ(holder.db.LedgerRows(holder.name, "upmasonry", "2"), 1);
+  EXPECT_GT(holder.Server("masonry"), 1000);
+  EXPECT_EQ(holder.db.LedgerBalance(holder.name, "masonry"), holder.Server("masonry"));
+  EXPECT_EQ(holder.phone.world.store->GetInt("masonry"), holder.Server("masonry"));
+  EXPECT_EQ(holder.phone.world.store->GetInt("ad_count"), holder.Server("ad_count"));
 }
 
 }  // namespace

@@ -59,9 +59,6 @@ std::vector<int64_t> Numbers(const std::vector<std::string>& f) {
 }
 
 void SetAdLabel(platform::Engine& engine, const std::string& row, const std::string& text);
-Pending<bool> ChangeTalent(platform::Engine& engine, int talent_num, int type, bool isref);
-Pending<bool> ChangeMasonry(platform::Engine& engine, const std::string& json, int masonry,
-                            int type, const std::string& receipt = "");
 
 Routine Refunsh(Tool* tool, const ServerAction* action, int type) {
   platform::Store& store = tool->engine().store();
@@ -90,43 +87,6 @@ Routine DelCacheRun(Tool* tool, const ServerAction* action, int type) {
   store.DeleteAll();
 }
 
-// What a reward video credits, once the server has counted it: gold at once, premium currency
-// and stones by an exchange of their own. `sign_masonry` is the premium reward as the player saw
-// it offered.
-bool ApplyVideo(platform::Engine& engine, const HttpReply& reply, int64_t type, int sign_masonry) {
-  platform::Store& store = engine.store();
-  if (reply.network_error) {
-    Say(engine, "网络连接错误");
-    return false;
-  }
-  const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
-  const std::vector<int64_t> n = f.size() == 3 ? Numbers(f) : std::vector<int64_t>();
-  std::optional<Json> save = StaticSave::Read(store);
-  const bool credited = n.size() == 2 && save && f[0] == "1";
-  if (n.size() == 2 && save) {
-    if (credited) {
-      const std::string count = std::to_string(n[0]);
-      if (type == 3) {
-        Tool::AddMoney(*save, 1500);
-        SetAdLabel(engine, "Arr6", "观看广告获得1500金币  " + count + "/5");
-      } else if (type == 2) {
-        ChangeMasonry(engine, "2", sign_masonry, 1);
-        SetAdLabel(engine, "Arr5",
-                   "观看广告获得" + std::to_string(sign_masonry) + "砖石  " + count + "/5");
-      } else if (type == 1) {
-        SetAdLabel(engine, "Arr4", "观看广告获得1强化石  " + count + "/5");
-        ChangeTalent(engine, 1, 3, false);
-      }
-    }
-    store.SetInt("ad_count", n[1]);
-    Tool::VideoAchievements(*save, n[1]);
-    StaticSave::Write(store, *save);
-  }
-  RefTop();
-  return credited;
-}
-
-// A stone change: debits (types 1 and 2) are tapped, every other reason is a credit.
 bool ApplyTalent(platform::Engine& engine, const HttpReply& reply, bool isref) {
   if (reply.network_error) {
     Say(engine, "数据错误");
@@ -172,7 +132,7 @@ Pending<bool> ChangeTalent(platform::Engine& engine, int talent_num, int type, b
   StaticPaidJobs::Job job;
   job.endpoint = "savetalent";
   job.form = {{"type", std::to_string(type)}, {"num", std::to_string(talent_num)}};
-  job.tapped = type == 1 || type == 2;
+  job.tapped = type == 1 || type == 2;  // debits; every other reason is a credit
   job.apply = [isref](platform::Engine& e, const HttpReply& reply) {
     return ApplyTalent(e, reply, isref);
   };
@@ -184,10 +144,48 @@ Pending<bool> ChangeMasonry(platform::Engine& engine, const std::string& json, i
   StaticPaidJobs::Job job;
   job.endpoint = "upmasonry";
   job.form = {{"type", std::to_string(type)}, {"json", json}, {"masonry", std::to_string(masonry)}};
-  job.tapped = type != 1;
+  job.tapped = type != 1;  // 1 credits
   job.apply = ApplyMasonry;
   job.receipt = receipt;
   return StaticPaidJobs::Run(engine, std::move(job));
+}
+
+// What a reward video credits: gold at once, premium currency and stones by an exchange of their
+// own. `sign_masonry` is the premium reward as the player saw it offered.
+void CreditVideo(platform::Engine& engine, Json& save, int64_t type, int sign_masonry,
+                 const std::string& count) {
+  if (type == 3) {
+    Tool::AddMoney(save, 1500);
+    SetAdLabel(engine, "Arr6", "观看广告获得1500金币  " + count + "/5");
+  } else if (type == 2) {
+    ChangeMasonry(engine, "2", sign_masonry, 1, "");
+    SetAdLabel(engine, "Arr5",
+               "观看广告获得" + std::to_string(sign_masonry) + "砖石  " + count + "/5");
+  } else if (type == 1) {
+    SetAdLabel(engine, "Arr4", "观看广告获得1强化石  " + count + "/5");
+    ChangeTalent(engine, 1, 3, false);
+  }
+}
+
+bool ApplyVideo(platform::Engine& engine, const HttpReply& reply, int64_t type, int sign_masonry) {
+  platform::Store& store = engine.store();
+  if (reply.network_error) {
+    Say(engine, "网络连接错误");
+    return false;
+  }
+  const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
+  const std::vector<int64_t> n = f.size() == 3 ? Numbers(f) : std::vector<int64_t>();
+  std::optional<Json> save = StaticSave::Read(store);
+  const bool counted = n.size() == 2 && save;
+  const bool credited = counted && f[0] == "1";
+  if (credited) CreditVideo(engine, *save, type, sign_masonry, std::to_string(n[0]));
+  if (counted) {
+    store.SetInt("ad_count", n[1]);
+    Tool::VideoAchievements(*save, n[1]);
+    StaticSave::Write(store, *save);
+  }
+  RefTop();
+  return credited;
 }
 
 // The reward-video rows of the settings panel; their buttons' counts come with that panel.
