@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <deque>
+#include <map>
 
 #include "LocalServer.h"
 #include "core/StaticSave.h"
@@ -298,6 +299,37 @@ TEST_F(PaidTaps, ADebitAnsweredAfterTheSceneWasLeftIsHeld) {
     EXPECT_EQ(holder.phone.world.store->GetInt(d.key), d.after) << "held once the server answers";
     EXPECT_EQ(holder.phone.world.store->GetInt("masonry_count"), holder.Server("masonry_count"));
     engine.SetHttp(holder.phone.http.get());
+  }
+}
+
+TEST_F(PaidTaps, ADebitWhoseAnswerNeverCameIsHeldAtTheNextStart) {
+  for (const Debit& d : kDebits) {
+    SCOPED_TRACE(d.what);
+    std::map<std::string, std::string> kept;
+    std::string name;
+    {
+      Holder holder(server);
+      name = holder.name;
+      HeldHttp held(*holder.phone.http);
+      holder.phone.world.engine->SetHttp(&held);
+      d.Tap();
+      // The server takes it; the game is gone before it hears.
+      FramesUntil(holder.phone.world,
+                  [&] { return holder.db.LedgerRows(name, d.endpoint, d.reason) > 0; });
+      for (const char* key : {"username", "logintime", "user_system"})
+        kept[key] = holder.phone.world.store->GetString(key);
+      holder.phone.world.engine->SetHttp(holder.phone.http.get());
+    }
+    Device next(server);
+    for (const auto& [key, value] : kept) next.world.store->SetString(key, value);
+    next.StartHome();
+    FramesUntil(next.world, [&] { return next.world.store->HasKey(d.key); });
+    ServerDb db(server.DbFile());
+    EXPECT_EQ(db.LedgerRows(name, d.endpoint, d.reason), 1);
+    EXPECT_EQ(db.LedgerBalance(name, d.currency), d.after);
+    EXPECT_EQ(next.world.store->GetInt(d.key), d.after);
+    EXPECT_EQ(next.world.store->GetInt("masonry_count"),
+              db.Int("SELECT masonry_count FROM accounts WHERE name = ?1", name));
   }
 }
 
