@@ -354,6 +354,9 @@ TEST_F(LoginPanel, ItsTwoButtonsSendOneRequestAtATime) {
   world->engine->Tap(world->Find("Login/Register"));
   EXPECT_EQ(world->http.Count("formalzc"), 1);
   EXPECT_EQ(world->http.Count("formallogin"), 0);
+  ASSERT_NE(world->Find("Prompt"), nullptr);
+  EXPECT_TRUE(world->Find("Prompt")->Shown());
+  EXPECT_EQ(world->Find("Prompt")->GetInChildren<platform::Label>()->text(), "请稍候");
   world->http.Reply(world->http.Last("formalzc"), "2");
   world->Frames(2);
   EXPECT_EQ(Prompt(), "账号已存在");
