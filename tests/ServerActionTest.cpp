@@ -160,12 +160,14 @@ TEST_F(HomeActions, EveryActionSendsOneRequestWhileItsFirstIsPending) {
     const int before = world.http.Count(c.endpoint);
     c.start(*this);
     c.start(*this);
-    world.Seconds(6);  // the loading overlay has given up by now; the action has not
-    EXPECT_FALSE(world.Find("Load")->Shown());
+    world.Seconds(6);
+    EXPECT_TRUE(world.Find("Load")->Shown()) << "up as long as the transport may answer";
     c.start(*this);
+    EXPECT_EQ(PromptText(), "请稍候");
     EXPECT_EQ(world.http.Count(c.endpoint), before + 1);
     world.http.Fail(world.http.Last(c.endpoint));
     world.Frames(2);
+    EXPECT_FALSE(world.Find("Load")->Shown()) << "a network error ends it like an answer";
     c.start(*this);
     EXPECT_EQ(world.http.Count(c.endpoint), before + 2) << "free again once it has ended";
     world.http.Fail(world.http.Last(c.endpoint));
@@ -224,7 +226,7 @@ TEST_F(HomeActions, OneEntryAtATimeInTheWholeSelection) {
   EXPECT_EQ(Money(), 130000);
 }
 
-TEST_F(HomeActions, ThePremiumEntryWaitsForTheDebitAndDiesWithItsScene) {
+TEST_F(HomeActions, ADebitAnsweredAfterTheSceneWasLeftIsStillHeld) {
   OpenPayPanel();
   Tap("MansoryPay/Btns/M1");
   const int debit = world.http.Last("upmasonry");
@@ -232,8 +234,36 @@ TEST_F(HomeActions, ThePremiumEntryWaitsForTheDebitAndDiesWithItsScene) {
   world.Frames(3);
   world.http.Reply(debit, "1_470_30");
   world.Frames(3);
-  EXPECT_EQ(world.store->GetInt("masonry"), 500) << "a reply nobody waits for is not handled";
-  EXPECT_EQ(world.http.Count("secretrealmlvrun"), 0);
+  EXPECT_EQ(world.store->GetInt("masonry"), 470) << "what the server took is what the device holds";
+  EXPECT_EQ(world.store->GetInt("masonry_count"), 30);
+  EXPECT_FALSE(world.Find("Load")->Shown());
+  EXPECT_EQ(world.http.Count("secretrealmlvrun"), 0) << "the entry itself left with its panel";
+
+  // The entry is owed: the next one is recorded without a second payment.
+  Tap("Home/Start");
+  Tap("LvFl/Btns/Image2");
+  Answer("secretrealmcs", "1_6");
+  EXPECT_FALSE(world.Find("MansoryPay")->Shown());
+  EXPECT_EQ(world.http.Count("upmasonry"), 1);
+  Answer("secretrealmlvrun", "1");
+  world.Frames(2);
+  EXPECT_EQ(world.engine->SceneName(), "Att");
+  EXPECT_FALSE(world.store->HasKey("owed_entry_3")) << "given once";
+}
+
+TEST_F(HomeActions, AGoldEntryWhoseRecordingFailedIsNotPaidTwice) {
+  OpenPayPanel();
+  Tap("MansoryPay/Btns/M2");
+  world.http.Fail(world.http.Last("secretrealmlvrun"));
+  world.Frames(2);
+  EXPECT_EQ(PromptText(), "网络连接错误");
+  EXPECT_EQ(Money(), 130000);
+  Tap("MansoryPay/Btns/M2");
+  EXPECT_EQ(world.http.Count("secretrealmlvrun"), 2);
+  Answer("secretrealmlvrun", "1");
+  world.Frames(2);
+  EXPECT_EQ(Money(), 130000);
+  EXPECT_EQ(world.engine->SceneName(), "Att");
 }
 
 // ---- The account check ------------------------------------------------------------------

@@ -189,6 +189,74 @@ TEST_F(ServerClient, PremiumChangeAndSpendingAchievements) {
   EXPECT_EQ(last.Field("type"), "2");
 }
 
+TEST_F(ServerClient, EveryEndOfAPaidExchangeBringsTheOverlayDown) {
+  EnterHome();
+  struct Case {
+    const char* endpoint;
+    const char* reply;  // null: a network error
+    const char* prompt;
+  };
+  const Case cases[] = {
+      {"upmasonry", nullptr, "数据错误"},  {"upmasonry", "3", "砖石不足"},
+      {"upmasonry", "1_x_5", "数据错误"},  {"upmasonry", "<html>502</html>", "数据错误"},
+      {"savetalent", nullptr, "数据错误"}, {"savetalent", "2_5", "强化石不足"},
+      {"savetalent", "1_7_8", nullptr},    {"savetalent", "1_", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.endpoint) + " " + (c.reply ? c.reply : "network error"));
+    const std::string save = world->store->GetString("user_system");
+    world->Find("Prompt")->SetShown(false);
+    platform::Pending<bool> done = std::string(c.endpoint) == "upmasonry"
+                                       ? Tool::Instance->UpMasonry("3", 10, 2)
+                                       : Tool::Instance->UpTalent(5, 2, false);
+    EXPECT_TRUE(Shown("Load"));
+    const int i = world->http.Last(c.endpoint);
+    if (c.reply) {
+      world->http.Reply(i, c.reply);
+    } else {
+      world->http.Fail(i);
+    }
+    world->Frames(2);
+    EXPECT_FALSE(Shown("Load"));
+    ASSERT_TRUE(done.Ready());
+    EXPECT_FALSE(done.Value());
+    EXPECT_EQ(world->store->GetInt("masonry"), 10);
+    EXPECT_FALSE(world->store->HasKey("talent"));
+    EXPECT_FALSE(world->store->HasKey("masonry_count"));
+    EXPECT_EQ(world->store->GetString("user_system"), save);
+    EXPECT_EQ(Shown("Prompt"), c.prompt != nullptr);
+    if (c.prompt) {
+      EXPECT_EQ(world->Find("Prompt")->GetInChildren<platform::Label>()->text(), c.prompt);
+    }
+  }
+}
+
+TEST_F(ServerClient, LevelStonesWaitTheirTurnWhileTapsAreRefused) {
+  EnterHome();
+  Json save = *core::StaticSave::Read(*world->store);
+  EXPECT_EQ(Tool::Instance->AddExp(save, 338, "1", 1), 2);
+  ASSERT_EQ(world->http.Count("savetalent"), 1) << "one credit on its way at a time";
+  EXPECT_FALSE(Shown("Load")) << "the game's own credits keep the screen free";
+  platform::Pending<bool> tapped = Tool::Instance->UpTalent(5, 2, false);
+  EXPECT_TRUE(tapped.Failed());
+  EXPECT_EQ(world->Find("Prompt")->GetInChildren<platform::Label>()->text(), "请稍候");
+  world->http.Reply(world->http.Last("savetalent"), "1_1");
+  world->Frames(2);
+  ASSERT_EQ(world->http.Count("savetalent"), 2);
+  EXPECT_EQ(world->store->GetInt("talent"), 1);
+  world->http.Reply(world->http.Last("savetalent"), "1_2");
+  world->Frames(2);
+  EXPECT_EQ(world->store->GetInt("talent"), 2);
+  EXPECT_EQ(world->http.Count("savetalent"), 2);
+  for (const auto& r : world->http.requests) {
+    if (r.endpoint == "savetalent") {
+      EXPECT_EQ(r.Field("type") + r.Field("num"), "41");
+    }
+  }
+  Tool::Instance->UpTalent(5, 2, false);
+  EXPECT_EQ(world->http.Count("savetalent"), 3) << "free again once the queue is done";
+}
+
 TEST_F(ServerClient, VideoCreditNeedsThreeFields) {
   EnterHome();
   world->store->SetInt("adtype", 2);
@@ -206,15 +274,17 @@ TEST_F(ServerClient, VideoCreditNeedsThreeFields) {
   EXPECT_TRUE((*core::StaticSave::Read(*world->store))["achieve"].contains("9"));
 }
 
-TEST_F(ServerClient, AJobDiesWithItsSceneUnhandled) {
+TEST_F(ServerClient, AStoneCreditIsHeldWhateverSceneItsAnswerFinds) {
   EnterHome();
   platform::Pending<bool> done = Tool::Instance->UpTalent(1, 4, false);
   const int i = world->http.Last("savetalent");
   world->Enter("Att");
-  EXPECT_TRUE(done.Failed()) << "whoever awaits the change is told it will not come";
+  EXPECT_FALSE(done.Ready()) << "the credit is still on its way";
   world->http.Reply(i, "1_99");
   world->Frames(3);
-  EXPECT_EQ(world->store->GetInt("talent"), 0);
+  EXPECT_EQ(world->store->GetInt("talent"), 99);
+  ASSERT_TRUE(done.Ready());
+  EXPECT_TRUE(done.Value());
 }
 
 // The login panel of the first scene.
@@ -275,6 +345,23 @@ TEST_F(LoginPanel, LoginReplyIsCheckedBeforeTheSaveIsReplaced) {
   EXPECT_EQ(world->store->GetString("user_system"), copy.dump());
   EXPECT_EQ(world->store->GetInt("masonry"), 120);
   EXPECT_EQ(world->engine->SceneName(), "AttHome");
+}
+
+TEST_F(LoginPanel, ItsTwoButtonsSendOneRequestAtATime) {
+  Type("勇者之心啊", "12345");
+  world->engine->Tap(world->Find("Login/Register"));
+  world->engine->Tap(world->Find("Login/SignIn"));
+  world->engine->Tap(world->Find("Login/Register"));
+  EXPECT_EQ(world->http.Count("formalzc"), 1);
+  EXPECT_EQ(world->http.Count("formallogin"), 0);
+  ASSERT_NE(world->Find("Prompt"), nullptr);
+  EXPECT_TRUE(world->Find("Prompt")->Shown());
+  EXPECT_EQ(world->Find("Prompt")->GetInChildren<platform::Label>()->text(), "请稍候");
+  world->http.Reply(world->http.Last("formalzc"), "2");
+  world->Frames(2);
+  EXPECT_EQ(Prompt(), "账号已存在");
+  world->engine->Tap(world->Find("Login/SignIn"));
+  EXPECT_EQ(world->http.Count("formallogin"), 1) << "free again once answered";
 }
 
 TEST(ServerWire, SplitAndNumbers) {

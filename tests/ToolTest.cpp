@@ -98,6 +98,12 @@ TEST_F(ToolTest, AddExpLevelsUpAndStopsAtFifty) {
     save[section]["1"]["exp"] = c.exp;
     const int before = world->http.Count("savetalent");
     tool->AddExp(save, c.add, "1", c.type);
+    // The credits go one after another, each once the one before it was answered.
+    for (int i = world->http.Last("savetalent"); i >= 0 && !world->http.requests[i].pending.Ready();
+         i = world->http.Last("savetalent")) {
+      world->http.Reply(i, "1_1");
+      world->Frames(1);
+    }
     EXPECT_EQ(save[section]["1"]["lv"], c.want_lv) << c.lv << "+" << c.add;
     EXPECT_EQ(save[section]["1"]["exp"], c.want_exp) << c.lv << "+" << c.add;
     EXPECT_EQ(world->http.Count("savetalent") - before, c.credits) << c.lv << "+" << c.add;

@@ -89,7 +89,7 @@ void Tool::Update(float dt) {
     SetUpdating(false);
     return;
   }
-  if (loadimgtime <= 0) {
+  if (loadimgtime <= 0 && load_holds_ == 0) {
     load->SetShown(false);
     SetUpdating(false);
   }
@@ -113,6 +113,15 @@ void Tool::OpenLoad() {
 
 void Tool::CloseLoad() {
   if (Node* load = load_.Get()) load->SetShown(false);
+}
+
+void Tool::HoldLoad() {
+  ++load_holds_;
+  if (Node* load = load_.Get()) load->SetShown(true);
+}
+
+void Tool::ReleaseLoad() {
+  if (load_holds_ > 0 && --load_holds_ == 0) CloseLoad();
 }
 
 void Tool::GameInOrOut(Node* tr, bool is_fading_in) {

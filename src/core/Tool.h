@@ -40,8 +40,13 @@ class Tool : public platform::Component {
 
   void NoText(const std::string& text, Node* prompt = nullptr, float timenum = 1.5f);
   void ProActiveFalse(Node* node, float timenum);
+  // The loading overlay for a moment: it hides itself after 5 s.
   void OpenLoad();
   void CloseLoad();
+  // The overlay of the server exchanges on their way: up until the last one has answered, with
+  // no time-out of its own (the transport ends every request).
+  void HoldLoad();
+  void ReleaseLoad();
   void GameInOrOut(Node* tr, bool is_fading_in);
   Node* LoadByName(const std::string& name, Node* container);
   static void deleteDelGame(Node* container);
@@ -71,25 +76,28 @@ class Tool : public platform::Component {
   void RefShopSkill();
   void RefDay();
 
-  // Jobs with the game server (cloud save, the server-held balances). Each ends unhandled with
-  // its scene. The protocol sits above this folder: the app installs the jobs.
+  // Jobs with the game server (cloud save, the server-held balances). The uploads end unhandled
+  // with their scene; what pays (a video credit, a balance change) is applied whenever its reply
+  // comes. The protocol sits above this folder: the app installs the jobs.
   void DownUser(int type);
   void DelCache(int type);
   void Adsave();
   // A change of a server-held balance. The result is true once the server accepted it and the
-  // new balance is stored; false when it refused, nothing came, or the job ended with its scene.
-  // What the change pays for runs in the caller, after awaiting the result; every caller guards
-  // its own action (a level-up credits one stone per level, so this entry may run several jobs).
+  // new balance is stored; false when it refused, nothing came, or a tapped change was refused
+  // because another one is still on its way (credits wait their turn instead). What the change
+  // pays for runs in the caller, after awaiting the result. A debit given a `receipt` sets that
+  // store key once accepted, for the caller to clear when it has given what was bought: a panel
+  // left before the answer then finds the purchase owed.
   platform::Pending<bool> UpTalent(int talent_num, int type, bool isref);
-  platform::Pending<bool> UpMasonry(const std::string& json, int masonry, int type);
+  platform::Pending<bool> UpMasonry(const std::string& json, int masonry, int type,
+                                    const std::string& receipt = "");
   struct ServerJobs {
     std::function<void(Tool&, int type)> down_user;
     std::function<void(Tool&, int type)> del_cache;
     std::function<void(Tool&)> adsave;
-    std::function<void(Tool&, platform::Pending<bool> done, int talent_num, int type, bool isref)>
-        up_talent;
-    std::function<void(Tool&, platform::Pending<bool> done, const std::string& json, int masonry,
-                       int type)>
+    std::function<platform::Pending<bool>(Tool&, int talent_num, int type, bool isref)> up_talent;
+    std::function<platform::Pending<bool>(Tool&, const std::string& json, int masonry, int type,
+                                          const std::string& receipt)>
         up_masonry;
   };
   static ServerJobs server_jobs;
@@ -107,6 +115,7 @@ class Tool : public platform::Component {
   std::string click_path_;
   platform::NodeHandle def_prompt_;
   platform::NodeHandle load_;
+  int load_holds_ = 0;
   platform::NodeHandle click_node_;
 };
 

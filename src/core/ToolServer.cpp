@@ -18,24 +18,25 @@ void Tool::Adsave() {
   if (server_jobs.adsave) server_jobs.adsave(*this);
 }
 
-platform::Pending<bool> Tool::UpTalent(int talent_num, int type, bool isref) {
-  platform::Pending<bool> done;
-  if (server_jobs.up_talent) {
-    server_jobs.up_talent(*this, done, talent_num, type, isref);
-  } else {
-    done.Fail();
-  }
-  return done;
+namespace {
+
+platform::Pending<bool> Refused() {
+  platform::Pending<bool> none;
+  none.Fail();
+  return none;
 }
 
-platform::Pending<bool> Tool::UpMasonry(const std::string& json, int masonry, int type) {
-  platform::Pending<bool> done;
-  if (server_jobs.up_masonry) {
-    server_jobs.up_masonry(*this, done, json, masonry, type);
-  } else {
-    done.Fail();
-  }
-  return done;
+}  // namespace
+
+platform::Pending<bool> Tool::UpTalent(int talent_num, int type, bool isref) {
+  if (!server_jobs.up_talent) return Refused();
+  return server_jobs.up_talent(*this, talent_num, type, isref);
+}
+
+platform::Pending<bool> Tool::UpMasonry(const std::string& json, int masonry, int type,
+                                        const std::string& receipt) {
+  if (!server_jobs.up_masonry) return Refused();
+  return server_jobs.up_masonry(*this, json, masonry, type, receipt);
 }
 
 void Tool::VideoAchievements(Json& save, int64_t ad_count) {

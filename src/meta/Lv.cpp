@@ -20,6 +20,7 @@ using core::Tool;
 using platform::Engine;
 using platform::Node;
 using platform::Routine;
+using server::Exchange;
 using server::ServerAction;
 using server::StaticServer;
 
@@ -57,10 +58,6 @@ void NoText(const std::string& text) {
   if (Tool* tool = Tool::Instance) tool->NoText(text);
 }
 
-void CloseLoad() {
-  if (Tool* tool = Tool::Instance) tool->CloseLoad();
-}
-
 int Clamp32(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, 0, std::numeric_limits<int>::max()));
 }
@@ -82,8 +79,30 @@ int RunMode(Engine& e) {
   return StaticSave::ToInt(Json(e.store().GetString("runlv_type"))).value_or(0);
 }
 
+// An entry paid for and not yet recorded, because its panel was left before the answers came or
+// the recording failed, is owed: the next entry of that mode is recorded without paying again.
+std::string OwedEntry(int run_mode) {
+  return "owed_entry_" + std::to_string(run_mode);
+}
+
+Exchange RecordEntry(Engine& e, const ServerAction* action, int run_mode) {
+  platform::FormFields form = {{"username", e.store().GetString("username")},
+                               {"type", std::to_string(run_mode)}};
+  return action->Post("secretrealmlvrun", std::move(form));
+}
+
+void EntryRecorded(Engine& e, const platform::HttpReply& reply, int run_mode,
+                   const std::string& tile_id) {
+  platform::LogDebug("secretrealmlvrun: " + reply.body);
+  if (reply.network_error) {
+    NoText("网络连接错误");  // the entry stays owed
+    return;
+  }
+  e.store().DeleteKey(OwedEntry(run_mode));
+  Lv::LvRun(e, tile_id);
+}
+
 Routine EntryCheck(Engine* e, const ServerAction* action, int realmtype, std::string tile_id) {
-  Tool::Instance->OpenLoad();
   platform::FormFields form = {{"username", e->store().GetString("username")},
                                {"type", std::to_string(realmtype)}};
   platform::HttpReply reply = co_await action->Post("secretrealmcs", std::move(form));
@@ -91,19 +110,20 @@ Routine EntryCheck(Engine* e, const ServerAction* action, int realmtype, std::st
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   if (reply.network_error || f.size() != 2) {
     NoText("网络连接错误");
-    CloseLoad();
     co_return;
   }
   if (f[0] == "2") {
     Lv::LvRun(*e, tile_id);
     co_return;
   }
-  const std::optional<int64_t> n = StaticServer::ToInt(f[1]);
-  Node* panel = SceneNode(*e, "MansoryPay");
-  if (!n || !panel) {
-    CloseLoad();
+  if (e->store().HasKey(OwedEntry(realmtype))) {
+    const platform::HttpReply recorded = co_await RecordEntry(*e, action, realmtype);
+    EntryRecorded(*e, recorded, realmtype, tile_id);
     co_return;
   }
+  const std::optional<int64_t> n = StaticServer::ToInt(f[1]);
+  Node* panel = SceneNode(*e, "MansoryPay");
+  if (!n || !panel) co_return;
   const Lv::Prices prices = Lv::RealmPrices(realmtype, *n);
   panel->SetShown(true);
   const std::pair<const char*, int64_t> buttons[] = {{"Btns/M1", prices.masonry},
@@ -116,23 +136,24 @@ Routine EntryCheck(Engine* e, const ServerAction* action, int realmtype, std::st
     pay->num = price;
     SetText(button->FindOrNull("Num"), std::to_string(price));
   }
-  CloseLoad();
 }
 
-// Gold is taken before the entry is recorded and stays spent when recording fails; premium
-// currency only ever changes by the server's answer.
+// Premium currency only ever changes by the server's answer; gold is taken on the device. Either
+// way the entry is owed from then until it is recorded.
 Routine EntryPayment(Engine* e, const ServerAction* action, bool premium, int64_t price,
                      std::string tile_id) {
   platform::Store& store = e->store();
   Tool* tool = Tool::Instance;
   std::optional<Json> save = StaticSave::Read(store);
   if (!tool || !save) co_return;
-  if (premium) {
+  const int run_mode = RunMode(*e);
+  const std::string owed = OwedEntry(run_mode);
+  if (premium && !store.HasKey(owed)) {
     const std::string reason = "6_" + store.GetString("runlv_type");
-    const platform::Pending<bool> debit = tool->UpMasonry(reason, Clamp32(price), 2);
+    const platform::Pending<bool> debit = tool->UpMasonry(reason, Clamp32(price), 2, owed);
     const bool paid = co_await debit;
     if (!paid) co_return;
-  } else {
+  } else if (!store.HasKey(owed)) {
     const int64_t money = SaveMoney(*save);
     if (money < price) {
       tool->NoText("金币不足");
@@ -140,16 +161,10 @@ Routine EntryPayment(Engine* e, const ServerAction* action, bool premium, int64_
     }
     (*save)["money"] = money - price;
     StaticSave::Write(store, *save);
+    store.SetInt(owed, 1);
   }
-  platform::FormFields form = {{"username", store.GetString("username")},
-                               {"type", std::to_string(RunMode(*e))}};
-  platform::HttpReply reply = co_await action->Post("secretrealmlvrun", std::move(form));
-  platform::LogDebug("secretrealmlvrun: " + reply.body);
-  if (reply.network_error) {
-    NoText("网络连接错误");  // the entry stays paid
-    co_return;
-  }
-  Lv::LvRun(*e, tile_id);
+  const platform::HttpReply recorded = co_await RecordEntry(*e, action, run_mode);
+  EntryRecorded(*e, recorded, run_mode, tile_id);
 }
 
 }  // namespace

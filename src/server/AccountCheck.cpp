@@ -38,7 +38,8 @@ platform::Routine Run(Home* home, const ServerAction* action) {
   platform::FormFields form = {{"username", name},
                                {"usersave", store.GetString("user_system")},
                                {"masonry", std::to_string(store.GetInt("masonry"))}};
-  platform::HttpReply reply = co_await action->Post("savemembercode", std::move(form));
+  platform::HttpReply reply =
+      co_await action->Post("savemembercode", std::move(form), Overlay::kQuiet);
   if (reply.network_error || reply.body == "2") co_return;
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   Tool* tool = Tool::Instance;

@@ -3,23 +3,29 @@
 #include "core/HomeLogin.h"
 #include "core/SaveRepair.h"
 #include "platform/Engine.h"
+#include "server/ServerAction.h"
 #include "server/StaticCloud.h"
 
 namespace server {
 
-void CloudRepair::OnTap() {
-  load_.Start(LoadCloud());
-}
+namespace {
 
-platform::Routine CloudRepair::LoadCloud() {
-  platform::FormFields form = StaticCloud::Form(engine().store());
-  platform::HttpReply reply = co_await load_.Post("zdmember", std::move(form));
-  const std::string refused = StaticCloud::Adopt(engine().store(), reply);
+platform::Routine LoadCloud(platform::Engine* engine, const ServerAction* action) {
+  platform::FormFields form = StaticCloud::Form(engine->store());
+  platform::HttpReply reply = co_await action->Post("zdmember", std::move(form));
+  const std::string refused = StaticCloud::Adopt(engine->store(), reply);
   if (refused.empty()) {
-    core::SaveRepair::Done(engine());
+    core::SaveRepair::Done(*engine);
   } else if (core::HomeLogin* scene = core::HomeLogin::Instance) {
     scene->NoText(refused);
   }
+}
+
+}  // namespace
+
+void CloudRepair::OnTap() {
+  ServerAction& action = ScreenAction::Of(*engine().Scene());
+  action.Start(LoadCloud(&engine(), &action));
 }
 
 }  // namespace server

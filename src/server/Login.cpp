@@ -6,12 +6,80 @@
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
+#include "server/ServerAction.h"
 #include "server/StaticServer.h"
 
 namespace server {
 
 using platform::HttpReply;
 using platform::Node;
+using platform::NodeHandle;
+
+namespace {
+
+// The jobs belong to the screen's action, not to the button: they speak through the button
+// while it is there.
+Login* ButtonOf(const NodeHandle& button) {
+  Node* node = button.Get();
+  return node ? node->Get<Login>() : nullptr;
+}
+
+void Say(const NodeHandle& button, const char* text) {
+  if (Login* login = ButtonOf(button)) login->noText(text);
+}
+
+platform::Routine Register(platform::Engine* engine, const ServerAction* action, NodeHandle button,
+                           std::string name, std::string password) {
+  platform::Store& store = engine->store();
+  if (!store.HasKey("user_system")) core::HomeLogin::UserInitialization(store);
+  platform::FormFields form = {
+      {"username", name}, {"password", password}, {"usersave", store.GetString("user_system")}};
+  HttpReply reply = co_await action->Post("formalzc", std::move(form));
+  if (reply.network_error) {
+    Say(button, "服务器连接失败");
+    co_return;
+  }
+  const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
+  if (f[0] == "1" && f.size() >= 2 && !f[1].empty()) {
+    store.SetString("username", name);
+    store.SetString("logintime", f[1]);
+    core::Home::arrival_prompt = "注册成功，您的账号：" + name;
+    engine->LoadScene("AttHome");
+  } else if (f[0] == "2") {
+    Say(button, "账号已存在");
+  } else {
+    Say(button, "系统错误，请联系开发者");
+  }
+}
+
+platform::Routine SignIn(platform::Engine* engine, const ServerAction* action, NodeHandle button,
+                         std::string name, std::string password) {
+  platform::FormFields form = {{"username", name}, {"password", password}};
+  HttpReply reply = co_await action->Post("formallogin", std::move(form));
+  if (reply.network_error) {
+    Say(button, "服务器连接失败");
+    co_return;
+  }
+  const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
+  if (f[0] == "1") {
+    Say(button, "登录失败账号或密码错误");
+    co_return;
+  }
+  // The whole reply is checked before the local save is replaced by the server's copy.
+  std::optional<int64_t> masonry = f.size() == 4 ? StaticServer::ToInt(f[1]) : std::nullopt;
+  if (f[0] != "2" || !masonry || !StaticServer::IsSaveDocument(f[2]) || f[3].empty()) {
+    Say(button, "系统错误请联系开发者");
+    co_return;
+  }
+  platform::Store& store = engine->store();
+  store.SetString("username", name);
+  store.SetInt("masonry", *masonry);
+  store.SetString("user_system", f[2]);
+  store.SetString("logintime", f[3]);
+  engine->LoadScene("AttHome");
+}
+
+}  // namespace
 
 const platform::Fields& Login::Declared() {
   static const platform::Fields fields = platform::Fields()
@@ -46,56 +114,10 @@ void Login::OnTap() {
 }
 
 void Login::UserLogin(const std::string& user_name, const std::string& password, int login_type) {
-  action_.Start(login_type == 1 ? Register(user_name, password) : SignIn(user_name, password));
-}
-
-platform::Routine Login::Register(std::string name, std::string password) {
-  platform::Store& store = engine().store();
-  if (!store.HasKey("user_system")) core::HomeLogin::UserInitialization(store);
-  platform::FormFields form = {
-      {"username", name}, {"password", password}, {"usersave", store.GetString("user_system")}};
-  HttpReply reply = co_await action_.Post("formalzc", std::move(form));
-  if (reply.network_error) {
-    noText("服务器连接失败");
-    co_return;
-  }
-  const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
-  if (f[0] == "1" && f.size() >= 2 && !f[1].empty()) {
-    store.SetString("username", name);
-    store.SetString("logintime", f[1]);
-    core::Home::arrival_prompt = "注册成功，您的账号：" + name;
-    engine().LoadScene("AttHome");
-  } else if (f[0] == "2") {
-    noText("账号已存在");
-  } else {
-    noText("系统错误，请联系开发者");
-  }
-}
-
-platform::Routine Login::SignIn(std::string name, std::string password) {
-  platform::FormFields form = {{"username", name}, {"password", password}};
-  HttpReply reply = co_await action_.Post("formallogin", std::move(form));
-  if (reply.network_error) {
-    noText("服务器连接失败");
-    co_return;
-  }
-  const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
-  if (f[0] == "1") {
-    noText("登录失败账号或密码错误");
-    co_return;
-  }
-  // The whole reply is checked before the local save is replaced by the server's copy.
-  std::optional<int64_t> masonry = f.size() == 4 ? StaticServer::ToInt(f[1]) : std::nullopt;
-  if (f[0] != "2" || !masonry || !StaticServer::IsSaveDocument(f[2]) || f[3].empty()) {
-    noText("系统错误请联系开发者");
-    co_return;
-  }
-  platform::Store& store = engine().store();
-  store.SetString("username", name);
-  store.SetInt("masonry", *masonry);
-  store.SetString("user_system", f[2]);
-  store.SetString("logintime", f[3]);
-  engine().LoadScene("AttHome");
+  ServerAction& action = ScreenAction::Of(*engine().Scene());
+  const NodeHandle button = node()->Handle();
+  action.Start(login_type == 1 ? Register(&engine(), &action, button, user_name, password)
+                               : SignIn(&engine(), &action, button, user_name, password));
 }
 
 }  // namespace server

@@ -4,14 +4,14 @@
 #include "platform/Component.h"
 #include "platform/Fields.h"
 #include "platform/Node.h"
-#include "server/ServerAction.h"
 
 namespace server {
 
 using platform::Json;
 
 // A button of the login panel: registers (type 1) or logs in (type 2) with the typed name and
-// password.
+// password. The panel's buttons share the screen's one action: a registration and a login never
+// run together.
 class Login : public platform::Component {
  public:
   static const platform::Fields& Declared();
@@ -26,10 +26,7 @@ class Login : public platform::Component {
   std::string defPrompt;  // path of the panel's prompt box
 
  private:
-  platform::Routine Register(std::string name, std::string password);
-  platform::Routine SignIn(std::string name, std::string password);
   platform::NodeHandle prompt_;
-  ServerAction action_{*this};
 };
 
 }  // namespace server

@@ -1,14 +1,46 @@
 #include "server/ServerAction.h"
 
+#include "core/HomeLogin.h"
+#include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "server/StaticServer.h"
 
 namespace server {
 
+namespace {
+
+core::Tool* ToolOf(platform::Engine& engine) {
+  core::Tool* tool = core::Tool::Instance;
+  return tool && tool->node() && &tool->engine() == &engine ? tool : nullptr;
+}
+
+}  // namespace
+
+Exchange::Exchange(platform::Engine& engine, const std::string& endpoint,
+                   platform::FormFields fields, Overlay overlay)
+    : awaiter_{StaticServer::Send(engine, endpoint, std::move(fields))} {
+  core::Tool* tool = overlay == Overlay::kShown ? ToolOf(engine) : nullptr;
+  if (tool) {
+    tool->HoldLoad();
+    tool_ = tool->node()->Handle();
+  }
+}
+
+platform::HttpReply Exchange::await_resume() {
+  platform::Node* node = tool_.Get();
+  if (core::Tool* tool = node ? node->Get<core::Tool>() : nullptr) tool->ReleaseLoad();
+  tool_ = {};
+  return awaiter_.await_resume();
+}
+
 bool ServerAction::Start(platform::Routine job) {
-  if (Running() || !owner_.node() || !owner_.node()->engine()) return false;
+  if (!owner_.node() || !owner_.node()->engine()) return false;
   if (owner_.engine().SceneSwitchPending()) return false;
+  if (Running()) {
+    SayBusy(owner_.engine());
+    return false;
+  }
   job_ = owner_.StartRoutine(std::move(job));
   return job_ != 0;
 }
@@ -18,9 +50,22 @@ bool ServerAction::Running() const {
          owner_.engine().scheduler().Alive(job_);
 }
 
-platform::Pending<platform::HttpReply> ServerAction::Post(const std::string& endpoint,
-                                                          platform::FormFields fields) const {
-  return StaticServer::Send(owner_.engine(), endpoint, std::move(fields));
+Exchange ServerAction::Post(const std::string& endpoint, platform::FormFields fields,
+                            Overlay overlay) const {
+  return Exchange(owner_.engine(), endpoint, std::move(fields), overlay);
+}
+
+void ServerAction::SayBusy(platform::Engine& engine) {
+  if (core::Tool* tool = ToolOf(engine)) {
+    tool->NoText("请稍候", nullptr, 1);
+  } else if (core::HomeLogin* login = core::HomeLogin::Instance) {
+    login->NoText("请稍候");
+  }
+}
+
+ServerAction& ScreenAction::Of(platform::Node& screen) {
+  auto* shared = screen.Get<ScreenAction>();
+  return (shared ? shared : screen.Add<ScreenAction>())->action;
 }
 
 }  // namespace server

@@ -1,13 +1,14 @@
 // The shared services' jobs with the game server: uploads, the wipe, video credits and every
 // change of the two server-held balances. Forms are built as locals before each co_await:
-// g++ 12 miscompiles braced temporaries inside a co_await expression. Each job ends with the
-// scene of the Tool that started it.
+// g++ 12 miscompiles braced temporaries inside a co_await expression. The uploads end with the
+// scene of the Tool that started them; whatever pays runs through StaticPaidJobs.
 #include "server/ToolJobs.h"
 
 #include "core/Home.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "server/PaidJobs.h"
 #include "server/ServerAction.h"
 #include "server/StaticServer.h"
 
@@ -20,13 +21,12 @@ using platform::HttpReply;
 using platform::Json;
 using platform::Node;
 using platform::Pending;
-using platform::Promise;
 using platform::Routine;
 
 namespace {
 
-// The guarded jobs of one scene's Tool, kept on its node so that they end with it: one upload,
-// one wipe and one video credit at a time.
+// The guarded jobs of one scene's Tool, kept on its node so that they end with it: one upload
+// and one wipe at a time.
 class ToolActions : public platform::Component {
  public:
   static ToolActions& Of(Tool& tool) {
@@ -35,11 +35,27 @@ class ToolActions : public platform::Component {
   }
   ServerAction upload{*this};
   ServerAction wipe{*this};
-  ServerAction video{*this};
 };
 
 void RefTop() {
   if (Home* home = Home::Instance) home->RefTop();
+}
+
+// A prompt on the scene showing when the reply comes, which need not be the one that asked.
+void Say(platform::Engine& engine, const char* text) {
+  Tool* tool = Tool::Instance;
+  if (tool && &tool->engine() == &engine) tool->NoText(text);
+}
+
+// The fields after the code, all integers; empty when one is not.
+std::vector<int64_t> Numbers(const std::vector<std::string>& f) {
+  std::vector<int64_t> out;
+  for (size_t i = 1; i < f.size(); ++i) {
+    std::optional<int64_t> v = StaticServer::ToInt(f[i]);
+    if (!v) return {};
+    out.push_back(*v);
+  }
+  return out;
 }
 
 void SetAdLabel(platform::Engine& engine, const std::string& row, const std::string& text);
@@ -48,14 +64,14 @@ Routine Refunsh(Tool* tool, const ServerAction* action, int type) {
   platform::Store& store = tool->engine().store();
   platform::FormFields form = {{"username", store.GetString("username")},
                                {"usersave", store.GetString("user_system")}};
-  HttpReply reply = co_await action->Post("refusernew", std::move(form));
+  const Overlay overlay = type == 1 ? Overlay::kShown : Overlay::kQuiet;  // 2: after a run
+  HttpReply reply = co_await action->Post("refusernew", std::move(form), overlay);
   if (reply.network_error || type != 1) co_return;
   platform::LogDebug("refusernew: " + reply.body);
   const char* prompt = reply.body == "1"   ? "更新成功"
                        : reply.body == "2" ? "更新数据每日只能进行一次更新"
                                            : "更新失败";
   tool->NoText(prompt);
-  tool->CloseLoad();
 }
 
 Routine DelCacheRun(Tool* tool, const ServerAction* action, int type) {
@@ -71,96 +87,105 @@ Routine DelCacheRun(Tool* tool, const ServerAction* action, int type) {
   store.DeleteAll();
 }
 
-Routine SaveUserNum(Tool* tool, const ServerAction* action, int64_t type) {
-  platform::Store& store = tool->engine().store();
-  platform::FormFields form = {{"username", store.GetString("username")},
-                               {"type", std::to_string(type)}};
-  HttpReply reply = co_await action->Post("savenum", std::move(form));
+bool ApplyTalent(platform::Engine& engine, const HttpReply& reply, bool isref) {
   if (reply.network_error) {
-    tool->NoText("网络连接错误");
-    co_return;
+    Say(engine, "数据错误");
+    return false;
   }
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
-  std::optional<int64_t> today = f.size() == 3 ? StaticServer::ToInt(f[1]) : std::nullopt;
-  std::optional<int64_t> total = f.size() == 3 ? StaticServer::ToInt(f[2]) : std::nullopt;
-  std::optional<Json> save = StaticSave::Read(store);
-  if (today && total && save) {
-    if (f[0] == "1") {
-      const std::string count = std::to_string(*today);
-      if (type == 3) {
-        Tool::AddMoney(*save, 1500);
-        SetAdLabel(tool->engine(), "Arr6", "观看广告获得1500金币  " + count + "/5");
-      } else if (type == 2) {
-        tool->UpMasonry("2", tool->GetSignMasonry(), 1);
-        SetAdLabel(
-            tool->engine(), "Arr5",
-            "观看广告获得" + std::to_string(tool->GetSignMasonry()) + "砖石  " + count + "/5");
-      } else if (type == 1) {
-        SetAdLabel(tool->engine(), "Arr4", "观看广告获得1强化石  " + count + "/5");
-        tool->UpTalent(1, 3, false);
-      }
-    }
-    store.SetInt("ad_count", *total);
-    Tool::VideoAchievements(*save, *total);
-    StaticSave::Write(store, *save);
-  }
-  tool->CloseLoad();
-  RefTop();
-}
-
-// The balance jobs deliver `done` only on an acceptance; every other end fails it (false).
-Routine UpTalentRun(Tool* tool, Promise<bool> done, int talent_num, int type, bool isref) {
-  platform::Store& store = tool->engine().store();
-  platform::FormFields form = {{"username", store.GetString("username")},
-                               {"type", std::to_string(type)},
-                               {"num", std::to_string(talent_num)}};
-  HttpReply reply = co_await StaticServer::Send(tool->engine(), "savetalent", std::move(form));
-  if (reply.network_error) {
-    tool->NoText("数据错误");
-    co_return;
-  }
-  const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
-  if (f.size() != 2) co_return;
+  if (f.size() != 2) return false;
   if (f[0] == "2") {
-    tool->NoText("强化石不足");
-    tool->CloseLoad();
-    co_return;
+    Say(engine, "强化石不足");
+    return false;
   }
   // Only an explicit acceptance with the new balance pays for what the caller does next.
   std::optional<int64_t> balance = StaticServer::ToInt(f[1]);
-  if (f[0] != "1" || !balance) co_return;
-  store.SetInt("talent", *balance);
+  if (f[0] != "1" || !balance) return false;
+  engine.store().SetInt("talent", *balance);
   if (!isref) RefTop();
-  tool->CloseLoad();
-  done.Set(true);
+  return true;
 }
 
-Routine UpMasonryRun(Tool* tool, Promise<bool> done, std::string json, int masonry, int type) {
-  platform::Store& store = tool->engine().store();
-  platform::FormFields form = {{"username", store.GetString("username")},
-                               {"type", std::to_string(type)},
-                               {"json", json},
-                               {"masonry", std::to_string(masonry)}};
-  HttpReply reply = co_await StaticServer::Send(tool->engine(), "upmasonry", std::move(form));
+bool ApplyMasonry(platform::Engine& engine, const HttpReply& reply) {
+  platform::Store& store = engine.store();
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
-  std::optional<int64_t> balance = f.size() >= 3 ? StaticServer::ToInt(f[1]) : std::nullopt;
-  std::optional<int64_t> spent = f.size() >= 3 ? StaticServer::ToInt(f[2]) : std::nullopt;
-  const bool accepted = !reply.network_error && f[0] == "1" && balance && spent;
+  const std::vector<int64_t> n =
+      f.size() >= 3 ? Numbers({f[0], f[1], f[2]}) : std::vector<int64_t>();
+  const bool accepted = !reply.network_error && f[0] == "1" && n.size() == 2;
   if (accepted) {
-    store.SetInt("masonry", *balance);
-    store.SetInt("masonry_count", *spent);
+    store.SetInt("masonry", n[0]);
+    store.SetInt("masonry_count", n[1]);
     if (std::optional<Json> save = StaticSave::Read(store)) {
-      Tool::SpendingAchievements(*save, *spent);
+      Tool::SpendingAchievements(*save, n[1]);
       StaticSave::Write(store, *save);
     }
   } else if (!reply.network_error && f[0] == "3") {
-    tool->NoText("砖石不足");
+    Say(engine, "砖石不足");
   } else {
-    tool->NoText("数据错误");
+    Say(engine, "数据错误");
   }
   RefTop();
-  tool->CloseLoad();
-  if (accepted) done.Set(true);
+  return accepted;
+}
+
+Pending<bool> ChangeTalent(platform::Engine& engine, int talent_num, int type, bool isref) {
+  StaticPaidJobs::Job job;
+  job.endpoint = "savetalent";
+  job.form = {{"type", std::to_string(type)}, {"num", std::to_string(talent_num)}};
+  job.tapped = type == 1 || type == 2;  // debits; every other reason is a credit
+  job.apply = [isref](platform::Engine& e, const HttpReply& reply) {
+    return ApplyTalent(e, reply, isref);
+  };
+  return StaticPaidJobs::Run(engine, std::move(job));
+}
+
+Pending<bool> ChangeMasonry(platform::Engine& engine, const std::string& json, int masonry,
+                            int type, const std::string& receipt) {
+  StaticPaidJobs::Job job;
+  job.endpoint = "upmasonry";
+  job.form = {{"type", std::to_string(type)}, {"json", json}, {"masonry", std::to_string(masonry)}};
+  job.tapped = type != 1;  // 1 credits
+  job.apply = ApplyMasonry;
+  job.receipt = receipt;
+  return StaticPaidJobs::Run(engine, std::move(job));
+}
+
+// What a reward video credits: gold at once, premium currency and stones by an exchange of their
+// own. `sign_masonry` is the premium reward as the player saw it offered.
+void CreditVideo(platform::Engine& engine, Json& save, int64_t type, int sign_masonry,
+                 const std::string& count) {
+  if (type == 3) {
+    Tool::AddMoney(save, 1500);
+    SetAdLabel(engine, "Arr6", "观看广告获得1500金币  " + count + "/5");
+  } else if (type == 2) {
+    ChangeMasonry(engine, "2", sign_masonry, 1, "");
+    SetAdLabel(engine, "Arr5",
+               "观看广告获得" + std::to_string(sign_masonry) + "砖石  " + count + "/5");
+  } else if (type == 1) {
+    SetAdLabel(engine, "Arr4", "观看广告获得1强化石  " + count + "/5");
+    ChangeTalent(engine, 1, 3, false);
+  }
+}
+
+bool ApplyVideo(platform::Engine& engine, const HttpReply& reply, int64_t type, int sign_masonry) {
+  platform::Store& store = engine.store();
+  if (reply.network_error) {
+    Say(engine, "网络连接错误");
+    return false;
+  }
+  const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
+  const std::vector<int64_t> n = f.size() == 3 ? Numbers(f) : std::vector<int64_t>();
+  std::optional<Json> save = StaticSave::Read(store);
+  const bool counted = n.size() == 2 && save;
+  const bool credited = counted && f[0] == "1";
+  if (credited) CreditVideo(engine, *save, type, sign_masonry, std::to_string(n[0]));
+  if (counted) {
+    store.SetInt("ad_count", n[1]);
+    Tool::VideoAchievements(*save, n[1]);
+    StaticSave::Write(store, *save);
+  }
+  RefTop();
+  return credited;
 }
 
 // The reward-video rows of the settings panel; their buttons' counts come with that panel.
@@ -182,15 +207,22 @@ Tool::ServerJobs StaticToolJobs::Jobs() {
     wipe.Start(DelCacheRun(&tool, &wipe, type));
   };
   jobs.adsave = [](Tool& tool) {
-    ServerAction& video = ToolActions::Of(tool).video;
-    video.Start(SaveUserNum(&tool, &video, tool.engine().store().GetInt("adtype")));
+    const int64_t type = tool.engine().store().GetInt("adtype");
+    const int sign_masonry = tool.GetSignMasonry();
+    StaticPaidJobs::Job job;
+    job.endpoint = "savenum";
+    job.form = {{"type", std::to_string(type)}};
+    job.apply = [type, sign_masonry](platform::Engine& e, const HttpReply& reply) {
+      return ApplyVideo(e, reply, type, sign_masonry);
+    };
+    StaticPaidJobs::Run(tool.engine(), std::move(job));
   };
-  jobs.up_talent = [](Tool& tool, Pending<bool> done, int talent_num, int type, bool isref) {
-    tool.StartRoutine(UpTalentRun(&tool, Promise<bool>(done), talent_num, type, isref));
+  jobs.up_talent = [](Tool& tool, int talent_num, int type, bool isref) {
+    return ChangeTalent(tool.engine(), talent_num, type, isref);
   };
-  jobs.up_masonry = [](Tool& tool, Pending<bool> done, const std::string& json, int masonry,
-                       int type) {
-    tool.StartRoutine(UpMasonryRun(&tool, Promise<bool>(done), json, masonry, type));
+  jobs.up_masonry = [](Tool& tool, const std::string& json, int masonry, int type,
+                       const std::string& receipt) {
+    return ChangeMasonry(tool.engine(), json, masonry, type, receipt);
   };
   return jobs;
 }

@@ -38,14 +38,16 @@ void Reset(TestWorld& w) {
   w.store->SetInt("adtype", 2);
 }
 
-// Starts the jobs of one family; each posts one request that the input answers.
+// Starts the jobs of one family; each posts one request that the input answers, at once or
+// once the one before it has been answered.
 void Start(TestWorld& w) {
   core::Tool* tool = core::Tool::Instance;
 #if RPG_FUZZ_FAMILY == 1
   core::Home::Instance->UserLogin();
 #elif RPG_FUZZ_FAMILY == 2
-  tool->UpTalent(3, 2, false);
+  // One paid exchange at a time: the debit goes first, the stone credit waits behind it.
   tool->UpMasonry("3", 10, 2);
+  tool->UpTalent(1, 4, false);
 #elif RPG_FUZZ_FAMILY == 3
   tool->DownUser(1);
   tool->DelCache(2);
@@ -68,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string body(reinterpret_cast<const char*>(data), size);
   for (size_t i = first; i < w.http.requests.size(); ++i) w.http.Reply(i, body);
   w.Frames(2);
-  // Follow-up exchanges (a video's premium credit) get the same reply.
+  // Follow-up exchanges (a video's premium credit, a queued credit) get the same reply.
   for (size_t i = first; i < w.http.requests.size(); ++i)
     if (!w.http.requests[i].pending.Ready()) w.http.Reply(i, body);
   w.Frames(2);
