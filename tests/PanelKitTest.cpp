@@ -243,9 +243,8 @@ TEST_F(ListViewTest, TilesAreNamedByIndexAndEachRedrawMakesOnePage) {
   EXPECT_EQ(fills, 25);
   EXPECT_EQ(Shown(list), (std::vector<int>{30, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
   EXPECT_EQ(world.Find("Kit/List/15"), nullptr) << "the page before is removed";
-  EXPECT_EQ(list->Tile(31), world.Find("Kit/List/31"));
   EXPECT_EQ(list->IndexOf(*world.Find("Kit/List/31")), 31);
-  EXPECT_EQ(list->Tile(15), nullptr);
+  EXPECT_EQ(list->IndexOf(*world.Find("Kit")), -1);
 }
 
 TEST_F(ListViewTest, OneChosenRecordThroughPageTurnsUntilClearedOrRebound) {

@@ -101,13 +101,6 @@ int ListView::IndexOf(const platform::Node& tile_node) const {
   return -1;
 }
 
-platform::Node* ListView::Tile(int index) const {
-  const int k = index - first_;
-  if (k < 0 || k >= static_cast<int>(tiles_.size())) return nullptr;
-  platform::Node* shown = tiles_[k].Get();
-  return shown && !shown->Dying() ? shown : nullptr;
-}
-
 bool ListView::OnDrag(float dx, float dy, bool ended) {
   if (!node()->ShownInTree()) return false;
   if (row_h > 0) {

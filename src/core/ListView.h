@@ -52,8 +52,6 @@ class ListView : public platform::Component {
   Mark mark;
   // The record a shown tile of this list stands for, or -1.
   int IndexOf(const platform::Node& tile) const;
-  // The shown tile of record `index`, or nullptr.
-  platform::Node* Tile(int index) const;
 
   bool OnDrag(float dx, float dy, bool ended) override;
 
