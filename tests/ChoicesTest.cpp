@@ -84,7 +84,19 @@ TEST(Choices, AttributeCardsReadAndGiveTheDifficultysNumbers) {
     b.Tap("CenterMap/BtnUp/Btn");
     EXPECT_EQ(b.Prompt(), "请选择") << "confirm before choosing does nothing";
     EXPECT_EQ(b.hero().att, att);
+    // The chosen card is lit, the others dimmed; choosing again moves the light.
+    const std::vector<Node*> cards = b.Entries("CenterMap/BtnUp/Image");
+    const auto lit = [&cards]() {
+      std::vector<bool> out;
+      for (Node* card : cards)
+        out.push_back(card->Get<platform::Image>()->tint() == platform::Color{185, 133, 57, 94});
+      return out;
+    };
+    b.Tap("CenterMap/BtnUp/Image/" + cards[2]->Name());
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(cards[0]->Get<platform::Image>()->tint(), (platform::Color{0, 0, 0, 94}));
     b.Tap("CenterMap/BtnUp/Image/1");
+    EXPECT_EQ(lit(), (std::vector<bool>{true, false, false}));
     b.Tap("CenterMap/BtnUp/Btn");
     EXPECT_EQ(b.hero().att, att + c.attack);
     EXPECT_FALSE(b.world.Find("CenterMap")->Shown());

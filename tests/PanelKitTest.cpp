@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 
 #include "RunGame.h"
@@ -222,6 +224,71 @@ TEST_F(ListViewTest, VerticalDragScrollsByRowsWithinTheRecords) {
   EXPECT_EQ(Shown(list), (std::vector<int>{15, 16, 17, 18, 19, 20, 21, 22}));
 }
 
+TEST_F(ListViewTest, TilesAreNamedByIndexAndEachRedrawMakesOnePage) {
+  // The template's own name holds a "/": a tile named after it could not be found by a path.
+  core::ListView* list = MakeList(15);
+  int fills = 0;
+  list->Bind(
+      40,
+      [&fills](Node& tile, int i) {
+        ++fills;
+        Fill(tile, i);
+      },
+      2);
+  EXPECT_EQ(fills, 15) << "bound straight at page 2: one page of tiles made";
+  EXPECT_EQ(Shown(list).front(), 15);
+  EXPECT_EQ(world.Find("Kit/List/15")->Get<items::Equip>()->num, 15);
+  EXPECT_EQ(world.Find("Kit/List/29")->Get<items::Equip>()->num, 29);
+  list->ShowPage(3);
+  EXPECT_EQ(fills, 25);
+  EXPECT_EQ(Shown(list), (std::vector<int>{30, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
+  EXPECT_EQ(world.Find("Kit/List/15"), nullptr) << "the page before is removed";
+  EXPECT_EQ(list->IndexOf(*world.Find("Kit/List/31")), 31);
+  EXPECT_EQ(list->IndexOf(*world.Find("Kit")), -1);
+}
+
+TEST_F(ListViewTest, OneChosenRecordThroughPageTurnsUntilClearedOrRebound) {
+  core::ListView* list = MakeList(10);
+  std::map<int, bool> marks;  // record -> chosen, as last told
+  int fills = 0;
+  list->mark = [&marks](Node& tile, bool chosen) { marks[tile.Get<items::Equip>()->num] = chosen; };
+  const auto fill = [&fills](Node& tile, int i) {
+    ++fills;
+    Fill(tile, i);
+  };
+  list->Bind(23, fill);
+  EXPECT_TRUE(marks.empty()) << "nothing chosen, nothing marked";
+  list->Select(3);
+  EXPECT_EQ(list->Selected(), 3);
+  EXPECT_EQ(marks.size(), 10u);
+  EXPECT_TRUE(marks[3]);
+  EXPECT_FALSE(marks[4]);
+  list->Select(5);  // another record: the first one is unmarked
+  EXPECT_FALSE(marks[3]);
+  EXPECT_TRUE(marks[5]);
+  marks.clear();
+  list->ShowPage(2);
+  EXPECT_EQ(list->Selected(), 5) << "the choice stays on another page";
+  EXPECT_EQ(marks.size(), 10u);
+  EXPECT_EQ(std::count_if(marks.begin(), marks.end(), [](auto& m) { return m.second; }), 0);
+  list->ShowPage(1);
+  EXPECT_TRUE(marks[5]) << "and is shown again on its own page";
+  marks.clear();
+  const int made = fills;
+  list->ClearSelection();
+  EXPECT_EQ(list->Selected(), -1);
+  EXPECT_EQ(fills, made + 10) << "unmarked: the tiles are made anew";
+  EXPECT_TRUE(marks.empty());
+  list->ClearSelection();
+  EXPECT_EQ(fills, made + 10) << "nothing to clear, nothing redrawn";
+  list->Select(22);
+  list->Select(23);  // beyond the records: no choice
+  EXPECT_EQ(list->Selected(), -1);
+  list->Select(2);
+  list->Bind(3, fill);
+  EXPECT_EQ(list->Selected(), -1) << "new records, no choice";
+}
+
 // The backpack on its list view, through the real equipment screen.
 class BackpackDrag : public HomeWorld {
  protected:
@@ -277,6 +344,16 @@ TEST_F(BackpackDrag, SwipesTurnPagesAndAreNeverTaps) {
   EXPECT_EQ(Page(), "5/5") << "no page after the fifth";
   world.Frames(1);
   EXPECT_EQ(world.Find("Equips/Bottom/Backs")->Children().size(), 15u);
+}
+
+TEST_F(BackpackDrag, OpeningAtAPageBuildsItsTilesOnce) {
+  Node* backs = world.Find("Equips/Bottom/Backs");
+  const size_t before = backs->Children().size();
+  core::Home::Instance->BackList(3);
+  EXPECT_EQ(backs->Children().size(), before + 15) << "the old tiles go at the frame's end";
+  world.Frames(1);
+  EXPECT_EQ(Page(), "3/5");
+  EXPECT_EQ(backs->Children().size(), 15u);
 }
 
 TEST(HeadlessKit, DragOpenAndFieldsCommands) {

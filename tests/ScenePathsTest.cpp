@@ -69,7 +69,6 @@ const Form kForms[] = {
     {"SetFill", 1, Kind::kRelative, 3},
     {"show", 0, Kind::kRelative, 3},
     {"Scroll", 0, Kind::kRelative, 3},  // the scrolling background's layers
-    {"LoadByName", 0, Kind::kTemplate},
     {"Instantiate", 0, Kind::kTemplate},
     {"GetAttText", 0, Kind::kTemplate, 5},  // the overload that names its template
     {"LoadScene", 0, Kind::kSceneFile},
@@ -92,7 +91,8 @@ const SceneField kSceneFields[] = {
     {"User", "bar", Kind::kOwnNode},          {"User", "textPositon", Kind::kOwnNode},
     {"User", "shield_bar", Kind::kOwnNode},   {"User", "attText", Kind::kTemplate},
     {"Enemy", "textPositon", Kind::kOwnNode}, {"Enemy", "shield_bar", Kind::kOwnNode},
-    {"Enemy", "attText", Kind::kTemplate},
+    {"Enemy", "attText", Kind::kTemplate},    {"ListView", "tile", Kind::kTemplate},
+    {"ListView", "page_label", Kind::kScene},
 };
 
 // Looked up by screens not built yet: each feature that adds its screen removes its entries.

@@ -21,10 +21,6 @@ const char* kScene = R"({"root": {"name": "Root", "children": [
   {"name": "Prompt", "shown": false, "children": [{"name": "Text", "components": [{"component": "Label"}]}]},
   {"name": "Load", "shown": false},
   {"name": "Panel", "shown": false},
-  {"name": "List", "children": [
-    {"name": "Keep"},
-    {"name": "Tile", "components": [{"component": "DelTransform"}]},
-    {"name": "Deep", "children": [{"name": "Tile", "components": [{"component": "DelTransform"}]}]}]},
   {"name": "Plot", "components": [{"component": "Label"}, {"component": "PlotText"}]}
 ]}})";
 
@@ -178,15 +174,6 @@ TEST_F(ToolTest, FadesInAndOutOverHalfASecond) {
   world->Seconds(0.6);
   EXPECT_EQ(group->alpha(), 0);
   EXPECT_FALSE(panel->Shown());
-}
-
-TEST_F(ToolTest, DeleteDelGameRemovesMarkedTilesAtAnyDepth) {
-  Tool::deleteDelGame(world->Find("List"));
-  world->Frames(1);
-  EXPECT_NE(world->Find("List/Keep"), nullptr);
-  EXPECT_NE(world->Find("List/Deep"), nullptr);
-  EXPECT_EQ(world->Find("List/Tile"), nullptr);
-  EXPECT_EQ(world->Find("List/Deep/Tile"), nullptr);
 }
 
 TEST_F(ToolTest, AddMerGrantsFromTheTable) {

@@ -1,10 +1,12 @@
 // The end of a run: the result panel and what the run earned.
 #include <algorithm>
+#include <vector>
 
 #include "battle/AttRunLv.h"
 #include "battle/StaticReward.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
+#include "core/ListView.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
@@ -18,8 +20,6 @@ using core::Tool;
 using platform::Node;
 
 namespace {
-
-constexpr size_t kLootTiles = 21;  // three rows of the result panel
 
 int IntOf(const Json& v, int fallback) {
   return StaticSave::ToInt(v).value_or(fallback);
@@ -40,27 +40,27 @@ const Json& Section(const Tool& tool, const char* name) {
   return (*tool.equipJob)[name];
 }
 
-// One tile per loot entry: its picture, a quality frame, a count for materials and fragments.
+// One tile per loot entry that has a look (the list shows three rows of them): its picture, a
+// quality frame, a count for materials and fragments.
 void ShowLoot(Tool& tool, Node* container, const Json& over_equip) {
-  if (!container || !over_equip.is_array() || !tool.equipJob) return;
-  Tool::deleteDelGame(container);
-  size_t shown = 0;
-  for (const Json& entry : over_equip) {
-    if (shown == kLootTiles) break;
-    const std::optional<StaticReward::LootLook> look = StaticReward::Look(*tool.equipJob, entry);
-    if (!look) continue;
-    Node* tile = tool.LoadByName("Run/Loot", container);
-    if (!tile) return;
-    SetSprite(tile, look->frame);
-    SetSprite(tile->FindOrNull("Image"), look->picture);
-    SetText(tile, "Num", look->count);
-    SetText(tile, "Name", look->name);
-    if (Node* n = tile->FindOrNull("Name"))
-      if (auto* label = n->Get<platform::Label>()) label->SetColor(Tool::GetColor(look->quality));
-    ++shown;
-  }
+  auto* list = container ? container->Get<core::ListView>() : nullptr;
+  if (!list || !over_equip.is_array() || !tool.equipJob) return;
+  std::vector<StaticReward::LootLook> looks;
+  for (const Json& entry : over_equip)
+    if (std::optional<StaticReward::LootLook> look = StaticReward::Look(*tool.equipJob, entry))
+      looks.push_back(std::move(*look));
+  const int count = static_cast<int>(looks.size());
+  list->Bind(count, [looks = std::move(looks)](Node& tile, int i) {
+    const StaticReward::LootLook& look = looks[i];
+    SetSprite(&tile, look.frame);
+    SetSprite(tile.FindOrNull("Image"), look.picture);
+    SetText(&tile, "Num", look.count);
+    SetText(&tile, "Name", look.name);
+    if (Node* n = tile.FindOrNull("Name"))
+      if (auto* label = n->Get<platform::Label>()) label->SetColor(Tool::GetColor(look.quality));
+  });
   if (Node* panel = container->Parent())
-    SetText(panel, "LootTitle", shown ? "战利品" : "本次没有战利品");
+    SetText(panel, "LootTitle", count ? "战利品" : "本次没有战利品");
 }
 
 // A draw in 0..100 above 25 gives nothing; otherwise fragments of one of the 16 artifacts,

@@ -55,15 +55,17 @@ class RunSkills {
   virtual bool RemoveSkill(int /*id*/) { return false; }
 
   // ---- Between-wave choices ----
-  // Offer cards "Run/BtnSkill" in `list`: `num1` ids of tier 0, `num2` of tier 1, `num3` of tier
-  // 3 or 2; `type` 1 free, 2 priced (the shop, which may offer one of each instead).
+  // Offer cards "Run/BtnSkill" shown by the list view of `list`: `num1` ids of tier 0, `num2` of
+  // tier 1, `num3` of tier 3 or 2; `type` 1 free, 2 priced (the shop, which may offer one of each
+  // instead).
   virtual void OfferSkills(platform::Node& /*list*/, int /*num1*/, int /*num2*/, int /*num3*/,
                            int /*type*/) {}
   // What taking skill `id` between waves did.
   enum class Take { kAdded, kLevelled, kMaxed, kFull, kUnknown };
   // The hero takes run skill `id`: a new slot, or one level more of the slot holding it.
   virtual Take TakeSkill(int /*id*/) { return Take::kUnknown; }
-  // One entry "Run/SkillUp" in `list` per run skill of the bar below its maximum level.
+  // The list view of `list` shows one entry "Run/SkillUp" per run skill of the bar below its
+  // maximum level.
   virtual void UpgradeEntries(platform::Node& /*list*/) {}
   // The bar's free positions after `max_skill` changed.
   virtual void RefillFreeSlots() {}

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "battle/AttRunLv.h"
 #include "battle/BtnUp.h"
@@ -9,6 +11,7 @@
 #include "battle/StaticReward.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
+#include "core/ListView.h"
 #include "core/Tool.h"
 #include "items/Equip.h"
 #include "platform/Engine.h"
@@ -75,17 +78,16 @@ void Arm(const std::string& path, bool shown, Node* slot) {
   b->threetype = 0;
 }
 
-void Empty(Node* list) {
-  if (!list) return;
-  for (const auto& child : list->Children()) child->Destroy();
+core::ListView* ListAt(const std::string& path) {
+  Node* n = Find(path);
+  return n ? n->Get<core::ListView>() : nullptr;
 }
 
-// A new choice in `list` from template `name`.
-BtnUp* NewChoice(Node* list, const char* name, int kind, int id, int threetype, Node* slot) {
-  Node* n = list ? Run().engine().Instantiate(name, list) : nullptr;
-  BtnUp* b = n ? n->Get<BtnUp>() : nullptr;
+// A tile of a choice list made a choice, named by its id.
+BtnUp* MakeChoice(Node& tile, int kind, int id, int threetype, Node* slot) {
+  BtnUp* b = tile.Get<BtnUp>();
   if (!b) return nullptr;
-  n->SetName(std::to_string(id));
+  tile.SetName(std::to_string(id));
   b->type = kind;
   b->id = id;
   b->threetype = threetype;
@@ -124,6 +126,23 @@ bool TakeSkill(int id) {
   return false;
 }
 
+// One drop of the run: its look, and a tap shows the material or artifact (count 1 or 2), or
+// the item itself.
+void DropTile(Node& back, const platform::Json& entry, const StaticReward::LootLook& look) {
+  auto* eq = back.Get<items::Equip>();
+  if (!eq) return;
+  SetPicture(&back, look.frame);
+  Node* image = back.FindOrNull("Image");
+  SetPicture(image, look.picture);
+  if (image) image->SetShown(true);
+  SetText(&back, "Num", look.count);
+  const int type = TableInt(entry.value("type", platform::Json(0)));
+  eq->type = type == 2 ? 22 : 21;
+  eq->num = TableInt(entry.value("id", platform::Json(0)));
+  eq->use = type == 3 ? 2 : 1;
+  if (type == 2) eq->eq = entry.value("equip", platform::Json::object());
+}
+
 int64_t Price(Node* refresh) {
   Node* n = refresh ? refresh->FindOrNull("Num") : nullptr;
   auto* label = n ? n->Get<platform::Label>() : nullptr;
@@ -152,30 +171,34 @@ Node* StaticChoice::Hq(Node* slot, int type) {
   Arm("CenterMap/BtnUp/Btn4", shop, slot);
   Arm("CenterMap/BtnUp/Btn5", shop, slot);
   if (shop) SetText(Find("CenterMap/BtnUp/Btn4"), "Num", std::to_string(kShopPrice));
-  Node* list = Find("CenterMap/BtnUp/Image");
-  Empty(list);
-  return list;
+  return Find("CenterMap/BtnUp/Image");
 }
 
 void StaticChoice::Sxsx(BtnUp& tile) {
   tile.type = 0;
   Node* list = Hq(tile.node()->Parent(), 1);
+  auto* cards = list ? list->Get<core::ListView>() : nullptr;
+  if (!cards) return;
+  // Three of the four, in order: the card after the skipped one takes its place.
   const int skip = core::Tool::Instance->GetRandom(1, 5);
-  for (int i = 1; i <= 4; ++i) {
-    if (i == skip) continue;
-    BtnUp* card = NewChoice(list, "Run/BtnNum", 2, i, 1, nullptr);
-    if (!card) continue;
-    const AttributeCard& c = kCards[i - 1];
-    SetPicture(card->node()->FindOrNull("Icon"), c.sprite, c.tint);
-    SetText(card->node(), "Text", c.label + std::to_string(StaticEvent::DiffNum(c.num, Diff())));
-  }
+  const int diff = Diff();
+  cards->tile = "Run/BtnNum";
+  cards->Bind(3, [skip, diff](Node& n, int i) {
+    const int id = i + 1 < skip ? i + 1 : i + 2;
+    if (!MakeChoice(n, 2, id, 1, nullptr)) return;
+    const AttributeCard& c = kCards[id - 1];
+    SetPicture(n.FindOrNull("Icon"), c.sprite, c.tint);
+    SetText(&n, "Text", c.label + std::to_string(StaticEvent::DiffNum(c.num, diff)));
+  });
 }
 
 void StaticChoice::Select(BtnUp& card, bool upgrade) {
   const Color dim = upgrade ? Color{255, 255, 255, 255} : Color{0, 0, 0, 94};
   const Color lit = upgrade ? Color{255, 208, 0, 255} : Color{185, 133, 57, 94};
-  for (const auto& other : card.node()->Parent()->Children()) Tint(other.get(), dim);
-  Tint(card.node(), lit);
+  if (auto* list = card.node()->Parent()->Get<core::ListView>()) {
+    list->mark = [dim, lit](Node& tile, bool chosen) { Tint(&tile, chosen ? lit : dim); };
+    list->Select(list->IndexOf(*card.node()));
+  }
   if (card.num > 0) {
     if (BtnUp* buy = Button("CenterMap/BtnUp/Btn3")) buy->tran = card.node()->Handle();
     return;
@@ -211,9 +234,7 @@ void StaticChoice::RefShop(BtnUp& button) {
   Store().SetInt("money", gold - price);
   SetText(button.node(), "Num", std::to_string(price + 5));
   if (BtnUp* buy = Button("CenterMap/BtnUp/Btn3")) buy->tran = platform::NodeHandle();
-  Node* list = Find("CenterMap/BtnUp/Image");
-  Empty(list);
-  if (list) Run().Skills().OfferSkills(*list, 2, 1, 0, 2);
+  if (Node* list = Find("CenterMap/BtnUp/Image")) Run().Skills().OfferSkills(*list, 2, 1, 0, 2);
   Run().RefTop();
 }
 
@@ -232,20 +253,21 @@ void StaticChoice::PayShop(BtnUp& button) {
 
 void StaticChoice::EventSelect(Node* slot, const std::vector<int>& ids) {
   Open("Event");
-  Node* list = Find("CenterMap/Event/Image");
-  Empty(list);
-  for (int id : ids)
-    if (BtnUp* option = NewChoice(list, "Run/EventText", 8, id, 0, slot))
-      SetText(option->node(), "Text", StaticEvent::EventText(id, Diff()));
+  core::ListView* list = ListAt("CenterMap/Event/Image");
+  if (!list) return;
+  const int diff = Diff();
+  const platform::NodeHandle at = slot ? slot->Handle() : platform::NodeHandle();
+  list->Bind(static_cast<int>(ids.size()), [ids, diff, at](Node& n, int i) {
+    if (MakeChoice(n, 8, ids[i], 0, at.Get()))
+      SetText(&n, "Text", StaticEvent::EventText(ids[i], diff));
+  });
 }
 
 void StaticChoice::SkillUps(Node* slot) {
   Open("SkillUps");
   Arm("CenterMap/SkillUps/Btns/Btn", true, slot);
   Arm("CenterMap/SkillUps/Btns/Btn2", true, slot);
-  Node* list = Find("CenterMap/SkillUps/Image");
-  Empty(list);
-  if (list) Run().Skills().UpgradeEntries(*list);
+  if (Node* list = Find("CenterMap/SkillUps/Image")) Run().Skills().UpgradeEntries(*list);
 }
 
 void StaticChoice::Transmit(BtnUp& tile) {
@@ -279,31 +301,20 @@ void StaticChoice::OverEquip() {
   panel->SetShown(true);
   for (const char* hidden : {"EquDes", "EqText"})
     if (Node* n = panel->FindOrNull(hidden)) n->SetShown(false);
-  Node* list = panel->FindOrNull("Bottom/Backs");
-  Empty(list);
-  if (!list) return;
+  core::ListView* list = ListAt("GameOver/Equips/Bottom/Backs");
+  const core::Tool& tool = *core::Tool::Instance;
+  if (!list || !tool.equipJob) return;
   const platform::Json over =
       platform::Json::parse(Store().GetString("over_equip"), nullptr, false);
-  if (!over.is_array()) return;
-  const core::Tool& tool = *core::Tool::Instance;
-  if (!tool.equipJob) return;
-  for (const platform::Json& entry : over) {
-    const std::optional<StaticReward::LootLook> look = StaticReward::Look(*tool.equipJob, entry);
-    Node* back = look ? Run().engine().Instantiate("Home/Back", list) : nullptr;
-    auto* eq = back ? back->Get<items::Equip>() : nullptr;
-    if (!eq) continue;
-    SetPicture(back, look->frame);
-    Node* image = back->FindOrNull("Image");
-    SetPicture(image, look->picture);
-    if (image) image->SetShown(true);
-    SetText(back, "Num", look->count);
-    // Tapping it shows the material or artifact (count 1 or 2), or the item itself.
-    const int type = TableInt(entry.value("type", platform::Json(0)));
-    eq->type = type == 2 ? 22 : 21;
-    eq->num = TableInt(entry.value("id", platform::Json(0)));
-    eq->use = type == 3 ? 2 : 1;
-    if (type == 2) eq->eq = entry.value("equip", platform::Json::object());
-  }
+  std::vector<std::pair<platform::Json, StaticReward::LootLook>> drops;
+  if (over.is_array())
+    for (const platform::Json& entry : over)
+      if (std::optional<StaticReward::LootLook> look = StaticReward::Look(*tool.equipJob, entry))
+        drops.emplace_back(entry, std::move(*look));
+  const int count = static_cast<int>(drops.size());
+  list->Bind(count, [drops = std::move(drops)](Node& back, int i) {
+    DropTile(back, drops[i].first, drops[i].second);
+  });
 }
 
 }  // namespace battle

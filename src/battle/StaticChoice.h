@@ -15,7 +15,7 @@ class StaticChoice {
   StaticChoice() = delete;
 
   // Opens the card panel for `slot`: type 1 a free choice (confirm and close), type 2 the shop
-  // (buy, refresh at 50, close). Returns its emptied card list.
+  // (buy, refresh at 50, close). Returns its card list (a list view) for the caller to fill.
   static platform::Node* Hq(platform::Node* slot, int type);
   // Tile kind 1: three of the four attribute cards.
   static void Sxsx(BtnUp& tile);

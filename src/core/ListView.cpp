@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
 
@@ -18,19 +17,22 @@ const platform::Fields& ListView::Declared() {
   return fields;
 }
 
-void ListView::Bind(int count, Fill fill) {
+void ListView::Bind(int count, Fill fill, int page) {
   count_ = std::max(0, count);
   fill_ = std::move(fill);
-  first_ = 0;
-  Redraw();
+  selected_ = -1;
+  ShowPage(page);
 }
 
-void ListView::Bind(Json records, RecordFill fill) {
+void ListView::Bind(Json records, RecordFill fill, int page) {
   if (!records.is_array()) records = Json::array();
   const int count = static_cast<int>(records.size());
-  Bind(count, [records = std::move(records), fill = std::move(fill)](platform::Node& t, int i) {
-    fill(t, records[i], i);
-  });
+  Bind(
+      count,
+      [records = std::move(records), fill = std::move(fill)](platform::Node& t, int i) {
+        fill(t, records[i], i);
+      },
+      page);
 }
 
 int ListView::Shown() const {
@@ -58,15 +60,19 @@ void ListView::ShowPage(int page) {
 }
 
 void ListView::Redraw() {
-  Tool* tool = Tool::Instance;
-  if (!tool || node()->Dying()) return;
-  Tool::deleteDelGame(node());
+  if (node()->Dying()) return;
+  for (const platform::NodeHandle& shown : tiles_)
+    if (platform::Node* old = shown.Get()) old->Destroy();
+  tiles_.clear();
   const int end = std::min(count_, first_ + Shown());
   for (int i = first_; i < end; ++i) {
-    platform::Node* made = tool->LoadByName(tile, node());
+    platform::Node* made = engine().Instantiate(tile, node());
     if (!made) break;
+    made->SetName(std::to_string(i));
+    tiles_.push_back(made->Handle());
     if (fill_) fill_(*made, i);
   }
+  MarkShown();
   if (!page_label.empty())
     if (platform::Node* at = engine().Scene()->Find(page_label))
       if (auto* label = at->GetInChildren<platform::Label>())
@@ -74,9 +80,31 @@ void ListView::Redraw() {
   if (on_page) on_page(Page());
 }
 
+void ListView::Select(int index) {
+  const int was = selected_;
+  selected_ = index >= 0 && index < count_ ? index : -1;
+  if (selected_ >= 0) return MarkShown();
+  // Unmarked tiles look as made: with the choice gone, they are made again.
+  if (was >= 0) Redraw();
+}
+
+void ListView::MarkShown() {
+  if (selected_ < 0 || !mark) return;
+  for (size_t k = 0; k < tiles_.size(); ++k)
+    if (platform::Node* shown = tiles_[k].Get(); shown && !shown->Dying())
+      mark(*shown, first_ + static_cast<int>(k) == selected_);
+}
+
+int ListView::IndexOf(const platform::Node& tile_node) const {
+  for (size_t k = 0; k < tiles_.size(); ++k)
+    if (tiles_[k].Get() == &tile_node) return first_ + static_cast<int>(k);
+  return -1;
+}
+
 bool ListView::OnDrag(float dx, float dy, bool ended) {
   if (!node()->ShownInTree()) return false;
   if (row_h > 0) {
+    if (LastFirst() == 0) return false;
     if (drag_first_ < 0) drag_first_ = first_;
     const int step = std::max(1, columns);
     const int rows = static_cast<int>(-dy / row_h);
@@ -89,6 +117,7 @@ bool ListView::OnDrag(float dx, float dy, bool ended) {
     return true;
   }
   // The tiles follow the finger a little, then the page turns or springs back.
+  if (Pages() == 1) return false;
   if (drag_first_ < 0) {
     drag_first_ = first_;
     drag_x_ = node()->rect().x;

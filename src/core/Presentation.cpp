@@ -149,7 +149,6 @@ void RegisterPresentation() {
   platform::RegisterDeclared<PlotText>("PlotText");
   platform::RegisterDeclared<BackGround>("BackGround");
   platform::RegisterDeclared<Close>("Close");
-  platform::RegisterDeclared<DelTransform>("DelTransform");
   platform::RegisterDeclared<Anim>("Anim");
   platform::RegisterDeclared<ImgAnim>("ImgAnim");
 }

@@ -56,9 +56,6 @@ class Close : public platform::Component {
   void OnTap() override;
 };
 
-// Marks a tile that Tool::deleteDelGame removes when its list is redrawn.
-class DelTransform : public platform::Component {};
-
 // A one-shot animation whose end destroys it.
 class Anim : public platform::Component {
  public:

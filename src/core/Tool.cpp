@@ -151,22 +151,6 @@ Routine Tool::Fade(NodeHandle node, bool fading_in) {
   }
 }
 
-Node* Tool::LoadByName(const std::string& name, Node* container) {
-  Node* tile = engine().Instantiate(name, container);
-  if (!tile) return nullptr;
-  tile->SetName(name);
-  tile->SetPosition(0, 0);
-  return tile;
-}
-
-void Tool::deleteDelGame(Node* container) {
-  if (!container) return;
-  std::vector<DelTransform*> marked;
-  container->CollectInChildren(marked);
-  for (DelTransform* m : marked)
-    if (m->node() != container) m->node()->Destroy();
-}
-
 void Tool::ClickAudio() {
   if (Node* n = click_node_.Get())
     if (auto* source = n->Get<platform::SoundSource>()) source->Play();

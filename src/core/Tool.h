@@ -48,8 +48,6 @@ class Tool : public platform::Component {
   void HoldLoad();
   void ReleaseLoad();
   void GameInOrOut(Node* tr, bool is_fading_in);
-  Node* LoadByName(const std::string& name, Node* container);
-  static void deleteDelGame(Node* container);
   void ClickAudio();
   void ArrangeClickAudio();
   // Volume of sound effects by the settings' first switch ("arrange" arr1); none without it.

@@ -45,47 +45,47 @@ std::string QualityFrame(const Json& item) {
 }  // namespace
 
 void StaticEquipList::EquipList(Home& home) {
-  Tool* tool = Tool::Instance;
-  Node* container = home.engine().Scene()->Find("Equips/Top");
+  Node* top = home.engine().Scene()->Find("Equips/Top");
+  auto* list = top ? top->Get<core::ListView>() : nullptr;
   std::optional<Json> save = StaticSave::Read(home.engine().store());
-  if (!tool || !container || !save) return;
-  Tool::deleteDelGame(container);
+  if (!list || !save) return;
   const bool mer = home.engine().store().GetInt("eq_mer") == 2;
-  const Json worn = save->value(mer ? "mer_equip" : "equip", Json::object());
-  const Json levels = save->value(mer ? "mer_equip_lv" : "equip_lv", Json::object());
-  const int diff = StaticSave::ToInt(save->value("diff", Json(1))).value_or(1);
-  for (int s = 1; s <= 6; ++s) {
-    const std::string slot = std::to_string(s);
-    Node* tile = tool->LoadByName("Home/Equip", container);
-    if (!tile) return;
-    tile->SetName(slot);
-    Node* eq = tile->Find("Eq");
-    auto* equip = eq ? eq->Get<Equip>() : nullptr;
-    if (!equip) continue;
-    if (levels.contains(slot)) {
-      Node* badge = tile->Find("Eq/LvNum");
-      if (badge) badge->SetShown(true);
-      SetLabel(badge, Key(levels[slot]));
-    }
-    std::optional<std::string> picture =
-        worn.contains(slot) ? ItemPicture(worn[slot]) : std::nullopt;
-    if (picture) {
-      SetSprite(tile->Find("Eq/Image"), *picture);
-      equip->type = 1;
-      equip->eq = worn[slot];
-      equip->ispos = 2;
-      equip->num = s;
-      SetSprite(eq, QualityFrame(worn[slot]));
-    } else {
-      SetSprite(tile->Find("Eq/Image"), "Img/Bg/Equip/" + slot);
-      equip->type = 0;
-      SetSprite(eq, "Img/Bg/EquipBg/1");
-    }
-    if (diff > 1) {
-      if (Node* btn = tile->Find("Btn")) {
-        btn->SetShown(true);
-        if (auto* up = btn->Get<Equip>()) up->num = s;
-      }
+  Worn worn{save->value(mer ? "mer_equip" : "equip", Json::object()),
+            save->value(mer ? "mer_equip_lv" : "equip_lv", Json::object()),
+            StaticSave::ToInt(save->value("diff", Json(1))).value_or(1)};
+  list->Bind(kSlots, [worn = std::move(worn)](Node& tile, int i) { WornTile(tile, worn, i + 1); });
+}
+
+// One worn-item slot, named by its number: the item with its level, or the slot's outline.
+void StaticEquipList::WornTile(Node& tile, const Worn& worn, int s) {
+  const std::string slot = std::to_string(s);
+  tile.SetName(slot);
+  Node* eq = tile.Find("Eq");
+  auto* equip = eq ? eq->Get<Equip>() : nullptr;
+  if (!equip) return;
+  if (worn.levels.contains(slot)) {
+    Node* badge = tile.Find("Eq/LvNum");
+    if (badge) badge->SetShown(true);
+    SetLabel(badge, Key(worn.levels[slot]));
+  }
+  std::optional<std::string> picture =
+      worn.items.contains(slot) ? ItemPicture(worn.items[slot]) : std::nullopt;
+  if (picture) {
+    SetSprite(tile.Find("Eq/Image"), *picture);
+    equip->type = 1;
+    equip->eq = worn.items[slot];
+    equip->ispos = 2;
+    equip->num = s;
+    SetSprite(eq, QualityFrame(worn.items[slot]));
+  } else {
+    SetSprite(tile.Find("Eq/Image"), "Img/Bg/Equip/" + slot);
+    equip->type = 0;
+    SetSprite(eq, "Img/Bg/EquipBg/1");
+  }
+  if (worn.diff > 1) {
+    if (Node* btn = tile.Find("Btn")) {
+      btn->SetShown(true);
+      if (auto* up = btn->Get<Equip>()) up->num = s;
     }
   }
 }
@@ -110,7 +110,6 @@ void StaticEquipList::BackTile(Node& tile, const Json& back, int back_num, int i
     equip->eq = back[i];
     equip->num = i;
     equip->ispos = 1;
-    tile.SetName(std::to_string(i));
     SetSprite(&tile, QualityFrame(back[i]));
   } else {
     equip->type = 0;
@@ -126,10 +125,10 @@ void StaticEquipList::BackList(Home& home, int p) {
   if (!back.is_array()) back = Json::array();
   const int back_num = StaticSave::ToInt(save->value("back_num", Json(20))).value_or(20);
   list->on_page = [&home](int page) { home.page = page; };
-  list->Bind(kPages * list->page_size, [back = std::move(back), back_num](Node& tile, int i) {
-    BackTile(tile, back, back_num, i);
-  });
-  list->ShowPage(p);
+  list->Bind(
+      kPages * list->page_size,
+      [back = std::move(back), back_num](Node& tile, int i) { BackTile(tile, back, back_num, i); },
+      p);
 }
 
 }  // namespace items

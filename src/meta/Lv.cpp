@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/ListView.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
@@ -56,6 +57,38 @@ Node* SceneNode(Engine& engine, const std::string& path) {
 
 void NoText(const std::string& text) {
   if (Tool* tool = Tool::Instance) tool->NoText(text);
+}
+
+core::ListView* List(Engine& engine, const std::string& path) {
+  Node* n = SceneNode(engine, path);
+  return n ? n->Get<core::ListView>() : nullptr;
+}
+
+// A table's rows as records {"id": key, "row": value}, in the table's order.
+Json Rows(const Json& table) {
+  Json rows = Json::array();
+  for (auto it = table.begin(); it != table.end(); ++it)
+    rows.push_back({{"id", it.key()}, {"row", it.value()}});
+  return rows;
+}
+
+// Which levels of a list are open at the difficulty shown.
+struct Lock {
+  int top_lv = 1;    // the highest level reached
+  int top_diff = 1;  // at this difficulty
+  int diff = 1;
+  bool Open(const std::string& id) const {
+    return StaticSave::ToInt(Json(id)).value_or(0) <= top_lv || diff < top_diff;
+  }
+};
+
+// An open level or dungeon: white, and its tap runs it.
+void Unlock(Node& tile, const std::string& id) {
+  Whiten(tile.Find("Num"));
+  if (Lv* lv = tile.Get<Lv>()) {
+    lv->id = id;
+    lv->type = 1;
+  }
 }
 
 int Clamp32(int64_t v) {
@@ -222,30 +255,20 @@ void Lv::ScGk(Engine& engine, int diff) {
   Tool* tool = Tool::Instance;
   std::optional<Json> save = StaticSave::Read(engine.store());
   Node* panel = SceneNode(engine, "Lv");
-  Node* container = SceneNode(engine, "Lv/Bg/LvNum");
-  if (!tool || !save || !panel || !container || !tool->levelJob) return;
-  const Json& levels = tool->levelJob->value("1", Json::object());
-  const int top_lv = SaveInt(*save, "lv", 1);
-  const int top_diff = SaveInt(*save, "diff", 1);
+  core::ListView* list = List(engine, "Lv/Bg/LvNum");
+  if (!tool || !save || !panel || !list || !tool->levelJob) return;
+  const Lock lock{SaveInt(*save, "lv", 1), SaveInt(*save, "diff", 1), diff};
   panel->SetShown(true);
-  Tool::deleteDelGame(container);
-  for (auto it = levels.begin(); it != levels.end(); ++it) {
-    const std::string& k = it.key();
-    Node* tile = tool->LoadByName("Home/Lv", container);
-    if (!tile) return;
-    tile->SetName(k);
-    SetText(tile->Find("Num"), k);
-    const int number = StaticSave::ToInt(Json(k)).value_or(0);
-    if (number > top_lv && diff >= top_diff) continue;  // locked: as the template draws it
-    Whiten(tile->Find("Num"));
-    if (Lv* lv = tile->Get<Lv>()) {
-      lv->id = k;
-      lv->type = 1;
-    }
-  }
+  list->Bind(Rows(tool->levelJob->value("1", Json::object())),
+             [lock](Node& tile, const Json& level, int) {
+               const std::string id = level["id"].get<std::string>();
+               tile.SetName(id);
+               SetText(tile.Find("Num"), id);
+               if (lock.Open(id)) Unlock(tile, id);  // locked: as the template draws it
+             });
   engine.store().SetString("runlv_type", "1");
   engine.store().SetInt("runlv_diff", diff);
-  if (top_diff > 1) DiffSelect(engine, diff, "Lv/Diffs", top_diff, 7);
+  if (lock.top_diff > 1) DiffSelect(engine, diff, "Lv/Diffs", lock.top_diff, 7);
 }
 
 void Lv::Dungeons(Engine& engine, int diff) {
@@ -257,58 +280,50 @@ void Lv::Dungeons(Engine& engine, int diff) {
     return;
   }
   Node* panel = SceneNode(engine, "Dungeons");
-  Node* container = SceneNode(engine, "Dungeons/LvNums");
-  if (!panel || !container) return;
-  const Json& dungeons = tool->levelJob->value("2", Json::object());
-  const int top_lv = SaveInt(*save, "lv2", 1);
-  const int top_diff = SaveInt(*save, "diff2", 1);
+  core::ListView* list = List(engine, "Dungeons/LvNums");
+  if (!panel || !list) return;
+  const Lock lock{SaveInt(*save, "lv2", 1), SaveInt(*save, "diff2", 1), diff};
   panel->SetShown(true);
-  Tool::deleteDelGame(container);
-  for (auto it = dungeons.begin(); it != dungeons.end(); ++it) {
-    const std::string& k = it.key();
-    Node* tile = tool->LoadByName("Home/LvText", container);
-    if (!tile) return;
-    tile->SetName(k);
-    const Json name = it.value().value("name", Json(""));
-    SetText(tile->Find("Num"), name.is_string() ? name.get<std::string>() : name.dump());
-    Node* picture = tile->Find("Image");
-    auto* image = picture ? picture->Get<platform::Image>() : nullptr;
-    if (image) image->SetSprite("Img/Bg/DunBg/" + k);
-    const int number = StaticSave::ToInt(Json(k)).value_or(0);
-    if (number > top_lv && diff >= top_diff) continue;
-    Whiten(tile->Find("Num"));
-    if (image) image->SetTint(kWhite);
-    if (Lv* lv = tile->Get<Lv>()) {
-      lv->id = k;
-      lv->type = 1;
-    }
-  }
+  list->Bind(Rows(tool->levelJob->value("2", Json::object())),
+             [lock](Node& tile, const Json& dungeon, int) {
+               const std::string id = dungeon["id"].get<std::string>();
+               tile.SetName(id);
+               const Json name = dungeon["row"].value("name", Json(""));
+               SetText(tile.Find("Num"), name.is_string() ? name.get<std::string>() : name.dump());
+               Node* picture = tile.Find("Image");
+               auto* image = picture ? picture->Get<platform::Image>() : nullptr;
+               if (image) image->SetSprite("Img/Bg/DunBg/" + id);
+               if (!lock.Open(id)) return;
+               Unlock(tile, id);
+               if (image) image->SetTint(kWhite);
+             });
   engine.store().SetString("runlv_type", "2");
   engine.store().SetInt("runlv_diff", diff);
-  if (top_diff > 1) DiffSelect(engine, diff, "Dungeons/Diffs", top_diff, 6);
+  if (lock.top_diff > 1) DiffSelect(engine, diff, "Dungeons/Diffs", lock.top_diff, 6);
 }
 
 void Lv::DiffSelect(Engine& engine, int diff_num, const std::string& tr, int diff2, int istype) {
-  Tool* tool = Tool::Instance;
-  Node* container = SceneNode(engine, tr);
-  if (!tool || !container) return;
-  Tool::deleteDelGame(container);
+  core::ListView* list = List(engine, tr);
+  if (!list) return;
   engine.store().SetInt("runlv_diff", diff_num);
+  list->mark = [](Node& button, bool chosen) {
+    if (auto* image = button.Get<platform::Image>())
+      image->SetSprite(chosen ? "Img/Bg/ButtonR" : "Img/Bg/Button");
+  };
   // Three buttons: the fourth difficulty is never offered.
-  for (int d = 1; d <= 3; ++d) {
-    Node* button = tool->LoadByName("Home/Diff", container);
-    if (!button) return;
-    button->SetName(std::to_string(d));
-    SetText(button, kDiffNames[d - 1]);
-    if (d > diff2) continue;
-    Whiten(button);
-    if (Lv* lv = button->Get<Lv>()) {
+  constexpr int kOffered = 3;
+  list->Bind(kOffered, [diff2, istype](Node& button, int i) {
+    const int d = i + 1;
+    button.SetName(std::to_string(d));
+    SetText(&button, kDiffNames[i]);
+    if (d > diff2) return;
+    Whiten(&button);
+    if (Lv* lv = button.Get<Lv>()) {
       lv->id = std::to_string(d);
       lv->type = istype;
     }
-    if (d == diff_num)
-      if (auto* image = button->Get<platform::Image>()) image->SetSprite("Img/Bg/ButtonR");
-  }
+  });
+  if (diff_num >= 1 && diff_num <= std::min(diff2, kOffered)) list->Select(diff_num - 1);
 }
 
 void Lv::SelectDiff() {

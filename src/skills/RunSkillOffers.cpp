@@ -1,10 +1,12 @@
 // The between-wave side of the run's skills: offer cards, taking a skill, the upgrade list.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "battle/AttRunLv.h"
 #include "battle/BtnUp.h"
 #include "battle/SkillBook.h"
+#include "core/ListView.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -33,45 +35,68 @@ void SetIcon(Node* root, const std::string& path, int ico) {
       image->SetSprite("Img/Bg/ico/" + std::to_string(ico));
 }
 
-// A choice in `list` made from `name`, acting with `kind` on skill `id`.
-Node* NewEntry(platform::Engine& engine, Node& list, const char* name, int kind, int id) {
-  Node* n = engine.Instantiate(name, &list);
-  auto* up = n ? n->Get<battle::BtnUp>() : nullptr;
+// A tile of a choice list made the choice of skill `id`, acting with `kind`.
+battle::BtnUp* MakeEntry(Node& tile, int kind, int id) {
+  auto* up = tile.Get<battle::BtnUp>();
   if (!up) return nullptr;
-  n->SetName(std::to_string(id));
+  tile.SetName(std::to_string(id));
   up->type = kind;
   up->threetype = 2;
   up->id = id;
-  return n;
+  return up;
+}
+
+void OfferCard(Node& card, const SkillOffer::Card& c) {
+  const SkillDef* row = SkillBook::Current().Find(c.id);
+  battle::BtnUp* up = MakeEntry(card, 2, c.id);
+  if (!row || !up) return;
+  SetLabel(&card, "Lv", "最大等级：" + std::to_string(std::max(row->max_lv, 1)));
+  SetLabel(&card, "TopImage/Name", row->name);
+  SetLabel(&card, "TopImage/Type", row->type == 2 ? "被动" : "主动");
+  SetLabel(&card, "Num", StaticSkill::SkillDes(*row, 1, 2));
+  SetIcon(&card, "TopImage/Image", row->ico);
+  Node* money = card.FindOrNull("Money");
+  if (money) money->SetShown(c.price > 0);
+  if (c.price > 0) {
+    up->num = c.price;
+    SetLabel(&card, "Money/Num", std::to_string(c.price));
+  }
+}
+
+// A skill of the bar that may still go up, as its upgrade entry shows it.
+struct Upgradable {
+  int id, lv, max_lv;
+};
+
+void UpgradeEntry(Node& entry, const Upgradable& s) {
+  if (!MakeEntry(entry, 14, s.id)) return;
+  const SkillDef* row = SkillBook::Current().Find(s.id);
+  if (!row) return;
+  SetIcon(&entry, "Icon", row->ico);
+  SetLabel(&entry, "Lv", std::to_string(s.lv) + "/" + std::to_string(s.max_lv));
+  SetLabel(&entry, "Name", row->name);
 }
 
 }  // namespace
 
 void RunSkillSystem::OfferSkills(Node& list, int num1, int num2, int num3, int type) {
+  auto* view = list.Get<core::ListView>();
+  if (!view) return;
   platform::Engine& engine = run_.engine();
   const platform::Json& table = *core::Tool::Instance->userJob;
   const platform::Json tiers = table.value("att_public_skill", platform::Json::array());
   const auto random = [&engine](int lo, int hi) { return engine.random().Range(lo, hi); };
+  std::vector<SkillOffer::Card> cards;
   for (const SkillOffer::Card& c : SkillOffer::Draw(tiers, num1, num2, num3, type, random)) {
-    const SkillDef* row = SkillBook::Current().Find(c.id);
-    if (!row) {
+    if (SkillBook::Current().Find(c.id)) {
+      cards.push_back(c);
+    } else {
       platform::LogError("no offered skill " + std::to_string(c.id));
-      continue;
-    }
-    Node* card = NewEntry(engine, list, "Run/BtnSkill", 2, c.id);
-    if (!card) continue;
-    SetLabel(card, "Lv", "最大等级：" + std::to_string(std::max(row->max_lv, 1)));
-    SetLabel(card, "TopImage/Name", row->name);
-    SetLabel(card, "TopImage/Type", row->type == 2 ? "被动" : "主动");
-    SetLabel(card, "Num", StaticSkill::SkillDes(*row, 1, 2));
-    SetIcon(card, "TopImage/Image", row->ico);
-    Node* money = card->FindOrNull("Money");
-    if (money) money->SetShown(c.price > 0);
-    if (c.price > 0) {
-      card->Get<battle::BtnUp>()->num = c.price;
-      SetLabel(card, "Money/Num", std::to_string(c.price));
     }
   }
+  view->tile = "Run/BtnSkill";
+  const int count = static_cast<int>(cards.size());
+  view->Bind(count, [cards = std::move(cards)](Node& card, int i) { OfferCard(card, cards[i]); });
 }
 
 battle::RunSkills::Take RunSkillSystem::TakeSkill(int id) {
@@ -93,15 +118,15 @@ battle::RunSkills::Take RunSkillSystem::TakeSkill(int id) {
 }
 
 void RunSkillSystem::UpgradeEntries(Node& list) {
-  for (Skill* s : Bar()) {
-    if (s->lv >= s->max_lv || StaticSkill::Family(s->id) == SkillFamily::kClass) continue;
-    const SkillDef* row = s->Row();
-    Node* entry = NewEntry(run_.engine(), list, "Run/SkillUp", 14, s->id);
-    if (!entry || !row) continue;
-    SetIcon(entry, "Icon", row->ico);
-    SetLabel(entry, "Lv", std::to_string(s->lv) + "/" + std::to_string(s->max_lv));
-    SetLabel(entry, "Name", row->name);
-  }
+  auto* view = list.Get<core::ListView>();
+  if (!view) return;
+  std::vector<Upgradable> skills;
+  for (const Skill* s : Bar())
+    if (s->lv < s->max_lv && StaticSkill::Family(s->id) != SkillFamily::kClass)
+      skills.push_back({s->id, s->lv, s->max_lv});
+  const int count = static_cast<int>(skills.size());
+  view->Bind(count,
+             [skills = std::move(skills)](Node& entry, int i) { UpgradeEntry(entry, skills[i]); });
 }
 
 }  // namespace skills

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "battle/AttRunLv.h"
 #include "battle/SkillBook.h"
 #include "battle/StaticUser.h"
 #include "battle/UserBtn.h"
+#include "core/ListView.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
@@ -51,6 +53,24 @@ bool ClassSkill(int id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// A skill of the bar, as the list shows it.
+struct Held {
+  int id, lv;
+};
+
+// A tile named by its skill: tapping it shows the skill's description.
+void SkillTile(Node& n, const Held& skill) {
+  const SkillDef* row = SkillBook::Current().Find(skill.id);
+  auto* b = n.Get<battle::UserBtn>();
+  if (!row || !b) return;
+  n.SetName(std::to_string(skill.id));
+  b->id = skill.id;
+  b->num = skill.lv;
+  if (Node* icon = n.FindOrNull("Icon"))
+    if (auto* image = icon->Get<platform::Image>())
+      image->SetSprite("Img/Bg/ico/" + std::to_string(row->ico));
+}
+
 // The question is built before the co_await: g++ 12 miscompiles temporaries inside one.
 platform::Routine AskDelete(int id) {
   platform::Pending<bool> asked = battle::StaticUser::TaskText(1, "是否确定删除技能", id);
@@ -70,26 +90,19 @@ void StaticSkillList::Register() {
 void StaticSkillList::DesSkills(battle::UserBtn& button) {
   platform::Engine& engine = button.engine();
   Node* panel = Panel(engine);
-  Node* list = Panel(engine, "Skills");
+  Node* skills = Panel(engine, "Skills");
+  auto* list = skills ? skills->Get<core::ListView>() : nullptr;
   if (!panel || !list) return;
   panel->SetShown(true);
   if (Node* sw = Panel(engine, "DesSkill/SkillAuto")) sw->SetShown(false);
   ClearChoice(engine);
   // With nothing chosen the button only says to choose.
   if (battle::UserBtn* del = DelButton(engine)) del->node()->SetShown(true);
-  for (const auto& child : list->Children()) child->Destroy();
-  for (const Skill* slot : RunSkillSystem::Slots(battle::AttRunLv::Instance->SkillBar())) {
-    const SkillDef* row = slot->Row();
-    Node* n = engine.Instantiate("Run/UserBtnSkill", list);
-    auto* b = n ? n->Get<battle::UserBtn>() : nullptr;
-    if (!row || !b) continue;
-    n->SetName(std::to_string(slot->id));
-    b->id = slot->id;
-    b->num = slot->lv;
-    if (Node* icon = n->FindOrNull("Icon"))
-      if (auto* image = icon->Get<platform::Image>())
-        image->SetSprite("Img/Bg/ico/" + std::to_string(row->ico));
-  }
+  std::vector<Held> held;
+  for (const Skill* slot : RunSkillSystem::Slots(battle::AttRunLv::Instance->SkillBar()))
+    held.push_back({slot->id, slot->lv});
+  const int count = static_cast<int>(held.size());
+  list->Bind(count, [held = std::move(held)](Node& n, int i) { SkillTile(n, held[i]); });
 }
 
 void StaticSkillList::DesSkill(battle::UserBtn& button) {

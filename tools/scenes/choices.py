@@ -6,9 +6,10 @@ CARD_W, CARD_H = 560, 170
 
 
 def card_list(h):
+    # Attribute cards or skill cards: the code names the template of each offer.
     return node("Image", [40, 90, CARD_W, h], [{"component": "Grid", "cell_w": CARD_W,
                                                 "cell_h": CARD_H, "spacing_y": 12,
-                                                "columns": 1}])
+                                                "columns": 1}, {"component": "ListView"}])
 
 
 def panel_button(name, x, caption, act, sprite="Img/Ui/button_gold", children=()):
@@ -36,7 +37,8 @@ def event_panel():
     return node("Event", PANEL_BOX, [img("Img/Ui/panel")], [
         text("Title", [0, 24, w, 50], "事件", 34, GOLD, bold=True),
         node("Image", [60, 110, 520, 700], [{"component": "Grid", "cell_w": 520, "cell_h": 110,
-                                              "spacing_y": 24, "columns": 1}])], shown=False)
+                                              "spacing_y": 24, "columns": 1},
+                                             list_view("Run/EventText")])], shown=False)
 
 
 def upgrade_panel():
@@ -44,7 +46,8 @@ def upgrade_panel():
     return node("SkillUps", PANEL_BOX, [img("Img/Ui/panel")], [
         text("Title", [0, 24, w, 50], "升级一个技能", 34, GOLD, bold=True),
         node("Image", [40, 90, 560, 660], [{"component": "Grid", "cell_w": 128, "cell_h": 150,
-                                             "spacing_x": 16, "spacing_y": 12, "columns": 4}]),
+                                             "spacing_x": 16, "spacing_y": 12, "columns": 4},
+                                            list_view("Run/SkillUp", columns=4)]),
         node("Btns", [0, 0, w, 880], [], [
             panel_button("Btn", 110, "确定", "Confirm"),
             panel_button("Btn2", 350, "关闭", "Close", "Img/Ui/button_red")])], shown=False)
@@ -63,7 +66,9 @@ def run_drops():
         text("Title", [40, 230, 640, 50], "本次掉落", 34, GOLD, bold=True),
         node("Bottom", [80, 300, 560, 640], [], [
             node("Backs", [0, 0, 560, 640], [{"component": "Grid", "cell_w": 112,
-                                               "cell_h": 112, "columns": 5}])]),
+                                               "cell_h": 112, "columns": 5},
+                                              list_view("Home/Back", page_size=25, columns=5,
+                                                        row_h=112)])]),
         node("EquDes", [0, 0, 0, 0], shown=False),
         node("EqText", [0, 0, 0, 0], shown=False),
         button("Home", [140, 970, 200, 76], "返回主页", [action("BtnUp", "LoadHome")], size=26),

@@ -20,6 +20,13 @@ def action(component, name, **fields):
     c.update(fields)
     return c
 
+def list_view(tile, **fields):
+    """A list of tiles made from template `tile`; a Grid beside it places them."""
+    c = {"component": "ListView", "tile": tile}
+    c.update(fields)
+    return c
+
+
 def label(text, size=26, color=CREAM, align=1, **kw):
     c = {"component": "Label", "text": text, "size": size, "align": align, "color": color}
     c.update(kw)

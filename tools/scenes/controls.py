@@ -59,7 +59,7 @@ def skill_list():
         text("Title", [20, 180, 680, 56], "技 能", 34, GOLD, bold=True),
         node("Skills", [50, 250, 620, 300],
              [{"component": "Grid", "cell_w": 100, "cell_h": 100, "spacing_x": 4,
-               "spacing_y": 4, "columns": 6}]),
+               "spacing_y": 4, "columns": 6}, list_view("Run/UserBtnSkill", columns=6)]),
         dict(skill_des(), rect=[50, 560, 620, 470]),
         close_button(280, 1040)], shown=False)
 

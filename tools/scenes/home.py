@@ -31,13 +31,14 @@ def home_scene():
     equips = node("Equips", PANEL, [img("Img/Ui/panel")], [
         text("Title", [0, 24, 680, 60], "装 备", 36, GOLD, bold=True),
         node("Top", [40, 96, 600, 400],
-             [{"component": "Grid", "cell_w": 200, "cell_h": 200, "columns": 3}]),
+             [{"component": "Grid", "cell_w": 200, "cell_h": 200, "columns": 3},
+              list_view("Home/Equip", columns=3)]),
         node("Bottom", [0, 516, 680, 360], [], [
             node("Backs", [36, 0, 608, 360],
                  [{"component": "Grid", "cell_w": 112, "cell_h": 112, "spacing_x": 12,
                    "spacing_y": 12, "columns": 5},
-                  {"component": "ListView", "tile": "Home/Back", "page_size": 15,
-                   "columns": 5, "page_label": "Equips/Nums/Num"}])]),
+                  list_view("Home/Back", page_size=15, columns=5,
+                            page_label="Equips/Nums/Num")])]),
         node("Nums", [60, 904, 400, 72], [], [
             button("Prev", [0, 4, 120, 64], "上一页", [action("Equip", "PageBack")],
                    "Img/Ui/button_blue", 24),
@@ -55,7 +56,7 @@ def home_scene():
 
 def home_prefabs():
     # The equipment panel's tiles: a worn item with its upgrade button, a bag cell.
-    equip = node("Equip", [0, 0, 200, 200], [{"component": "DelTransform"}], [
+    equip = node("Equip", [0, 0, 200, 200], [], [
         node("Eq", [40, 8, 120, 120],
              [img("Img/Bg/EquipBg/1"), {"component": "Button"}, {"component": "Equip"}], [
             node("Image", [12, 12, 96, 96], [deco("Img/Bg/Equip/1")]),
@@ -65,7 +66,7 @@ def home_prefabs():
         button("Btn", [45, 138, 110, 48], "强化", [action("Equip", "DesUpEquip")],
                "Img/Ui/button_green", 22, shown=False)])
     back = node("Back", [0, 0, 112, 112],
-                [{"component": "DelTransform"}, img("Img/Bg/EquipBg/1"), {"component": "Button"},
+                [img("Img/Bg/EquipBg/1"), {"component": "Button"},
                  {"component": "Equip"}],
                 [node("Image", [10, 10, 92, 92], [deco("Img/Ui/ico_lock")], shown=False),
                  # A count, where the tile stands for a stack (the run's loot list).

@@ -25,7 +25,8 @@ def list_panel(name, title, body):
     return node(name, PANEL, [img("Img/Ui/panel")], [
         text("Title", [0, 20, 680, 56], title, 36, GOLD, bold=True),
         node("Diffs", [70, 82, 540, 80],
-             [{"component": "Grid", "cell_w": 180, "cell_h": 80, "columns": 3}]),
+             [{"component": "Grid", "cell_w": 180, "cell_h": 80, "columns": 3},
+              list_view("Home/Diff", columns=3)]),
         body, close_button(270, 932)], shown=False)
 
 
@@ -41,9 +42,11 @@ def level_panels():
     levels = list_panel("Lv", "普通关卡", node(
         "Bg", [30, 170, 620, 750], [deco(tint="#0000004D", radius=14)], [node(
             "LvNum", [25, 25, 570, 700],
-             [{"component": "Grid", "cell_w": 114, "cell_h": 130, "columns": 5}])]))
+             [{"component": "Grid", "cell_w": 114, "cell_h": 130, "columns": 5},
+              list_view("Home/Lv", columns=5)])]))
     dungeons = list_panel("Dungeons", "地下城", node("LvNums", [40, 170, 600, 750], [
-        {"component": "Grid", "cell_w": 300, "cell_h": 255, "columns": 2}]))
+        {"component": "Grid", "cell_w": 300, "cell_h": 255, "columns": 2},
+        list_view("Home/LvText", columns=2)]))
     pay = node("MansoryPay", [80, 420, 560, 460], [img("Img/Ui/panel_small")], [
         text("Title", [0, 24, 560, 56], "付费进入", 34, GOLD, bold=True),
         text("Text", [40, 90, 480, 100], "今日免费次数已用完，请付费进入", 26, CREAM,
@@ -64,16 +67,16 @@ def pay_button(name, x, icon, act):
 
 def level_prefabs():
     level = node("Lv", [0, 0, 104, 120],
-                 [{"component": "DelTransform"}, img("Img/Ui/slot"), {"component": "Button"},
+                 [img("Img/Ui/slot"), {"component": "Button"},
                   lv("Nothing")],
                  [text("Num", [0, 0, 104, 120], "1", 44, LOCKED, bold=True)])
     dungeon = node("LvText", [0, 0, 285, 240],
-                   [{"component": "DelTransform"}, img("Img/Ui/panel_small"),
+                   [img("Img/Ui/panel_small"),
                     {"component": "Button"}, lv("Nothing")],
                    [node("Image", [14, 14, 257, 160], [deco("Img/Bg/DunBg/1", LOCKED)]),
                     text("Num", [0, 180, 285, 50], "", 28, LOCKED, bold=True)])
     diff = node("Diff", [0, 0, 170, 72],
-                [{"component": "DelTransform"}, img("Img/Bg/Button"), {"component": "Button"},
+                [img("Img/Bg/Button"), {"component": "Button"},
                  lv("Nothing")],
                 [text("Text", [0, 0, 170, 72], "", 28, LOCKED, bold=True)])
     return {"Home/Lv": level, "Home/LvText": dungeon, "Home/Diff": diff}

@@ -15,7 +15,8 @@ def result_panel(extra=()):
         text("LootTitle", [100, 670, 520, 40], "战利品", 24, "#C9B48A"),
         node("Loot", [80, 715, 560, 280],
              [{"component": "Grid", "cell_w": 112, "cell_h": 136, "spacing_x": 0,
-               "spacing_y": 4, "columns": 5}]),
+               "spacing_y": 4, "columns": 5},
+              list_view("Run/Loot", page_size=21, columns=5)]),
         node("Btns", [40, 1010, 640, 90], [], [
             button("Btn1", [200, 0, 240, 84], "返回主页", [action("HomeMenu", "Home")],
                    size=32)]), *extra], shown=False)
@@ -24,7 +25,7 @@ def result_panel(extra=()):
 def result_prefabs():
     # One piece of loot: a frame by quality, its picture and a count for materials and fragments.
     # Its name underneath, in the colour of its quality.
-    loot = node("Loot", [0, 0, 104, 104], [{"component": "DelTransform"}, img("Img/Bg/EquipBg/1")], [
+    loot = node("Loot", [0, 0, 104, 104], [img("Img/Bg/EquipBg/1")], [
         node("Image", [10, 10, 84, 84], [deco("Img/Bg/Equip/1")]),
         node("Num", [52, 70, 50, 32], [label("", 22, "#FFFFFF", 2)]),
         node("Name", [-4, 108, 112, 24], [label("", 15, CREAM, 1, bold=True)])])
