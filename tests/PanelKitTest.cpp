@@ -2,17 +2,23 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <regex>
 
 #include "RunGame.h"
 #include "TestWorld.h"
+#include "battle/BtnUp.h"
 #include "battle/StaticUser.h"
+#include "battle/UserBtn.h"
 #include "core/Home.h"
 #include "core/HomeLogin.h"
+#include "core/HomeMenu.h"
 #include "core/ListView.h"
 #include "core/TalkSelect.h"
 #include "core/Tool.h"
 #include "items/Equip.h"
+#include "meta/Lv.h"
 #include "platform/Widgets.h"
 
 using platform::Json;
@@ -24,7 +30,8 @@ namespace {
 class Asker : public platform::Component {
  public:
   platform::Routine Ask(std::string text) {
-    answer = co_await core::TalkSelect::Ask(*this, text, 1, 42);
+    platform::Pending<bool> asked = core::TalkSelect::Ask(*this, text, 1, 42);
+    answer = co_await asked;
   }
   std::optional<bool> answer;
 };
@@ -352,3 +359,59 @@ TEST(SceneData, EveryGameSceneAndTemplateLoadsWithoutAReport) {
 }
 
 }  // namespace
+
+// Code names kinds; the number is only ever read from scene data or the action table.
+static_assert(!std::is_constructible_v<platform::TapKind, int>);
+static_assert(!std::is_assignable_v<platform::TapKind&, int>);
+static_assert(!std::equality_comparable_with<platform::TapKind, int>);
+
+TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
+  namespace fs = std::filesystem;
+  TestWorld world(RPG_DATA_DIR);
+  const std::map<std::string, const platform::ActionsBase*> tables = {
+      {"HomeMenu", &core::HomeMenu::Taps()},
+      {"Equip", &items::Equip::Taps()},
+      {"Lv", &meta::Lv::Taps()},
+      {"UserBtn", &battle::UserBtn::Taps()},
+      {"BtnUp", &battle::BtnUp::Taps()}};
+  // `X::Taps().Named(engine, "Name")`, or `Taps()` inside X's own file; every literal of the
+  // statement counts (a choice between two names).
+  const std::regex named(R"re((?:(\w+)::)?Taps\(\)\s*\.\s*(?:Named|Is)\(([^;]*))re");
+  const std::regex literal(R"re("(\w+)")re");
+  const std::regex number(R"re(TapKind\s*[({]\s*-?\d)re");
+  int checked = 0;
+  LogCapture log;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(RPG_SOURCE_DIR) / "src")) {
+    if (entry.path().extension() != ".cpp") continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string file = entry.path().filename().string();
+    EXPECT_FALSE(std::regex_search(text, number)) << file << " writes a kind number";
+    for (std::sregex_iterator m(text.begin(), text.end(), named), end; m != end; ++m) {
+      const std::string panel = (*m)[1].matched ? (*m)[1].str() : entry.path().stem().string();
+      const std::string args = (*m)[2];
+      for (std::sregex_iterator n(args.begin(), args.end(), literal); n != end; ++n) {
+        SCOPED_TRACE(file + ": " + panel + " " + (*n)[1].str());
+        ASSERT_TRUE(tables.count(panel));
+        const platform::TapKind kind = tables.at(panel)->Named(*world.engine, (*n)[1]);
+        EXPECT_EQ(tables.at(panel)->Problem(*world.engine, kind), "");
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+  EXPECT_GT(checked, 10) << "the scan found the code's kinds";
+}
+
+TEST(SceneData, AKindSetByNameIsCheckedWhenSet) {
+  LogCapture log;
+  TestWorld world(RPG_DATA_DIR);
+  const auto& taps = items::Equip::Taps();
+  EXPECT_TRUE(taps.Is(*world.engine, taps.Named(*world.engine, "PageNext"), "PageNext"));
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+  EXPECT_TRUE(taps.Is(*world.engine, taps.Named(*world.engine, "SuitText"), "SuitText"));
+  EXPECT_EQ(taps.Named(*world.engine, "Sparkle"), platform::TapKind::Nothing());
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{"kind 5 of Equip (\"SuitText\") has no handler",
+                                      "no action \"Sparkle\" of Equip in Settings/actions.json"}));
+}

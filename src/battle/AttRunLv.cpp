@@ -597,7 +597,7 @@ void AttRunLv::RefBtnUp(const std::string& trname, int type) {
       image->SetTint(platform::Color{static_cast<uint8_t>(tile.r), static_cast<uint8_t>(tile.g),
                                      static_cast<uint8_t>(tile.b), 255});
     }
-  if (auto* up = btn->Get<BtnUp>()) up->type = tile.kind;
+  if (auto* up = btn->Get<BtnUp>()) up->type = BtnUp::Taps().Named(engine(), tile.action);
 }
 
 // ---- The enemies' half of a turn ------------------------------------------------------------

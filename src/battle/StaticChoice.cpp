@@ -81,12 +81,13 @@ void Empty(Node* list) {
 }
 
 // A new choice in `list` from template `name`.
-BtnUp* NewChoice(Node* list, const char* name, int kind, int id, int threetype, Node* slot) {
+BtnUp* NewChoice(Node* list, const char* name, const char* action, int id, int threetype,
+                 Node* slot) {
   Node* n = list ? Run().engine().Instantiate(name, list) : nullptr;
   BtnUp* b = n ? n->Get<BtnUp>() : nullptr;
   if (!b) return nullptr;
   n->SetName(std::to_string(id));
-  b->type = kind;
+  b->type = BtnUp::Taps().Named(b->engine(), action);
   b->id = id;
   b->threetype = threetype;
   if (slot) b->tran = slot->Handle();
@@ -158,12 +159,12 @@ Node* StaticChoice::Hq(Node* slot, int type) {
 }
 
 void StaticChoice::Sxsx(BtnUp& tile) {
-  tile.type = 0;
+  tile.type = platform::TapKind::Nothing();
   Node* list = Hq(tile.node()->Parent(), 1);
   const int skip = core::Tool::Instance->GetRandom(1, 5);
   for (int i = 1; i <= 4; ++i) {
     if (i == skip) continue;
-    BtnUp* card = NewChoice(list, "Run/BtnNum", 2, i, 1, nullptr);
+    BtnUp* card = NewChoice(list, "Run/BtnNum", "SelectCard", i, 1, nullptr);
     if (!card) continue;
     const AttributeCard& c = kCards[i - 1];
     SetPicture(card->node()->FindOrNull("Icon"), c.sprite, c.tint);
@@ -235,7 +236,7 @@ void StaticChoice::EventSelect(Node* slot, const std::vector<int>& ids) {
   Node* list = Find("CenterMap/Event/Image");
   Empty(list);
   for (int id : ids)
-    if (BtnUp* option = NewChoice(list, "Run/EventText", 8, id, 0, slot))
+    if (BtnUp* option = NewChoice(list, "Run/EventText", "EventOption", id, 0, slot))
       SetText(option->node(), "Text", StaticEvent::EventText(id, Diff()));
 }
 
@@ -254,7 +255,7 @@ void StaticChoice::Transmit(BtnUp& tile) {
   run.special = core::Tool::Instance->GetRandom(1, 7);
   Store().SetInt("special_kind", run.special);
   if (!StaticEvent::Special(run.special)) return;  // the tile stays for another try
-  tile.type = 0;
+  tile.type = platform::TapKind::Nothing();
   // Engaged enemies and tiles still waiting keep their slot.
   for (const char* s : kSlots) {
     Node* slot = Find(s);
@@ -263,7 +264,7 @@ void StaticChoice::Transmit(BtnUp& tile) {
 }
 
 void StaticChoice::AddJk(BtnUp& tile) {
-  tile.type = 0;
+  tile.type = platform::TapKind::Nothing();
   Store().AddInt("money", 50);
   Run().RefTop();
   Node* slot = tile.node()->Parent();
@@ -299,7 +300,7 @@ void StaticChoice::OverEquip() {
     SetText(back, "Num", look->count);
     // Tapping it shows the material or artifact (count 1 or 2), or the item itself.
     const int type = TableInt(entry.value("type", platform::Json(0)));
-    eq->type = type == 2 ? 22 : 21;
+    eq->type = items::Equip::Taps().Named(eq->engine(), type == 2 ? "EqDetail" : "EqText");
     eq->num = TableInt(entry.value("id", platform::Json(0)));
     eq->use = type == 3 ? 2 : 1;
     if (type == 2) eq->eq = entry.value("equip", platform::Json::object());

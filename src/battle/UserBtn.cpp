@@ -168,7 +168,7 @@ platform::Actions<UserBtn>& UserBtn::Taps() {
 
 const platform::Fields& UserBtn::Declared() {
   static const platform::Fields fields = platform::Fields()
-                                             .Kind("type", &UserBtn::type, 0, Taps())
+                                             .Kind("type", &UserBtn::type, Taps())
                                              .Add("id", &UserBtn::id, 0)
                                              .Add("num", &UserBtn::num, 0);
   return fields;

@@ -48,9 +48,8 @@ platform::Actions<HomeMenu>& HomeMenu::Taps() {
 }
 
 const platform::Fields& HomeMenu::Declared() {
-  static const platform::Fields fields = platform::Fields()
-                                             .Kind("type", &HomeMenu::type, 0, Taps())
-                                             .Add("panel", &HomeMenu::panel, "");
+  static const platform::Fields fields =
+      platform::Fields().Kind("type", &HomeMenu::type, Taps()).Add("panel", &HomeMenu::panel, "");
   return fields;
 }
 

@@ -26,13 +26,16 @@ platform::Actions<Equip>& Equip::Taps() {
                                                  // The item panels come with the item screens.
                                                  {"DecEquip", NotBuilt},
                                                  {"PayBack", NotBuilt},
-                                                 {"DesUpEquip", NotBuilt}});
+                                                 {"DesUpEquip", NotBuilt},
+                                                 // The run's loot tiles: text, item detail.
+                                                 {"EqText", NotBuilt},
+                                                 {"EqDetail", NotBuilt}});
   return taps;
 }
 
 const platform::Fields& Equip::Declared() {
   static const platform::Fields fields = platform::Fields()
-                                             .Kind("type", &Equip::type, 0, Taps())
+                                             .Kind("type", &Equip::type, Taps())
                                              .Add("num", &Equip::num, 0)
                                              .Add("ispos", &Equip::ispos, 0)
                                              .Add("use", &Equip::use, 0);

@@ -156,7 +156,7 @@ Routine EntryPayment(Engine* e, const ServerAction* action, bool premium, int64_
 
 const platform::Fields& Lv::Declared() {
   static const platform::Fields fields = platform::Fields()
-                                             .Kind("type", &Lv::type, 0, Taps())
+                                             .Kind("type", &Lv::type, Taps())
                                              .Add("id", &Lv::id, "")
                                              .Add("num", &Lv::num, 0);
   return fields;
@@ -225,12 +225,12 @@ void Lv::ScGk(Engine& engine, int diff) {
     Whiten(tile->Find("Num"));
     if (Lv* lv = tile->Get<Lv>()) {
       lv->id = k;
-      lv->type = 1;
+      lv->type = Taps().Named(engine, "Enter");
     }
   }
   engine.store().SetString("runlv_type", "1");
   engine.store().SetInt("runlv_diff", diff);
-  if (top_diff > 1) DiffSelect(engine, diff, "Lv/Diffs", top_diff, 7);
+  if (top_diff > 1) DiffSelect(engine, diff, "Lv/Diffs", top_diff, "LevelDiff");
 }
 
 void Lv::Dungeons(Engine& engine, int diff) {
@@ -265,15 +265,16 @@ void Lv::Dungeons(Engine& engine, int diff) {
     if (image) image->SetTint(kWhite);
     if (Lv* lv = tile->Get<Lv>()) {
       lv->id = k;
-      lv->type = 1;
+      lv->type = Taps().Named(engine, "Enter");
     }
   }
   engine.store().SetString("runlv_type", "2");
   engine.store().SetInt("runlv_diff", diff);
-  if (top_diff > 1) DiffSelect(engine, diff, "Dungeons/Diffs", top_diff, 6);
+  if (top_diff > 1) DiffSelect(engine, diff, "Dungeons/Diffs", top_diff, "DungeonDiff");
 }
 
-void Lv::DiffSelect(Engine& engine, int diff_num, const std::string& tr, int diff2, int istype) {
+void Lv::DiffSelect(Engine& engine, int diff_num, const std::string& tr, int diff2,
+                    const char* action) {
   Tool* tool = Tool::Instance;
   Node* container = SceneNode(engine, tr);
   if (!tool || !container) return;
@@ -289,7 +290,7 @@ void Lv::DiffSelect(Engine& engine, int diff_num, const std::string& tr, int dif
     Whiten(button);
     if (Lv* lv = button->Get<Lv>()) {
       lv->id = std::to_string(d);
-      lv->type = istype;
+      lv->type = Taps().Named(engine, action);
     }
     if (d == diff_num)
       if (auto* image = button->Get<platform::Image>()) image->SetSprite("Img/Bg/ButtonR");
@@ -298,7 +299,7 @@ void Lv::DiffSelect(Engine& engine, int diff_num, const std::string& tr, int dif
 
 void Lv::SelectDiff() {
   const int difficulty = StaticSave::ToInt(Json(id)).value_or(1);
-  if (type == 6) {
+  if (Taps().Is(engine(), type, "DungeonDiff")) {
     Dungeons(engine(), difficulty);
   } else {
     ScGk(engine(), difficulty);
@@ -328,7 +329,7 @@ void Lv::IsRealm(int realmtype) {
 
 void Lv::RealmPay() {
   if (ServerAction* entry = Entry::Of(engine()))
-    entry->Start(EntryPayment(&engine(), entry, type == 8, num, id));
+    entry->Start(EntryPayment(&engine(), entry, Taps().Is(engine(), type, "PayMasonry"), num, id));
 }
 
 void Lv::LvRun() {

@@ -31,13 +31,13 @@ void SetIcon(Node* root, const std::string& path, int ico) {
       image->SetSprite("Img/Bg/ico/" + std::to_string(ico));
 }
 
-// A choice in `list` made from `name`, acting with `kind` on skill `id`.
-Node* NewEntry(platform::Engine& engine, Node& list, const char* name, int kind, int id) {
+// A choice in `list` made from `name`, acting with `action` on skill `id`.
+Node* NewEntry(platform::Engine& engine, Node& list, const char* name, const char* action, int id) {
   Node* n = engine.Instantiate(name, &list);
   auto* up = n ? n->Get<battle::BtnUp>() : nullptr;
   if (!up) return nullptr;
   n->SetName(std::to_string(id));
-  up->type = kind;
+  up->type = battle::BtnUp::Taps().Named(engine, action);
   up->threetype = 2;
   up->id = id;
   return n;
@@ -56,7 +56,7 @@ void RunSkillSystem::OfferSkills(Node& list, int num1, int num2, int num3, int t
       platform::LogError("no offered skill " + std::to_string(c.id));
       continue;
     }
-    Node* card = NewEntry(engine, list, "Run/BtnSkill", 2, c.id);
+    Node* card = NewEntry(engine, list, "Run/BtnSkill", "SelectCard", c.id);
     if (!card) continue;
     SetLabel(card, "Lv", "最大等级：" + std::to_string(std::max(row->max_lv, 1)));
     SetLabel(card, "TopImage/Name", row->name);
@@ -94,7 +94,7 @@ void RunSkillSystem::UpgradeEntries(Node& list) {
   for (Skill* s : Bar()) {
     if (s->lv >= s->max_lv || StaticSkill::Family(s->id) == SkillFamily::kClass) continue;
     const SkillDef* row = s->Row();
-    Node* entry = NewEntry(run_.engine(), list, "Run/SkillUp", 14, s->id);
+    Node* entry = NewEntry(run_.engine(), list, "Run/SkillUp", "SelectUpgrade", s->id);
     if (!entry || !row) continue;
     SetIcon(entry, "Icon", row->ico);
     SetLabel(entry, "Lv", std::to_string(s->lv) + "/" + std::to_string(s->max_lv));
