@@ -15,6 +15,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenes"))
 
 import battle  # noqa: E402
+import common  # noqa: E402
 import home  # noqa: E402
 import login  # noqa: E402
 import output  # noqa: E402
@@ -24,7 +25,7 @@ MODULES = (home, login, battle, prefabs)
 
 
 def produced():
-    docs = {}
+    docs = {"Settings/actions.json": common.action_table()}
     for module in MODULES:
         for path, doc in module.files().items():
             if path in docs:

@@ -2,7 +2,7 @@
 import choices
 import controls
 import result
-from common import *  # noqa: F401,F403
+from common import CREAM, DARK, GOLD, action, button, deco, img, label, node, shared_services, text
 
 RED, GREEN_BAR = "#FF5A4A", "#7CD05A"
 SLOT_W, SLOT_H = 62, 58

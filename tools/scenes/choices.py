@@ -1,5 +1,12 @@
 """The between-wave choice panels "CenterMap" of the battle scene and their templates."""
-from common import *  # noqa: F401,F403
+from common import CREAM, GOLD, action, button, deco, img, kinds, label, node, text
+
+kinds("BtnUp", {0: "Nothing", 1: "AttributeCards", 2: "SelectCard", 3: "Confirm",
+                4: "CancelAim", 5: "FreeSkill", 6: "CloseForGold", 7: "BossReward",
+                8: "EventOption", 9: "Event", 10: "SkillShop", 11: "Close", 12: "ShopRefresh",
+                13: "ShopBuy", 14: "SelectUpgrade", 15: "LoadHome", 16: "EnemyInfo",
+                17: "OverBoss", 18: "LifePotion", 19: "EnergyPotion", 20: "Teleport",
+                21: "GoldMine", 22: "RunDrops"})
 
 PANEL_BOX = [40, 200, 640, 880]
 CARD_W, CARD_H = 560, 170

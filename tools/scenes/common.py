@@ -1,5 +1,4 @@
 """Layout pieces shared by every scene file."""
-import json
 import os
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
@@ -7,18 +6,37 @@ GOLD, CREAM, DARK = "#F2C46B", "#F4E6C8", "#14100CE6"
 # A full panel of the home scene: below the top bar, ending above the tab bar (y 1150).
 PANEL = [20, 124, 680, 1020]
 
-with open(os.path.join(DATA, "Settings", "actions.json"), encoding="utf-8") as _f:
-    _ACTIONS = json.load(_f)
+# Each panel's tap actions, kind → name, declared by the module that lays out the panel; the
+# game reads them from the generated Settings/actions.json.
+_ACTIONS = {}
+
+
+def kinds(component, names):
+    """Declares the actions of `component`'s kinds; kind 0, where there is one, is "Nothing"."""
+    if component in _ACTIONS:
+        raise KeyError("%s declares its kinds twice" % component)
+    if names.get(0, "Nothing") != "Nothing" or len(set(names.values())) != len(names):
+        raise ValueError("%s: kind 0 must be Nothing and every name unique" % component)
+    _ACTIONS[component] = names
+
+
+def action_table():
+    return {c: {str(k): v for k, v in sorted(names.items())} for c, names in sorted(_ACTIONS.items())}
 
 
 def action(component, name, **fields):
-    """A component whose `type` is the kind of its named tap action (data/Settings/actions.json)."""
-    kinds = [int(k) for k, v in _ACTIONS[component].items() if v == name]
-    if len(kinds) != 1:
-        raise KeyError("%s has no single action named %s" % (component, name))
-    c = {"component": component, "type": kinds[0]}
+    """A component whose `type` is the kind of its named tap action."""
+    found = [k for k, v in _ACTIONS[component].items() if v == name]
+    if not found:
+        raise KeyError("%s has no action named %s" % (component, name))
+    c = {"component": component, "type": found[0]}
     c.update(fields)
     return c
+
+
+kinds("HomeMenu", {1: "Equips", 2: "Adventure", 3: "Heroes", 4: "Mercenaries", 5: "Talents",
+                   6: "Shop", 7: "Tasks", 8: "Artifacts", 9: "Features", 10: "SetUp",
+                   11: "Account", 12: "Home"})
 
 def label(text, size=26, color=CREAM, align=1, **kw):
     c = {"component": "Label", "text": text, "size": size, "align": align, "color": color}

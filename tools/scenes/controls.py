@@ -1,7 +1,12 @@
 """The battle screen's controls: automatic play and its options, the skill list with deletion,
 the attribute sheet, surrender, the potions, the difficulty note, and the developer's test
 buttons (only placed by a game started with --dev-buttons)."""
-from common import *  # noqa: F401,F403
+from common import CREAM, GOLD, action, button, deco, img, kinds, label, node, text
+
+kinds("UserBtn", {0: "Nothing", 1: "DesSkills", 2: "DesAttrbute", 3: "DesSkill",
+                  4: "DelSkillText", 5: "Surrender", 6: "TestKills", 7: "TestStrike",
+                  8: "AutomaticDes", 9: "AutomaticDeploy", 10: "AutomaticRun", 11: "AutoHint",
+                  12: "SkillAutoBtn", 13: "DiffDes"})
 
 SWITCH_W, SWITCH_H = 128, 64
 RED = "Img/Ui/button_red"

@@ -1,6 +1,15 @@
 """The home scene "AttHome" and its panels."""
 import levels
-from common import *  # noqa: F401,F403
+from common import (CREAM, GOLD, PANEL, action, button, currency, deco, img, kinds, label, node,
+                    round_button, shared_services, tab, text)
+
+kinds("Equip", {0: "Nothing", 1: "DecEquip", 2: "SuitStones", 3: "PageBack", 4: "PageNext",
+                5: "SuitText", 6: "Fuse", 7: "Zb", 8: "SocketStones", 9: "Combining",
+                10: "StoneText", 11: "PayBack", 12: "PayBackRun", 13: "SellEquipDec",
+                14: "SellEquip", 15: "ResetSocketsDec", 16: "ResetSockets", 17: "CombinePick",
+                18: "Materials", 19: "MaterialText", 20: "Combine", 21: "EqText", 22: "EqDetail",
+                23: "OneEquip", 24: "OneSellEquip", 25: "LockRun", 26: "Xz", 27: "DesUpEquip",
+                28: "UpEquipRun"})
 
 def home_scene():
     top = node("Top", [0, 0, 720, 120], [deco("Img/Ui/topbar")], [

@@ -1,5 +1,5 @@
 """Templates of the panel kit shared by every panel."""
-from common import *  # noqa: F401,F403
+from common import CREAM, GOLD, button, img, node, text
 
 
 def talk_select():

@@ -1,5 +1,8 @@
 """The level, dungeon and secret-realm selection panels of the home scene."""
-from common import *  # noqa: F401,F403
+from common import CREAM, GOLD, PANEL, action, button, deco, img, kinds, node, text
+
+kinds("Lv", {0: "Nothing", 1: "Enter", 2: "Levels", 3: "Modes", 4: "Dungeons", 5: "Realm",
+             6: "DungeonDiff", 7: "LevelDiff", 8: "PayMasonry", 9: "PayGold"})
 
 LOCKED = "#5E5850"  # tiles and buttons are drawn locked; the code whitens the open ones
 

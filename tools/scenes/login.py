@@ -1,5 +1,5 @@
 """The first scene "HomeLogin" with the account panel."""
-from common import *  # noqa: F401,F403
+from common import CREAM, DARK, GOLD, action, button, deco, img, label, node, text
 
 def field(name, y, placeholder, password=False):
     return node(name, [60, y, 440, 80], [deco(tint="#0B0908E0", radius=12, border="#8A6A3AFF",

@@ -1,6 +1,6 @@
 """The templates every scene places: the prompt box and the loading overlay."""
 import kit
-from common import *  # noqa: F401,F403
+from common import CREAM, DARK, deco, img, node, text
 
 def files():
     prompt = node("Prompt", [90, 560, 540, 130],

@@ -1,5 +1,5 @@
 """The run-end result panel "GameOver" of the battle scene."""
-from common import *  # noqa: F401,F403
+from common import CREAM, GOLD, action, button, deco, img, label, node, text
 
 
 def result_panel(extra=()):
