@@ -8,6 +8,7 @@
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
 #include "battle/Halo.h"
+#include "battle/Panels.h"
 #include "battle/RunLater.h"
 #include "battle/SkillHooks.h"
 #include "battle/StaticEvent.h"
@@ -802,5 +803,9 @@ platform::Routine AttRunLv::AnimRoutine(platform::NodeHandle node) {
   co_await platform::Wait{0.3};
   if (Node* n = node.Get()) n->Destroy();
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<AttRunLv>(Panels(), "AttRunLv");
+}  // namespace
 
 }  // namespace battle

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "battle/AttRunLv.h"
+#include "battle/Panels.h"
 #include "battle/StaticChoice.h"
 #include "battle/StaticEvent.h"
 #include "core/Tool.h"
@@ -112,5 +113,9 @@ void BtnUp::OnTap() {
   if (core::Tool* tool = core::Tool::Instance) tool->ClickAudio();
   Taps().Run(*this, type);
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<BtnUp>(Panels(), "BtnUp");
+}  // namespace
 
 }  // namespace battle

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "battle/Panels.h"
 #include "battle/SkillHooks.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
@@ -362,5 +363,9 @@ void Buff::CacheBuffs(Node* holder, Attribute* use) {
     b->Refceng();
   }
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Buff>(Panels(), "Buff");
+}  // namespace
 
 }  // namespace battle

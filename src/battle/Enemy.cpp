@@ -5,6 +5,7 @@
 #include "battle/AttRunLv.h"
 #include "battle/Buff.h"
 #include "battle/Halo.h"
+#include "battle/Panels.h"
 #include "battle/RunLater.h"
 #include "battle/SkillHooks.h"
 #include "battle/StaticRun.h"
@@ -485,5 +486,9 @@ void Enemy::GetEquip() {
   }
   store.SetString("over_equip", loot.dump());
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Enemy>(Panels(), "Enemy");
+}  // namespace
 
 }  // namespace battle

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "battle/Panels.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/Widgets.h"
@@ -60,8 +61,8 @@ platform::Routine FloatText::Drift() {
   }
 }
 
-void RegisterFloatText() {
-  platform::RegisterDeclared<FloatText>("FloatText");
-}
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<FloatText>(Panels(), "FloatText");
+}  // namespace
 
 }  // namespace battle

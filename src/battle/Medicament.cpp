@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "battle/AttRunLv.h"
+#include "battle/Panels.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
 #include "core/StaticSave.h"
@@ -59,5 +60,10 @@ void Medicament::OnTap() {
   }
   run->UserRef();
 }
+
+namespace {
+[[maybe_unused]] const bool registered =
+    platform::RegisterPanel<Medicament>(Panels(), "Medicament");
+}  // namespace
 
 }  // namespace battle

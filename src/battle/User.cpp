@@ -6,6 +6,7 @@
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
 #include "battle/Halo.h"
+#include "battle/Panels.h"
 #include "battle/RunLater.h"
 #include "battle/SkillHooks.h"
 #include "battle/StaticRun.h"
@@ -369,5 +370,9 @@ void User::OnTap() {
   SetText(panel, "Att", "攻击：" + std::to_string(GetMaxAttr(3)));
   SetText(panel, "Def", "防御：" + std::to_string(GetMaxAttr(4)));
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<User>(Panels(), "User");
+}  // namespace
 
 }  // namespace battle

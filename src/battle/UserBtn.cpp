@@ -5,6 +5,7 @@
 #include "battle/AttRunLv.h"
 #include "battle/AttrSheet.h"
 #include "battle/Enemy.h"
+#include "battle/Panels.h"
 #include "battle/User.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
@@ -179,5 +180,9 @@ void UserBtn::OnTap() {
   if (!run || !run->RunOn() || !node()->ShownInTree()) return;
   Taps().Run(*this, type);
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<UserBtn>(Panels(), "UserBtn");
+}  // namespace
 
 }  // namespace battle

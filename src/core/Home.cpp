@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/Panels.h"
 #include "core/Prompt.h"
 #include "core/SaveRepair.h"
 #include "core/StaticSave.h"
@@ -120,5 +121,9 @@ void Home::EquipList() {
 void Home::BackList(int p) {
   if (hooks.back_list) hooks.back_list(*this, p);
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Home>(Panels(), "Home");
+}  // namespace
 
 }  // namespace core

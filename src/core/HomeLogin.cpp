@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/Panels.h"
 #include "core/Prompt.h"
 #include "core/SaveRepair.h"
 #include "core/StaticSave.h"
@@ -97,5 +98,9 @@ Json HomeLogin::InitialDocument() {
 void HomeLogin::UserInitialization(platform::Store& store) {
   StaticSave::Write(store, InitialDocument());
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<HomeLogin>(Panels(), "HomeLogin");
+}  // namespace
 
 }  // namespace core

@@ -2,6 +2,7 @@
 
 #include "core/Home.h"
 #include "core/HomeLogin.h"
+#include "core/Panels.h"
 #include "core/Prompt.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
@@ -56,5 +57,9 @@ const platform::Fields& HomeMenu::Declared() {
 void HomeMenu::OnTap() {
   Taps().Run(*this, type);
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<HomeMenu>(Panels(), "HomeMenu");
+}  // namespace
 
 }  // namespace core

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Panels.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
@@ -102,5 +103,9 @@ bool ListView::OnDrag(float dx, float dy, bool ended) {
   if (dx >= kSwipe) ShowPage(Page() - 1);
   return true;
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<ListView>(Panels(), "ListView");
+}  // namespace
 
 }  // namespace core

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Panels.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 
@@ -144,7 +145,8 @@ void ImgAnim::Update(float) {
   node()->SetRect({base_.x + (base_.w - w) / 2, base_.y + (base_.h - h) / 2, w, h});
 }
 
-void RegisterPresentation() {
+namespace {
+[[maybe_unused]] const bool registered = Panels().Add([] {
   platform::RegisterDeclared<PublicText>("PublicText");
   platform::RegisterDeclared<PlotText>("PlotText");
   platform::RegisterDeclared<BackGround>("BackGround");
@@ -152,6 +154,7 @@ void RegisterPresentation() {
   platform::RegisterDeclared<DelTransform>("DelTransform");
   platform::RegisterDeclared<Anim>("Anim");
   platform::RegisterDeclared<ImgAnim>("ImgAnim");
-}
+});
+}  // namespace
 
 }  // namespace core

@@ -1,6 +1,7 @@
 #include "core/SaveRepair.h"
 
 #include "core/HomeLogin.h"
+#include "core/Panels.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -90,5 +91,10 @@ void SaveRepair::Done(platform::Engine& engine) {
   for (const char* key : kRepairKeys) store.DeleteKey(key);
   engine.LoadScene("AttHome");
 }
+
+namespace {
+[[maybe_unused]] const bool registered =
+    platform::RegisterPanel<SaveRepair>(Panels(), "SaveRepair");
+}  // namespace
 
 }  // namespace core

@@ -1,5 +1,6 @@
 #include "core/TalkSelect.h"
 
+#include "core/Panels.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/Widgets.h"
@@ -76,5 +77,10 @@ platform::Pending<bool> TalkSelect::Ask(platform::Component& owner, const std::s
     }
   return asking->answer;
 }
+
+namespace {
+[[maybe_unused]] const bool registered =
+    platform::RegisterPanel<TalkSelect>(Panels(), "TalkSelect");
+}  // namespace
 
 }  // namespace core

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/Panels.h"
 #include "core/Presentation.h"
 #include "core/Prompt.h"
 #include "core/StaticSave.h"
@@ -401,5 +402,9 @@ void Tool::RefDay() {
   }
   store.SetString("task", task.dump());
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Tool>(Panels(), "Tool");
+}  // namespace
 
 }  // namespace core

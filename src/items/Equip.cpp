@@ -1,6 +1,7 @@
 #include "items/Equip.h"
 
 #include "core/Prompt.h"
+#include "items/Panels.h"
 #include "items/StaticEquipList.h"
 
 namespace items {
@@ -45,5 +46,9 @@ const platform::Fields& Equip::Declared() {
 void Equip::OnTap() {
   Taps().Run(*this, type);
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Equip>(Panels(), "Equip");
+}  // namespace
 
 }  // namespace items

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/HomeMenu.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
+#include "meta/Panels.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Widgets.h"
@@ -348,5 +350,13 @@ void Lv::LvRun(Engine& engine, const std::string& id) {
   store.SetInt("isrun", 0);
   engine.LoadScene("Att");
 }
+
+namespace {
+// The home screen's adventure button opens the mode choice first.
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Lv>(Panels(), "Lv", [] {
+  core::HomeMenu::Taps().Set("Adventure",
+                             [](core::HomeMenu& menu) { Lv::LvSelect(menu.engine()); });
+});
+}  // namespace
 
 }  // namespace meta

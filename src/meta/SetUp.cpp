@@ -1,6 +1,7 @@
 #include "meta/SetUp.h"
 
 #include "core/Tool.h"
+#include "meta/Panels.h"
 #include "platform/Engine.h"
 #include "server/StaticCloud.h"
 
@@ -25,5 +26,9 @@ platform::Routine SetUp::LoadUserRun() {
   }
   tool->CloseLoad();
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<SetUp>(Panels(), "SetUp");
+}  // namespace
 
 }  // namespace meta

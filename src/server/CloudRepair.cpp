@@ -3,6 +3,7 @@
 #include "core/HomeLogin.h"
 #include "core/SaveRepair.h"
 #include "platform/Engine.h"
+#include "server/Panels.h"
 #include "server/StaticCloud.h"
 
 namespace server {
@@ -21,5 +22,10 @@ platform::Routine CloudRepair::LoadCloud() {
     scene->NoText(refused);
   }
 }
+
+namespace {
+[[maybe_unused]] const bool registered =
+    platform::RegisterPanel<CloudRepair>(Panels(), "CloudRepair");
+}  // namespace
 
 }  // namespace server

@@ -6,6 +6,7 @@
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
+#include "server/Panels.h"
 #include "server/StaticServer.h"
 
 namespace server {
@@ -97,5 +98,9 @@ platform::Routine Login::SignIn(std::string name, std::string password) {
   store.SetString("logintime", f[3]);
   engine().LoadScene("AttHome");
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Login>(Panels(), "Login");
+}  // namespace
 
 }  // namespace server

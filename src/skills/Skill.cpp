@@ -14,6 +14,7 @@
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
+#include "skills/Panels.h"
 #include "skills/SkillBook.h"
 #include "skills/SkillStore.h"
 #include "skills/StaticSkill.h"
@@ -350,5 +351,9 @@ void Skill::StoreOwnerStats() {
     undo.push_back({m.stat, m.amount});
   SkillStore::Set(engine().store(), id, "undo", undo);
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Skill>(Panels(), "Skill");
+}  // namespace
 
 }  // namespace skills

@@ -1,0 +1,15 @@
+#pragma once
+#include "platform/Registrations.h"
+
+namespace items {
+
+// The components of this folder; each one's file adds itself (platform::RegisterPanel).
+inline platform::Registrations& Panels() {
+  static platform::Registrations list;
+  return list;
+}
+inline void RegisterPanels() {
+  Panels().Install();
+}
+
+}  // namespace items
