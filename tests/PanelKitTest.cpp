@@ -415,3 +415,41 @@ TEST(SceneData, AKindSetByNameIsCheckedWhenSet) {
             (std::vector<std::string>{"kind 5 of Equip (\"SuitText\") has no handler",
                                       "no action \"Sparkle\" of Equip in Settings/actions.json"}));
 }
+
+using PanelStackTest = HomeWorld;
+
+TEST_F(PanelStackTest, OpensFadesAndClosesTopmostFirst) {
+  platform::PanelStack& panels = world.engine->Panels();
+  Node* equips = world.Find("Equips");
+  Node* modes = world.Find("LvFl");
+  panels.Open(*equips);
+  world.Seconds(0.25);
+  EXPECT_NEAR(equips->Get<platform::Group>()->alpha(), 0.5, 0.05);
+  panels.Open(*modes);
+  world.Seconds(0.6);
+  EXPECT_EQ(equips->Get<platform::Group>()->alpha(), 1);
+  EXPECT_EQ(modes->Get<platform::Group>()->alpha(), 1);
+  EXPECT_EQ(panels.Top(), modes);
+
+  EXPECT_TRUE(panels.Back());
+  EXPECT_FALSE(modes->Shown());
+  EXPECT_EQ(panels.Top(), equips);
+  Tap("Equips/Close");
+  EXPECT_FALSE(equips->Shown()) << "the close button goes through the stack, at once";
+  EXPECT_EQ(panels.Top(), nullptr);
+  EXPECT_FALSE(panels.Back());
+}
+
+TEST_F(PanelStackTest, APanelHiddenOrRemovedElsewhereLeavesTheStack) {
+  platform::PanelStack& panels = world.engine->Panels();
+  Node* equips = world.Find("Equips");
+  Node* pay = world.Find("MansoryPay");
+  panels.Open(*equips);
+  panels.Open(*pay);
+  pay->SetShown(false);
+  EXPECT_EQ(panels.Top(), equips);
+  equips->Destroy();
+  world.Frames(1);
+  EXPECT_EQ(panels.Top(), nullptr);
+  EXPECT_FALSE(panels.Back());
+}

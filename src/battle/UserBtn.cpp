@@ -48,7 +48,7 @@ void DesAttrbute(UserBtn& b) {
   const AttrSheet sheet = AttrSheet::Of(*hero);
   SetLabel(panel->FindOrNull("Text1"), sheet.text1);
   SetLabel(panel->FindOrNull("Text2"), sheet.text2);
-  panel->SetShown(true);
+  b.engine().Panels().Open(*panel);
 }
 
 void Surrender(UserBtn&) {
@@ -79,7 +79,7 @@ void AutomaticDes(UserBtn& b) {
   }
   Node* panel = SceneNode(b, "Automatic");
   if (!panel) return;
-  panel->SetShown(true);
+  b.engine().Panels().Open(*panel);
   if (Node* talk = panel->FindOrNull("TalkSelect")) talk->SetShown(true);
   tool->CloseLoad();
   ShowSwitch(panel->FindOrNull("TalkSelect/Arr1"), store.GetInt("automatic1") == 1);

@@ -96,7 +96,7 @@ void BackGround::Update(float dt) {
 }
 
 void Close::OnTap() {
-  if (Node* parent = node()->Parent()) parent->SetShown(false);
+  if (Node* parent = node()->Parent()) engine().Panels().Close(*parent);
 }
 
 const platform::Fields& Anim::Declared() {
