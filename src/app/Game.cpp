@@ -1,18 +1,13 @@
 #include "app/Game.h"
 
 #include "battle/AttRunLv.h"
-#include "battle/Panels.h"
 #include "battle/SkillHooks.h"
 #include "core/Home.h"
-#include "core/Panels.h"
 #include "core/Tool.h"
-#include "items/Panels.h"
 #include "items/StaticEquipList.h"
-#include "meta/Panels.h"
+#include "platform/Registrations.h"
 #include "server/AccountCheck.h"
-#include "server/Panels.h"
 #include "server/ToolJobs.h"
-#include "skills/Panels.h"
 #include "skills/RunSkillSystem.h"
 #include "skills/SkillEngine.h"
 #include "skills/SkillList.h"
@@ -20,16 +15,6 @@
 namespace app {
 
 namespace {
-
-// Each folder's components registered themselves in their own files.
-void RegisterComponents() {
-  core::RegisterPanels();
-  server::RegisterPanels();
-  items::RegisterPanels();
-  battle::RegisterPanels();
-  skills::RegisterPanels();
-  meta::RegisterPanels();
-}
 
 void WireServices() {
   core::Tool::server_jobs = server::StaticToolJobs::Jobs();
@@ -46,7 +31,8 @@ void WireServices() {
 }  // namespace
 
 void RegisterGame() {
-  RegisterComponents();
+  // Each component added itself to the list in its own file.
+  platform::Panels().Install();
   WireServices();
 }
 

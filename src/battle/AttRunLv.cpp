@@ -8,7 +8,6 @@
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
 #include "battle/Halo.h"
-#include "battle/Panels.h"
 #include "battle/RunLater.h"
 #include "battle/SkillHooks.h"
 #include "battle/StaticEvent.h"
@@ -21,6 +20,7 @@
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace battle {
@@ -805,7 +805,7 @@ platform::Routine AttRunLv::AnimRoutine(platform::NodeHandle node) {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<AttRunLv>(Panels(), "AttRunLv");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<AttRunLv>("AttRunLv");
 }  // namespace
 
 }  // namespace battle

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "battle/AttRunLv.h"
-#include "battle/Panels.h"
 #include "battle/StaticChoice.h"
 #include "battle/StaticEvent.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/Registrations.h"
 #include "platform/Store.h"
 
 namespace battle {
@@ -115,7 +115,7 @@ void BtnUp::OnTap() {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<BtnUp>(Panels(), "BtnUp");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<BtnUp>("BtnUp");
 }  // namespace
 
 }  // namespace battle

@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "battle/Panels.h"
 #include "battle/SkillHooks.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace battle {
@@ -365,7 +365,7 @@ void Buff::CacheBuffs(Node* holder, Attribute* use) {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<Buff>(Panels(), "Buff");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Buff>("Buff");
 }  // namespace
 
 }  // namespace battle

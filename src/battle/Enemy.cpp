@@ -5,7 +5,6 @@
 #include "battle/AttRunLv.h"
 #include "battle/Buff.h"
 #include "battle/Halo.h"
-#include "battle/Panels.h"
 #include "battle/RunLater.h"
 #include "battle/SkillHooks.h"
 #include "battle/StaticRun.h"
@@ -16,6 +15,7 @@
 #include "items/StaticEquip.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace battle {
@@ -488,7 +488,7 @@ void Enemy::GetEquip() {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<Enemy>(Panels(), "Enemy");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Enemy>("Enemy");
 }  // namespace
 
 }  // namespace battle

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "battle/Panels.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace battle {
@@ -62,7 +62,7 @@ platform::Routine FloatText::Drift() {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<FloatText>(Panels(), "FloatText");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<FloatText>("FloatText");
 }  // namespace
 
 }  // namespace battle

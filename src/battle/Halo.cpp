@@ -1,6 +1,6 @@
 #include "battle/Halo.h"
 
-#include "battle/Panels.h"
+#include "platform/Registrations.h"
 
 #include <cmath>
 #include <iterator>
@@ -140,7 +140,7 @@ void Halo::DieTalHalo(const Attribute& unit) {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<Halo>(Panels(), "Halo");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Halo>("Halo");
 }  // namespace
 
 }  // namespace battle

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "battle/AttRunLv.h"
-#include "battle/Panels.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 
 namespace battle {
 
@@ -62,8 +62,7 @@ void Medicament::OnTap() {
 }
 
 namespace {
-[[maybe_unused]] const bool registered =
-    platform::RegisterPanel<Medicament>(Panels(), "Medicament");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Medicament>("Medicament");
 }  // namespace
 
 }  // namespace battle

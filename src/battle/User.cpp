@@ -6,7 +6,6 @@
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
 #include "battle/Halo.h"
-#include "battle/Panels.h"
 #include "battle/RunLater.h"
 #include "battle/SkillHooks.h"
 #include "battle/StaticRun.h"
@@ -14,6 +13,7 @@
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace battle {
@@ -372,7 +372,7 @@ void User::OnTap() {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<User>(Panels(), "User");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<User>("User");
 }  // namespace
 
 }  // namespace battle

@@ -5,12 +5,12 @@
 #include "battle/AttRunLv.h"
 #include "battle/AttrSheet.h"
 #include "battle/Enemy.h"
-#include "battle/Panels.h"
 #include "battle/User.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/Registrations.h"
 #include "platform/Store.h"
 #include "platform/Widgets.h"
 
@@ -182,7 +182,7 @@ void UserBtn::OnTap() {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<UserBtn>(Panels(), "UserBtn");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<UserBtn>("UserBtn");
 }  // namespace
 
 }  // namespace battle

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/Panels.h"
 #include "core/Prompt.h"
 #include "core/SaveRepair.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace core {
@@ -123,7 +123,7 @@ void Home::BackList(int p) {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<Home>(Panels(), "Home");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Home>("Home");
 }  // namespace
 
 }  // namespace core

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "core/Panels.h"
 #include "core/Prompt.h"
 #include "core/SaveRepair.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace core {
@@ -100,7 +100,7 @@ void HomeLogin::UserInitialization(platform::Store& store) {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<HomeLogin>(Panels(), "HomeLogin");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<HomeLogin>("HomeLogin");
 }  // namespace
 
 }  // namespace core

@@ -2,10 +2,10 @@
 
 #include "core/Home.h"
 #include "core/HomeLogin.h"
-#include "core/Panels.h"
 #include "core/Prompt.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 
 namespace core {
 
@@ -59,7 +59,7 @@ void HomeMenu::OnTap() {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<HomeMenu>(Panels(), "HomeMenu");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<HomeMenu>("HomeMenu");
 }  // namespace
 
 }  // namespace core

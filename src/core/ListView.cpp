@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/Panels.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace core {
@@ -105,7 +105,7 @@ bool ListView::OnDrag(float dx, float dy, bool ended) {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<ListView>(Panels(), "ListView");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<ListView>("ListView");
 }  // namespace
 
 }  // namespace core

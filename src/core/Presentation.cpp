@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/Panels.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/Registrations.h"
 
 namespace core {
 
@@ -146,7 +146,7 @@ void ImgAnim::Update(float) {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = Panels().Add([] {
+[[maybe_unused]] const bool registered = platform::Panels().Add([] {
   platform::RegisterDeclared<PublicText>("PublicText");
   platform::RegisterDeclared<PlotText>("PlotText");
   platform::RegisterDeclared<BackGround>("BackGround");

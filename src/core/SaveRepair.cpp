@@ -1,10 +1,10 @@
 #include "core/SaveRepair.h"
 
 #include "core/HomeLogin.h"
-#include "core/Panels.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace core {
@@ -93,8 +93,7 @@ void SaveRepair::Done(platform::Engine& engine) {
 }
 
 namespace {
-[[maybe_unused]] const bool registered =
-    platform::RegisterPanel<SaveRepair>(Panels(), "SaveRepair");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<SaveRepair>("SaveRepair");
 }  // namespace
 
 }  // namespace core

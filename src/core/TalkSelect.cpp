@@ -1,8 +1,8 @@
 #include "core/TalkSelect.h"
 
-#include "core/Panels.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace core {
@@ -79,8 +79,7 @@ platform::Pending<bool> TalkSelect::Ask(platform::Component& owner, const std::s
 }
 
 namespace {
-[[maybe_unused]] const bool registered =
-    platform::RegisterPanel<TalkSelect>(Panels(), "TalkSelect");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<TalkSelect>("TalkSelect");
 }  // namespace
 
 }  // namespace core

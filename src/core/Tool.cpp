@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/Panels.h"
 #include "core/Presentation.h"
 #include "core/Prompt.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registrations.h"
 
 namespace core {
 
@@ -384,7 +384,7 @@ void Tool::RefDay() {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<Tool>(Panels(), "Tool");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Tool>("Tool");
 }  // namespace
 
 }  // namespace core

@@ -1,8 +1,8 @@
 #include "items/Equip.h"
 
 #include "core/Prompt.h"
-#include "items/Panels.h"
 #include "items/StaticEquipList.h"
+#include "platform/Registrations.h"
 
 namespace items {
 
@@ -48,7 +48,7 @@ void Equip::OnTap() {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<Equip>(Panels(), "Equip");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Equip>("Equip");
 }  // namespace
 
 }  // namespace items

@@ -8,9 +8,9 @@
 #include "core/HomeMenu.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
-#include "meta/Panels.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 #include "server/ServerAction.h"
 #include "server/StaticServer.h"
@@ -353,7 +353,7 @@ void Lv::LvRun(Engine& engine, const std::string& id) {
 
 namespace {
 // The home screen's adventure button opens the mode choice first.
-[[maybe_unused]] const bool registered = platform::RegisterPanel<Lv>(Panels(), "Lv", [] {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Lv>("Lv", [] {
   core::HomeMenu::Taps().Set("Adventure",
                              [](core::HomeMenu& menu) { Lv::LvSelect(menu.engine()); });
 });

@@ -1,8 +1,8 @@
 #include "meta/SetUp.h"
 
 #include "core/Tool.h"
-#include "meta/Panels.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "server/StaticCloud.h"
 
 namespace meta {
@@ -28,7 +28,7 @@ platform::Routine SetUp::LoadUserRun() {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<SetUp>(Panels(), "SetUp");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<SetUp>("SetUp");
 }  // namespace
 
 }  // namespace meta

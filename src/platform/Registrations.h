@@ -7,8 +7,8 @@
 
 namespace platform {
 
-// The components of one source folder. Each component's file adds itself with one call at
-// start-up; the app installs the folder's list with one call, so a new panel touches no list.
+// The game's components. Each component's file adds itself with one call at start-up; the app
+// installs the list once, so a new panel touches no list.
 class Registrations {
  public:
   using Step = std::function<void()>;
@@ -24,12 +24,15 @@ class Registrations {
   std::vector<Step> steps_;
 };
 
-// Registers component C under `name` with its declared fields; `wiring` runs with it, e.g. to
-// hand a menu below C's folder the action that opens C's panel. Used as
-//   [[maybe_unused]] const bool registered = platform::RegisterPanel<Lv>(Panels(), "Lv");
+// The one list, filled before main runs.
+Registrations& Panels();
+
+// Registers component C under `name` with its declared fields when the app installs the list;
+// `wiring` runs with it, e.g. to hand a menu below C's folder the action that opens C's panel:
+//   [[maybe_unused]] const bool registered = platform::RegisterPanel<Lv>("Lv");
 template <class C>
-bool RegisterPanel(Registrations& folder, const char* name, std::function<void()> wiring = {}) {
-  return folder.Add([name, wiring = std::move(wiring)] {
+bool RegisterPanel(const char* name, std::function<void()> wiring = {}) {
+  return Panels().Add([name, wiring = std::move(wiring)] {
     RegisterDeclared<C>(name);
     if (wiring) wiring();
   });

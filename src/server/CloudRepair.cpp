@@ -3,7 +3,7 @@
 #include "core/HomeLogin.h"
 #include "core/SaveRepair.h"
 #include "platform/Engine.h"
-#include "server/Panels.h"
+#include "platform/Registrations.h"
 #include "server/StaticCloud.h"
 
 namespace server {
@@ -24,8 +24,7 @@ platform::Routine CloudRepair::LoadCloud() {
 }
 
 namespace {
-[[maybe_unused]] const bool registered =
-    platform::RegisterPanel<CloudRepair>(Panels(), "CloudRepair");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<CloudRepair>("CloudRepair");
 }  // namespace
 
 }  // namespace server

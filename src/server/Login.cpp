@@ -5,8 +5,8 @@
 #include "core/Prompt.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
-#include "server/Panels.h"
 #include "server/StaticServer.h"
 
 namespace server {
@@ -100,7 +100,7 @@ platform::Routine Login::SignIn(std::string name, std::string password) {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<Login>(Panels(), "Login");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Login>("Login");
 }  // namespace
 
 }  // namespace server

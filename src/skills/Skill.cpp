@@ -13,8 +13,8 @@
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
-#include "skills/Panels.h"
 #include "skills/SkillBook.h"
 #include "skills/SkillStore.h"
 #include "skills/StaticSkill.h"
@@ -353,7 +353,7 @@ void Skill::StoreOwnerStats() {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = platform::RegisterPanel<Skill>(Panels(), "Skill");
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Skill>("Skill");
 }  // namespace
 
 }  // namespace skills
