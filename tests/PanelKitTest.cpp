@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 
 #include "RunGame.h"
 #include "TestWorld.h"
@@ -365,6 +365,58 @@ static_assert(!std::is_constructible_v<platform::TapKind, int>);
 static_assert(!std::is_assignable_v<platform::TapKind&, int>);
 static_assert(!std::equality_comparable_with<platform::TapKind, int>);
 
+namespace {
+
+// The kind names of the source `text`, by panel: `X::Taps().Named(engine, "Name")` or `.Is(…)`,
+// `Taps()` alone inside the panel's own file `own`; every literal of the statement counts (a
+// choice between two names).
+std::vector<std::pair<std::string, std::string>> NamedKinds(const std::string& text,
+                                                            const std::string& own) {
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  std::vector<std::pair<std::string, std::string>> found;
+  for (size_t at = text.find("Taps()"); at != std::string::npos; at = text.find("Taps()", at + 1)) {
+    std::string panel = own;
+    if (at >= 2 && text.compare(at - 2, 2, "::") == 0) {
+      size_t from = at - 2;
+      while (from > 0 && word(text[from - 1])) --from;
+      panel = text.substr(from, at - 2 - from);
+    }
+    size_t call = at + 6;
+    while (call < text.size() && std::isspace(static_cast<unsigned char>(text[call]))) ++call;
+    if (text.compare(call, 7, ".Named(") != 0 && text.compare(call, 4, ".Is(") != 0) continue;
+    const std::string statement = text.substr(call, text.find(';', call) - call);
+    for (size_t q = statement.find('"'); q != std::string::npos; q = statement.find('"', q + 1)) {
+      size_t end = q + 1;
+      while (end < statement.size() && word(statement[end])) ++end;
+      if (end < statement.size() && statement[end] == '"' && end > q + 1) {
+        found.emplace_back(panel, statement.substr(q + 1, end - q - 1));
+        q = end;
+      }
+    }
+  }
+  return found;
+}
+
+// A kind number in code: `TapKind(21)`, `TapKind{21}`.
+bool WritesKindNumber(const std::string& text) {
+  for (size_t at = text.find("TapKind"); at != std::string::npos;
+       at = text.find("TapKind", at + 1)) {
+    size_t i = at + 7;
+    auto skip = [&] {
+      while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    };
+    skip();
+    if (i >= text.size() || (text[i] != '(' && text[i] != '{')) continue;
+    ++i;
+    skip();
+    if (i < text.size() && text[i] == '-') ++i;
+    if (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
   namespace fs = std::filesystem;
   TestWorld world(RPG_DATA_DIR);
@@ -374,11 +426,8 @@ TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
       {"Lv", &meta::Lv::Taps()},
       {"UserBtn", &battle::UserBtn::Taps()},
       {"BtnUp", &battle::BtnUp::Taps()}};
-  // `X::Taps().Named(engine, "Name")`, or `Taps()` inside X's own file; every literal of the
-  // statement counts (a choice between two names).
-  const std::regex named(R"re((?:(\w+)::)?Taps\(\)\s*\.\s*(?:Named|Is)\(([^;]*))re");
-  const std::regex literal(R"re("(\w+)")re");
-  const std::regex number(R"re(TapKind\s*[({]\s*-?\d)re");
+  EXPECT_TRUE(WritesKindNumber("up->type = platform::TapKind{ 21 };"));
+  EXPECT_FALSE(WritesKindNumber("up->type = platform::TapKind::Nothing();"));
   int checked = 0;
   LogCapture log;
   for (const auto& entry : fs::recursive_directory_iterator(fs::path(RPG_SOURCE_DIR) / "src")) {
@@ -386,17 +435,13 @@ TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
     std::ifstream in(entry.path());
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     const std::string file = entry.path().filename().string();
-    EXPECT_FALSE(std::regex_search(text, number)) << file << " writes a kind number";
-    for (std::sregex_iterator m(text.begin(), text.end(), named), end; m != end; ++m) {
-      const std::string panel = (*m)[1].matched ? (*m)[1].str() : entry.path().stem().string();
-      const std::string args = (*m)[2];
-      for (std::sregex_iterator n(args.begin(), args.end(), literal); n != end; ++n) {
-        SCOPED_TRACE(file + ": " + panel + " " + (*n)[1].str());
-        ASSERT_TRUE(tables.count(panel));
-        const platform::TapKind kind = tables.at(panel)->Named(*world.engine, (*n)[1]);
-        EXPECT_EQ(tables.at(panel)->Problem(*world.engine, kind), "");
-        ++checked;
-      }
+    EXPECT_FALSE(WritesKindNumber(text)) << file << " writes a kind number";
+    for (const auto& [panel, name] : NamedKinds(text, entry.path().stem().string())) {
+      SCOPED_TRACE(file + ": " + panel + " " + name);
+      ASSERT_TRUE(tables.count(panel));
+      const platform::TapKind kind = tables.at(panel)->Named(*world.engine, name);
+      EXPECT_EQ(tables.at(panel)->Problem(*world.engine, kind), "");
+      ++checked;
     }
   }
   EXPECT_EQ(log.Lines(), std::vector<std::string>{});
