@@ -363,7 +363,7 @@ void User::OnTap() {
   if (IsHero()) return;
   Node* panel = engine().Scene()->FindOrNull("EnemyDes");
   if (!panel) return;
-  panel->SetShown(true);
+  engine().Panels().Open(*panel);
   if (Node* img = panel->FindOrNull("Image"))
     if (auto* image = img->Get<platform::Image>()) image->SetSprite(user_ico);
   SetText(panel, "Name", user_name);

@@ -183,7 +183,7 @@ void Skill::SkillRunClick() {
   run->attSkillid = id;
   Node* scene = engine().Scene();
   if (Node* panel = scene->FindOrNull("SkillDes")) {
-    panel->SetShown(true);
+    engine().Panels().Open(*panel);
     SetLabel(panel, "Name", row->name);
     SetLabel(panel, "Des", PanelText());
     SetLabel(panel, "Des2", StaticSkill::SkillDes(*row, lv, 1));
