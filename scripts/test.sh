@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 # The scene and template files are the generator's output, never edited by hand.
 python3 tools/make_scenes.py --check
+pyflakes3 tools/*.py tools/scenes/*.py
 jobs=$(nproc)
 
 # Formatting is checked, not reviewed: every C++ file must be as clang-format writes it.

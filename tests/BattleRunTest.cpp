@@ -133,24 +133,25 @@ TEST(BattleRun, AKillCountsHalfASecondLaterAndTheSlotIsRefilled) {
 // Tiles: the final boss, the potions and the attribute cards act, and the run goes on in the slot.
 TEST(BattleRun, TappingATileBringsTheFinalBossOrAPotion) {
   BattleRun b;
-  auto tile = [&](const char* slot, int kind) {
+  auto tile = [&](const char* slot, const char* action) {
     b.run().RefBtnUp(slot, 0);
-    b.world.Find(std::string(slot) + "/Btn")->Get<battle::BtnUp>()->type = kind;
+    b.world.Find(std::string(slot) + "/Btn")->Get<battle::BtnUp>()->type =
+        battle::BtnUp::Taps().Named(*b.world.engine, action);
   };
   b.world.store->SetInt("m1", 0);
   b.world.store->SetInt("m_max1", 1);
-  tile("Y2", 18);
+  tile("Y2", "LifePotion");
   b.run().sjnum = 0;  // the refill after the tile is an enemy, not another tile
   b.Tap("Y2/Btn");
   EXPECT_EQ(b.world.store->GetInt("m1"), 1);
   EXPECT_FALSE(b.world.Find("Y2/Btn")->Shown());
   EXPECT_TRUE(b.slot(2).Alive() && b.slot(2).node()->Shown()) << "the run goes on in that slot";
   EXPECT_EQ(b.world.Find("Bottom/TopAtt/M1/Num")->GetInChildren<platform::Label>()->text(), "1/1");
-  tile("Y3", 18);
+  tile("Y3", "LifePotion");
   b.Tap("Y3/Btn");
   EXPECT_EQ(b.world.store->GetInt("m1"), 1) << "never above the cap";
 
-  tile("Y4", 1);  // three attribute cards; the slot waits until one is taken
+  tile("Y4", "AttributeCards");  // three attribute cards; the slot waits until one is taken
   b.run().sjnum = 0;
   b.Tap("Y4/Btn");
   platform::Node* cards = b.world.Find("CenterMap/BtnUp/Image");

@@ -23,10 +23,13 @@ using platform::Node;
 struct Choices : SkillBattle {
   battle::AttRunLv& run() const { return *battle::AttRunLv::Instance; }
   platform::Store& store() const { return *world.store; }
-  // Slot `slot` shows a tile of `kind`.
-  void Tile(const std::string& slot, int kind) {
+  // Slot `slot` shows a tile acting with `action`.
+  void Tile(const std::string& slot, const char* action) {
     run().RefBtnUp(slot, 0);
-    world.Find(slot + "/Btn")->Get<BtnUp>()->type = kind;
+    world.Find(slot + "/Btn")->Get<BtnUp>()->type = BtnUp::Taps().Named(*world.engine, action);
+  }
+  std::string Action(const std::string& path) const {
+    return BtnUp::Taps().Name(*world.engine, world.Find(path)->Get<BtnUp>()->type);
   }
   void Tap(const std::string& path) {
     Node* n = world.Find(path);
@@ -49,7 +52,7 @@ struct Choices : SkillBattle {
   }
   // Opens event `id` from the tile of slot Y1.
   void Event(int id) {
-    Tile("Y1", 9);
+    Tile("Y1", "Event");
     battle::StaticEvent::EventRun(id, world.Find("Y1"));
   }
 };
@@ -68,7 +71,7 @@ TEST(Choices, AttributeCardsReadAndGiveTheDifficultysNumbers) {
     bool attack_offered = false;
     // Three of the four cards each time: open until the attack card is among them.
     for (int i = 0; i < 20 && !attack_offered; ++i) {
-      b.Tile("Y2", 1);
+      b.Tile("Y2", "AttributeCards");
       b.Tap("Y2/Btn");
       const std::vector<Node*> cards = b.Entries("CenterMap/BtnUp/Image");
       ASSERT_EQ(cards.size(), 3u);
@@ -106,7 +109,7 @@ TEST(Choices, AttributeCardsReadAndGiveTheDifficultysNumbers) {
 TEST(Choices, ShopRefreshesCostMoreEachTimeAndReopenAtFifty) {
   Choices b;
   b.store().SetInt("money", 1000);
-  b.Tile("Y2", 10);
+  b.Tile("Y2", "SkillShop");
   b.Tap("Y2/Btn");
   EXPECT_FALSE(b.Entries("CenterMap/BtnUp/Image").empty());
   for (int price : {50, 55, 60}) {
@@ -122,7 +125,7 @@ TEST(Choices, ShopRefreshesCostMoreEachTimeAndReopenAtFifty) {
   EXPECT_EQ(b.store().GetInt("money"), 64);
   b.Tap("CenterMap/BtnUp/Btn5");
   EXPECT_FALSE(b.world.Find("CenterMap")->Shown());
-  b.Tile("Y3", 10);
+  b.Tile("Y3", "SkillShop");
   b.Tap("Y3/Btn");
   EXPECT_EQ(b.Text("CenterMap/BtnUp/Btn4/Num"), "50");
 }
@@ -131,7 +134,7 @@ TEST(Choices, BuyingChargesOnlyWhatWasTaken) {
   Choices b;
   b.store().SetInt("money", 1000);
   b.store().SetInt("max_skill", 6);
-  b.Tile("Y2", 10);
+  b.Tile("Y2", "SkillShop");
   b.Tap("Y2/Btn");
   b.Tap("CenterMap/BtnUp/Btn3");
   EXPECT_EQ(b.Prompt(), "请选择");
@@ -184,7 +187,7 @@ TEST(Choices, EventRefusalsKeepThePanelAndTheGold) {
     b.store().SetInt("money", c.money);
     b.store().SetInt("max_skill", c.max_skill);
     b.hero().life = c.life;
-    b.Tile("Y1", 9);
+    b.Tile("Y1", "Event");
     b.Tap("Y1/Btn");
     b.hero().life = c.life;
     b.hero().neng = c.neng;
@@ -218,7 +221,7 @@ TEST(Choices, UpgradeListsOnlyRunSkillsBelowTheirMaximum) {
   skills::Skill* full = b.skills().BarSlot(302);
   full->lv = full->max_lv;
   b.skills().AddSkill(b.hero(), 1, 1);  // a class skill, never raised here
-  b.Tile("Y1", 9);
+  b.Tile("Y1", "Event");
   battle::StaticEvent::EventRun(8, b.world.Find("Y1"));
   std::vector<int> listed;
   for (Node* e : b.Entries("CenterMap/SkillUps/Image")) listed.push_back(e->Get<BtnUp>()->id);
@@ -238,8 +241,8 @@ TEST(Choices, UpgradeListsOnlyRunSkillsBelowTheirMaximum) {
 // Taps the teleport in Y1 until it rolls `kind`; Y2 holds an engaged enemy, Y3 a potion tile.
 void TeleportUntil(Choices& b, int kind) {
   for (int i = 0; i < 100; ++i) {
-    b.Tile("Y1", 20);
-    b.Tile("Y3", 18);
+    b.Tile("Y1", "Teleport");
+    b.Tile("Y3", "LifePotion");
     b.Tap("Y1/Btn");
     if (b.run().special == kind) return;
   }
@@ -249,11 +252,11 @@ void TeleportUntil(Choices& b, int kind) {
 TEST(Choices, TeleportRollSixChangesNothingAndTheTileStays) {
   Choices b;
   for (int i = 0; i < 100 && b.run().special != 6; ++i) {
-    b.Tile("Y1", 20);
+    b.Tile("Y1", "Teleport");
     b.Tap("Y1/Btn");
   }
   ASSERT_EQ(b.run().special, 6);
-  EXPECT_EQ(b.world.Find("Y1/Btn")->Get<BtnUp>()->type, 20) << "it can be tapped again";
+  EXPECT_EQ(b.Action("Y1/Btn"), "Teleport") << "it can be tapped again";
   EXPECT_TRUE(b.slot(2).Alive() && b.slot(2).node()->Shown());
   EXPECT_EQ(b.store().GetInt("special"), 7);
 }
@@ -261,13 +264,13 @@ TEST(Choices, TeleportRollSixChangesNothingAndTheTileStays) {
 TEST(Choices, TeleportSparesEngagedEnemiesAndPendingTiles) {
   Choices b;
   TeleportUntil(b, 1);
-  EXPECT_EQ(b.world.Find("Y1/Btn")->Get<BtnUp>()->type, 21) << "a gold mine";
+  EXPECT_EQ(b.Action("Y1/Btn"), "GoldMine") << "a gold mine";
   EXPECT_TRUE(b.slot(2).Alive() && b.slot(2).node()->Shown());
-  EXPECT_EQ(b.world.Find("Y3/Btn")->Get<BtnUp>()->type, 18);
+  EXPECT_EQ(b.Action("Y3/Btn"), "LifePotion");
   const int64_t gold = b.store().GetInt("money");
   b.Tap("Y1/Btn");
   EXPECT_EQ(b.store().GetInt("money"), gold + 50);
-  EXPECT_EQ(b.world.Find("Y1/Btn")->Get<BtnUp>()->type, 21) << "the next refill is special too";
+  EXPECT_EQ(b.Action("Y1/Btn"), "GoldMine") << "the next refill is special too";
   EXPECT_EQ(b.store().GetInt("special"), 6);
 }
 
@@ -305,7 +308,7 @@ TEST(Choices, ATeleportLetsADyingEnemyFinishItsDeath) {
     const int64_t money = b.store().GetInt("money") + dying.gold + b.hero().gold;
     dying.life = 1;
     ASSERT_EQ(dying.GetInjury(1000, 8, 1, nullptr).second, 1);
-    b.Tile("Y1", 20);
+    b.Tile("Y1", "Teleport");
     RollNext(b, kind);
     b.Tap("Y1/Btn");
     ASSERT_EQ(b.run().special, kind);
@@ -317,7 +320,8 @@ TEST(Choices, ATeleportLetsADyingEnemyFinishItsDeath) {
     EXPECT_EQ(b.store().GetInt("money"), money);
     EXPECT_EQ(b.store().GetInt("special"), 6);
     if (kind == 1) {
-      EXPECT_EQ(b.world.Find("Y2/Btn")->Get<BtnUp>()->type, 21);
+      EXPECT_TRUE(BtnUp::Taps().Is(*b.world.engine, b.world.Find("Y2/Btn")->Get<BtnUp>()->type,
+                                   "GoldMine"));
     } else {
       EXPECT_TRUE(dying.Alive() && dying.node()->Shown());
       EXPECT_EQ(dying.node()->FindOrNull("Name")->Get<platform::Label>()->text(), "贪财鼠");
@@ -335,7 +339,7 @@ TEST(Choices, AResumedRunGoesOnWithTheTeleportsRefills) {
   EXPECT_EQ(b.run().special, 2);
   b.run().sjnum = 0;
   b.run().Calculation(b.world.Find("Y4"), 0);
-  EXPECT_EQ(b.world.Find("Y4/Btn")->Get<BtnUp>()->type, 21);
+  EXPECT_EQ(b.Action("Y4/Btn"), "GoldMine");
   EXPECT_EQ(b.store().GetInt("special"), 6);
 }
 
@@ -344,7 +348,7 @@ TEST(Choices, AKindOutsideTheSpecialsRefillsNormally) {
   b.store().SetInt("special", 3);
   b.run().special = 6;
   b.run().sjnum = 0;
-  b.Tile("Y4", 0);
+  b.Tile("Y4", "Nothing");
   b.run().Calculation(b.world.Find("Y4"), 0);
   EXPECT_TRUE(b.slot(4).Alive() && b.slot(4).node()->Shown());
   EXPECT_FALSE(b.world.Find("Y4/Btn")->Shown());
@@ -373,14 +377,15 @@ TEST(Choices, RunDropsListEveryKnownEntryAsATileToTap) {
   const std::vector<Node*> tiles = b.Entries("GameOver/Equips/Bottom/Backs");
   ASSERT_EQ(tiles.size(), 3u);
   struct Want {
-    int kind, use;
+    const char* action;
+    int use;
     std::string count;
   };
-  const Want want[] = {{21, 1, "3"}, {22, 1, ""}, {21, 2, "2"}};
+  const Want want[] = {{"EqText", 1, "3"}, {"EqDetail", 1, ""}, {"EqText", 2, "2"}};
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const auto* eq = tiles[i]->Get<items::Equip>();
-    EXPECT_EQ(eq->type, want[i].kind);
+    EXPECT_EQ(items::Equip::Taps().Name(*b.world.engine, eq->type), want[i].action);
     EXPECT_EQ(eq->use, want[i].use);
     EXPECT_EQ(tiles[i]->FindOrNull("Num")->Get<platform::Label>()->text(), want[i].count);
     EXPECT_TRUE(tiles[i]->FindOrNull("Image")->Shown());

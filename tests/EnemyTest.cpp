@@ -194,8 +194,9 @@ TEST_F(EnemyRun, CountersBeyondTheirFieldsAreClamped) {
   world->Seconds(0.6);
   EXPECT_FALSE(At("Y1/Enemy").Alive());
   ASSERT_TRUE(world->Find("Y1/Btn")->Shown()) << "the final boss is due";
-  EXPECT_EQ(world->Find("Y1/Btn")->Get<battle::BtnUp>()->type,
-            battle::StaticRun::ChoiceTile(3, 0).kind);
+  EXPECT_EQ(
+      battle::BtnUp::Taps().Name(*world->engine, world->Find("Y1/Btn")->Get<battle::BtnUp>()->type),
+      battle::StaticRun::ChoiceTile(3, 0).action);
 
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   for (const char* key : {"lvnum", "money", "mf"}) world->store->SetInt(key, kMax);

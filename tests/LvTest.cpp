@@ -56,15 +56,16 @@ class LvTest : public ::testing::Test {
     std::string why;
     ASSERT_TRUE(world->engine->Tap(n, &why)) << path << ": " << why;
   }
-  // Tiles of a container: name, open (kind 1 with the id) and the label's colour is white.
+  // Tiles of a container: name, open ("Enter" with the id) and the label's colour is white.
   std::vector<std::string> Open(const std::string& container) {
     std::vector<std::string> open;
     for (auto& tile : Find(container)->Children()) {
       Lv* lv = tile->Get<Lv>();
       const bool white = tile->FindOrNull("Num")->GetInChildren<platform::Label>()->color() ==
                          platform::Color{255, 255, 255, 255};
-      EXPECT_EQ(lv->type == 1, white) << tile->Name();
-      if (lv->type == 1) {
+      const bool open_tile = Lv::Taps().Is(*world->engine, lv->type, "Enter");
+      EXPECT_EQ(open_tile, white) << tile->Name();
+      if (open_tile) {
         EXPECT_EQ(lv->id, tile->Name());
         open.push_back(tile->Name());
       }
@@ -83,7 +84,7 @@ class LvTest : public ::testing::Test {
     for (auto& b : Find(container)->Children()) {
       if (b->Dying()) continue;
       Lv* lv = b->Get<Lv>();
-      std::string s = lv->type ? lv->id : "";
+      std::string s = lv->type != platform::TapKind::Nothing() ? lv->id : "";
       if (b->Get<platform::Image>()->sprite() == "Img/Bg/ButtonR") s += "*";
       out.push_back(s);
     }

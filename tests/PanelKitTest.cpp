@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,13 +9,17 @@
 
 #include "RunGame.h"
 #include "TestWorld.h"
+#include "battle/BtnUp.h"
 #include "battle/StaticUser.h"
+#include "battle/UserBtn.h"
 #include "core/Home.h"
 #include "core/HomeLogin.h"
+#include "core/HomeMenu.h"
 #include "core/ListView.h"
 #include "core/TalkSelect.h"
 #include "core/Tool.h"
 #include "items/Equip.h"
+#include "meta/Lv.h"
 #include "platform/Widgets.h"
 
 using platform::Json;
@@ -26,7 +31,8 @@ namespace {
 class Asker : public platform::Component {
  public:
   platform::Routine Ask(std::string text) {
-    answer = co_await core::TalkSelect::Ask(*this, text, 1, 42);
+    platform::Pending<bool> asked = core::TalkSelect::Ask(*this, text, 1, 42);
+    answer = co_await asked;
   }
   std::optional<bool> answer;
 };
@@ -429,3 +435,142 @@ TEST(SceneData, EveryGameSceneAndTemplateLoadsWithoutAReport) {
 }
 
 }  // namespace
+
+// Code names kinds; the number is only ever read from scene data or the action table.
+static_assert(!std::is_constructible_v<platform::TapKind, int>);
+static_assert(!std::is_assignable_v<platform::TapKind&, int>);
+static_assert(!std::equality_comparable_with<platform::TapKind, int>);
+
+namespace {
+
+// The kind names of the source `text`, by panel: `X::Taps().Named(engine, "Name")` or `.Is(…)`,
+// `Taps()` alone inside the panel's own file `own`; every literal of the statement counts (a
+// choice between two names).
+std::vector<std::pair<std::string, std::string>> NamedKinds(const std::string& text,
+                                                            const std::string& own) {
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  std::vector<std::pair<std::string, std::string>> found;
+  for (size_t at = text.find("Taps()"); at != std::string::npos; at = text.find("Taps()", at + 1)) {
+    std::string panel = own;
+    if (at >= 2 && text.compare(at - 2, 2, "::") == 0) {
+      size_t from = at - 2;
+      while (from > 0 && word(text[from - 1])) --from;
+      panel = text.substr(from, at - 2 - from);
+    }
+    size_t call = at + 6;
+    while (call < text.size() && std::isspace(static_cast<unsigned char>(text[call]))) ++call;
+    if (text.compare(call, 7, ".Named(") != 0 && text.compare(call, 4, ".Is(") != 0) continue;
+    const std::string statement = text.substr(call, text.find(';', call) - call);
+    for (size_t q = statement.find('"'); q != std::string::npos; q = statement.find('"', q + 1)) {
+      size_t end = q + 1;
+      while (end < statement.size() && word(statement[end])) ++end;
+      if (end < statement.size() && statement[end] == '"' && end > q + 1) {
+        found.emplace_back(panel, statement.substr(q + 1, end - q - 1));
+        q = end;
+      }
+    }
+  }
+  return found;
+}
+
+// A kind number in code: `TapKind(21)`, `TapKind{21}`.
+bool WritesKindNumber(const std::string& text) {
+  for (size_t at = text.find("TapKind"); at != std::string::npos;
+       at = text.find("TapKind", at + 1)) {
+    size_t i = at + 7;
+    auto skip = [&] {
+      while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    };
+    skip();
+    if (i >= text.size() || (text[i] != '(' && text[i] != '{')) continue;
+    ++i;
+    skip();
+    if (i < text.size() && text[i] == '-') ++i;
+    if (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
+  namespace fs = std::filesystem;
+  TestWorld world(RPG_DATA_DIR);
+  const std::map<std::string, const platform::ActionsBase*> tables = {
+      {"HomeMenu", &core::HomeMenu::Taps()},
+      {"Equip", &items::Equip::Taps()},
+      {"Lv", &meta::Lv::Taps()},
+      {"UserBtn", &battle::UserBtn::Taps()},
+      {"BtnUp", &battle::BtnUp::Taps()}};
+  EXPECT_TRUE(WritesKindNumber("up->type = platform::TapKind{ 21 };"));
+  EXPECT_FALSE(WritesKindNumber("up->type = platform::TapKind::Nothing();"));
+  int checked = 0;
+  LogCapture log;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(RPG_SOURCE_DIR) / "src")) {
+    if (entry.path().extension() != ".cpp") continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string file = entry.path().filename().string();
+    EXPECT_FALSE(WritesKindNumber(text)) << file << " writes a kind number";
+    for (const auto& [panel, name] : NamedKinds(text, entry.path().stem().string())) {
+      SCOPED_TRACE(file + ": " + panel + " " + name);
+      ASSERT_TRUE(tables.count(panel));
+      const platform::TapKind kind = tables.at(panel)->Named(*world.engine, name);
+      EXPECT_EQ(tables.at(panel)->Problem(*world.engine, kind), "");
+      ++checked;
+    }
+  }
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+  EXPECT_GT(checked, 10) << "the scan found the code's kinds";
+}
+
+TEST(SceneData, AKindSetByNameIsCheckedWhenSet) {
+  LogCapture log;
+  TestWorld world(RPG_DATA_DIR);
+  const auto& taps = items::Equip::Taps();
+  EXPECT_TRUE(taps.Is(*world.engine, taps.Named(*world.engine, "PageNext"), "PageNext"));
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+  EXPECT_TRUE(taps.Is(*world.engine, taps.Named(*world.engine, "SuitText"), "SuitText"));
+  EXPECT_EQ(taps.Named(*world.engine, "Sparkle"), platform::TapKind::Nothing());
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{"kind 5 of Equip (\"SuitText\") has no handler",
+                                      "no action \"Sparkle\" of Equip in Settings/actions.json"}));
+}
+
+using PanelStackTest = HomeWorld;
+
+TEST_F(PanelStackTest, OpensFadesAndClosesTopmostFirst) {
+  platform::PanelStack& panels = world.engine->Panels();
+  Node* equips = world.Find("Equips");
+  Node* modes = world.Find("LvFl");
+  panels.Open(*equips);
+  world.Seconds(0.25);
+  EXPECT_NEAR(equips->Get<platform::Group>()->alpha(), 0.5, 0.05);
+  panels.Open(*modes);
+  world.Seconds(0.6);
+  EXPECT_EQ(equips->Get<platform::Group>()->alpha(), 1);
+  EXPECT_EQ(modes->Get<platform::Group>()->alpha(), 1);
+  EXPECT_EQ(panels.Top(), modes);
+
+  EXPECT_TRUE(panels.Back());
+  EXPECT_FALSE(modes->Shown());
+  EXPECT_EQ(panels.Top(), equips);
+  Tap("Equips/Close");
+  EXPECT_FALSE(equips->Shown()) << "the close button goes through the stack, at once";
+  EXPECT_EQ(panels.Top(), nullptr);
+  EXPECT_FALSE(panels.Back());
+}
+
+TEST_F(PanelStackTest, APanelHiddenOrRemovedElsewhereLeavesTheStack) {
+  platform::PanelStack& panels = world.engine->Panels();
+  Node* equips = world.Find("Equips");
+  Node* pay = world.Find("MansoryPay");
+  panels.Open(*equips);
+  panels.Open(*pay);
+  pay->SetShown(false);
+  EXPECT_EQ(panels.Top(), equips);
+  equips->Destroy();
+  world.Frames(1);
+  EXPECT_EQ(panels.Top(), nullptr);
+  EXPECT_FALSE(panels.Back());
+}

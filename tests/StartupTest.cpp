@@ -153,6 +153,9 @@ class EquipScreen : public ::testing::Test {
     platform::Node* n = world->Find(path);
     return n ? n->Get<items::Equip>() : nullptr;
   }
+  std::string Action(const std::string& path) {
+    return items::Equip::Taps().Name(*world->engine, Tile(path)->type);
+  }
   std::string Sprite(const std::string& path) {
     return world->Find(path)->Get<platform::Image>()->sprite();
   }
@@ -171,9 +174,9 @@ TEST_F(EquipScreen, SecondBackpackPageShowsItemsEmptyAndLockedPlaces) {
   for (int slot = 0; slot < 15; ++slot) {
     const int index = 15 + slot;
     auto* equip = backs->ChildAt(slot)->Get<items::Equip>();
-    const int want = index < 18 ? 1 : index < 20 ? 0 : 11;
-    EXPECT_EQ(equip->type, want) << "index " << index;
-    if (want == 1) {
+    const std::string want = index < 18 ? "DecEquip" : index < 20 ? "Nothing" : "PayBack";
+    EXPECT_EQ(items::Equip::Taps().Name(*world->engine, equip->type), want) << "index " << index;
+    if (want == "DecEquip") {
       EXPECT_EQ(equip->num, index);
       EXPECT_EQ(equip->ispos, 1);
       EXPECT_EQ(backs->ChildAt(slot)->Name(), std::to_string(index));
@@ -197,20 +200,20 @@ TEST_F(EquipScreen, WornTilesAndEnhancementButtons) {
     core::Home::Instance->EquipList();
     world->Frames(1);
     EXPECT_EQ(world->Find("Equips/Top")->Children().size(), 6u);
-    EXPECT_EQ(Tile("Equips/Top/1/Eq")->type, 1);
+    EXPECT_EQ(Action("Equips/Top/1/Eq"), "DecEquip");
     EXPECT_EQ(Tile("Equips/Top/1/Eq")->ispos, 2);
     EXPECT_EQ(Sprite("Equips/Top/1/Eq"), "Img/Bg/EquipBg/4");
     EXPECT_EQ(Sprite("Equips/Top/1/Eq/Image"), "Img/Equip/1_1");
     EXPECT_EQ(world->Find("Equips/Top/1/Eq/LvNum")->Get<platform::Label>()->text(), "3");
     EXPECT_TRUE(world->Find("Equips/Top/1/Eq/LvNum")->Shown());
     EXPECT_FALSE(world->Find("Equips/Top/2/Eq/LvNum")->Shown());
-    EXPECT_EQ(Tile("Equips/Top/2/Eq")->type, 0);
+    EXPECT_EQ(Action("Equips/Top/2/Eq"), "Nothing");
     EXPECT_EQ(Sprite("Equips/Top/2/Eq/Image"), "Img/Bg/Equip/2");
     EXPECT_EQ(world->Find("Equips/Top/3/Btn")->Shown(), diff > 1) << "diff " << diff;
   }
   Open({{"mer_equip", {{"4", {{"id", 401}, {"qu", 2}}}}}, {"diff", 1}}, 2);
   core::Home::Instance->EquipList();
-  EXPECT_EQ(Tile("Equips/Top/4/Eq")->type, 1) << "eq_mer 2 shows the mercenary's items";
+  EXPECT_EQ(Action("Equips/Top/4/Eq"), "DecEquip") << "eq_mer 2 shows the mercenary's items";
 }
 
 TEST(HeadlessDriver, PlaysLikeAPlayer) {

@@ -131,17 +131,23 @@ TEST(StaticRun, ChoiceTiles) {
   struct Case {
     int type, draw;
     const char* label;
-    int kind;
+    std::string action;
   };
-  const Case cases[] = {
-      {1, 0, "选择BOSS奖励", 7},  {3, 0, "前往通关BOSS", 17}, {0, 1, "升级一项属性", 1},
-      {0, 7, "升级一项属性", 1},  {0, 2, "获取一个技能", 5},  {0, 3, "技能商城", 10},
-      {0, 4, "事件", 9},          {0, 8, "事件", 9},          {0, 5, "获得生命药剂", 18},
-      {0, 6, "获得魔力药剂", 19}, {0, 9, "次元传送", 20}};
+  const Case cases[] = {{1, 0, "选择BOSS奖励", "BossReward"},
+                        {3, 0, "前往通关BOSS", "OverBoss"},
+                        {0, 1, "升级一项属性", "AttributeCards"},
+                        {0, 7, "升级一项属性", "AttributeCards"},
+                        {0, 2, "获取一个技能", "FreeSkill"},
+                        {0, 3, "技能商城", "SkillShop"},
+                        {0, 4, "事件", "Event"},
+                        {0, 8, "事件", "Event"},
+                        {0, 5, "获得生命药剂", "LifePotion"},
+                        {0, 6, "获得魔力药剂", "EnergyPotion"},
+                        {0, 9, "次元传送", "Teleport"}};
   for (const auto& c : cases) {
     const auto t = StaticRun::ChoiceTile(c.type, c.draw);
     EXPECT_EQ(t.label, c.label) << c.type << "/" << c.draw;
-    EXPECT_EQ(t.kind, c.kind) << c.type << "/" << c.draw;
+    EXPECT_EQ(t.action, c.action) << c.type << "/" << c.draw;
   }
   const auto potion = StaticRun::ChoiceTile(0, 6);
   EXPECT_EQ(potion.icon, "Img/Bg/Equip/Potion");

@@ -171,9 +171,12 @@ TEST_F(ToolTest, FadesInAndOutOverHalfASecond) {
   world->Seconds(0.3);
   EXPECT_EQ(group->alpha(), 1);
   tool->GameInOrOut(panel, false);
-  world->Seconds(0.6);
-  EXPECT_EQ(group->alpha(), 0);
+  world->Seconds(0.25);
+  EXPECT_NEAR(group->alpha(), 0.5, 0.05);
+  EXPECT_TRUE(panel->Shown());
+  world->Seconds(0.3);
   EXPECT_FALSE(panel->Shown());
+  EXPECT_EQ(group->alpha(), 1) << "shown again by any means, it is not left transparent";
 }
 
 TEST_F(ToolTest, AddMerGrantsFromTheTable) {

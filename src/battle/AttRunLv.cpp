@@ -20,6 +20,7 @@
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace battle {
@@ -597,7 +598,7 @@ void AttRunLv::RefBtnUp(const std::string& trname, int type) {
       image->SetTint(platform::Color{static_cast<uint8_t>(tile.r), static_cast<uint8_t>(tile.g),
                                      static_cast<uint8_t>(tile.b), 255});
     }
-  if (auto* up = btn->Get<BtnUp>()) up->type = tile.kind;
+  if (auto* up = btn->Get<BtnUp>()) up->type = BtnUp::Taps().Named(engine(), tile.action);
 }
 
 // ---- The enemies' half of a turn ------------------------------------------------------------
@@ -802,5 +803,9 @@ platform::Routine AttRunLv::AnimRoutine(platform::NodeHandle node) {
   co_await platform::Wait{0.3};
   if (Node* n = node.Get()) n->Destroy();
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<AttRunLv>("AttRunLv");
+}  // namespace
 
 }  // namespace battle

@@ -9,6 +9,7 @@
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/Registrations.h"
 #include "platform/Store.h"
 
 namespace battle {
@@ -28,7 +29,7 @@ platform::Node* Slot(BtnUp& tile) {
 
 void Potion(BtnUp& tile, const std::string& key, const std::string& cap) {
   AddPotion(tile.engine().store(), key, cap);
-  tile.type = 0;
+  tile.type = platform::TapKind::Nothing();
   AttRunLv::Instance->UserRef();
   StaticChoice::Continue(Slot(tile));
 }
@@ -44,13 +45,13 @@ void CancelAim(BtnUp& button) {
 
 // A tile that opens a skill offer: free (type 1) or the shop (type 2).
 void Offer(BtnUp& tile, int type) {
-  tile.type = 0;
+  tile.type = platform::TapKind::Nothing();
   if (platform::Node* list = StaticChoice::Hq(Slot(tile), type))
     AttRunLv::Instance->Skills().OfferSkills(*list, 2, 1, 0, type);
 }
 
 void Events(BtnUp& tile, const std::vector<int>& ids) {
-  tile.type = 0;
+  tile.type = platform::TapKind::Nothing();
   StaticChoice::EventSelect(Slot(tile), ids);
 }
 
@@ -61,7 +62,7 @@ platform::Actions<BtnUp>& BtnUp::Taps() {
       "BtnUp", {{"Nothing", [](BtnUp&) {}},
                 {"OverBoss",
                  [](BtnUp& tile) {
-                   tile.type = 0;
+                   tile.type = platform::TapKind::Nothing();
                    AttRunLv::Instance->OverBoss(2);
                  }},
                 {"LifePotion", [](BtnUp& tile) { Potion(tile, "m1", "m_max1"); }},
@@ -95,7 +96,7 @@ platform::Actions<BtnUp>& BtnUp::Taps() {
 
 const platform::Fields& BtnUp::Declared() {
   static const platform::Fields fields = platform::Fields()
-                                             .Kind("type", &BtnUp::type, 0, Taps())
+                                             .Kind("type", &BtnUp::type, Taps())
                                              .Add("id", &BtnUp::id, 0)
                                              .Add("threetype", &BtnUp::threetype, 0)
                                              .Add("num", &BtnUp::num, 0);
@@ -106,10 +107,15 @@ void BtnUp::OnTap() {
   AttRunLv* run = AttRunLv::Instance;
   if (!run || !node()->ShownInTree()) return;
   // The home button and the loot list serve the result panel too, after the run.
-  const bool after_run = type == 15 || type == 22;
+  const bool after_run =
+      Taps().Is(engine(), type, "LoadHome") || Taps().Is(engine(), type, "RunDrops");
   if (!after_run && !run->RunOn()) return;
   if (core::Tool* tool = core::Tool::Instance) tool->ClickAudio();
   Taps().Run(*this, type);
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<BtnUp>("BtnUp");
+}  // namespace
 
 }  // namespace battle

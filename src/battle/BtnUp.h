@@ -15,10 +15,10 @@ class BtnUp : public platform::Component {
   static platform::Actions<BtnUp>& Taps();
   void OnTap() override;
 
-  int type = 0;       // 0 = used up
-  int id = 0;         // skill id, attribute code, event id or 0
-  int threetype = 0;  // 1 attribute card, 2 skill card
-  int num = 0;        // price in run gold; 0 = free
+  platform::TapKind type;  // "Nothing" once used up
+  int id = 0;              // skill id, attribute code, event id or 0
+  int threetype = 0;       // 1 attribute card, 2 skill card
+  int num = 0;             // price in run gold; 0 = free
   // The enemy slot (or, on the buy button, the card) this button acts on.
   platform::NodeHandle tran;
 };

@@ -11,6 +11,7 @@
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace battle {
@@ -360,5 +361,9 @@ void Buff::CacheBuffs(Node* holder, Attribute* use) {
     b->Refceng();
   }
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Buff>("Buff");
+}  // namespace
 
 }  // namespace battle

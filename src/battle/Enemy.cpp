@@ -16,6 +16,7 @@
 #include "items/StaticEquip.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace battle {
@@ -477,5 +478,9 @@ void Enemy::GetEquip() {
   }
   store.SetString("over_equip", loot.dump());
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Enemy>("Enemy");
+}  // namespace
 
 }  // namespace battle

@@ -5,6 +5,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace battle {
@@ -60,8 +61,8 @@ platform::Routine FloatText::Drift() {
   }
 }
 
-void RegisterFloatText() {
-  platform::RegisterDeclared<FloatText>("FloatText");
-}
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<FloatText>("FloatText");
+}  // namespace
 
 }  // namespace battle

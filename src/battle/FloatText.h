@@ -30,7 +30,4 @@ class FloatText : public platform::Component {
   float x_ = 0, y_ = 0;
 };
 
-// Makes "FloatText" known to scene and template files.
-void RegisterFloatText();
-
 }  // namespace battle

@@ -1,5 +1,7 @@
 #include "battle/Halo.h"
 
+#include "platform/Registrations.h"
+
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -136,5 +138,9 @@ void Halo::DelHalo(Attribute& enemy) {
 void Halo::DieTalHalo(const Attribute& unit) {
   WithdrawAuras(unit);
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Halo>("Halo");
+}  // namespace
 
 }  // namespace battle

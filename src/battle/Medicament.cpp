@@ -8,6 +8,7 @@
 #include "battle/User.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 
 namespace battle {
 
@@ -59,5 +60,9 @@ void Medicament::OnTap() {
   }
   run->UserRef();
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Medicament>("Medicament");
+}  // namespace
 
 }  // namespace battle

@@ -84,11 +84,11 @@ core::ListView* ListAt(const std::string& path) {
 }
 
 // A tile of a choice list made a choice, named by its id.
-BtnUp* MakeChoice(Node& tile, int kind, int id, int threetype, Node* slot) {
+BtnUp* MakeChoice(Node& tile, const char* action, int id, int threetype, Node* slot) {
   BtnUp* b = tile.Get<BtnUp>();
   if (!b) return nullptr;
   tile.SetName(std::to_string(id));
-  b->type = kind;
+  b->type = BtnUp::Taps().Named(b->engine(), action);
   b->id = id;
   b->threetype = threetype;
   if (slot) b->tran = slot->Handle();
@@ -137,7 +137,7 @@ void DropTile(Node& back, const platform::Json& entry, const StaticReward::LootL
   if (image) image->SetShown(true);
   SetText(&back, "Num", look.count);
   const int type = TableInt(entry.value("type", platform::Json(0)));
-  eq->type = type == 2 ? 22 : 21;
+  eq->type = items::Equip::Taps().Named(eq->engine(), type == 2 ? "EqDetail" : "EqText");
   eq->num = TableInt(entry.value("id", platform::Json(0)));
   eq->use = type == 3 ? 2 : 1;
   if (type == 2) eq->eq = entry.value("equip", platform::Json::object());
@@ -175,7 +175,7 @@ Node* StaticChoice::Hq(Node* slot, int type) {
 }
 
 void StaticChoice::Sxsx(BtnUp& tile) {
-  tile.type = 0;
+  tile.type = platform::TapKind::Nothing();
   Node* list = Hq(tile.node()->Parent(), 1);
   auto* cards = list ? list->Get<core::ListView>() : nullptr;
   if (!cards) return;
@@ -185,7 +185,7 @@ void StaticChoice::Sxsx(BtnUp& tile) {
   cards->tile = "Run/BtnNum";
   cards->Bind(3, [skip, diff](Node& n, int i) {
     const int id = i + 1 < skip ? i + 1 : i + 2;
-    if (!MakeChoice(n, 2, id, 1, nullptr)) return;
+    if (!MakeChoice(n, "SelectCard", id, 1, nullptr)) return;
     const AttributeCard& c = kCards[id - 1];
     SetPicture(n.FindOrNull("Icon"), c.sprite, c.tint);
     SetText(&n, "Text", c.label + std::to_string(StaticEvent::DiffNum(c.num, diff)));
@@ -258,7 +258,7 @@ void StaticChoice::EventSelect(Node* slot, const std::vector<int>& ids) {
   const int diff = Diff();
   const platform::NodeHandle at = slot ? slot->Handle() : platform::NodeHandle();
   list->Bind(static_cast<int>(ids.size()), [ids, diff, at](Node& n, int i) {
-    if (MakeChoice(n, 8, ids[i], 0, at.Get()))
+    if (MakeChoice(n, "EventOption", ids[i], 0, at.Get()))
       SetText(&n, "Text", StaticEvent::EventText(ids[i], diff));
   });
 }
@@ -276,7 +276,7 @@ void StaticChoice::Transmit(BtnUp& tile) {
   run.special = core::Tool::Instance->GetRandom(1, 7);
   Store().SetInt("special_kind", run.special);
   if (!StaticEvent::Special(run.special)) return;  // the tile stays for another try
-  tile.type = 0;
+  tile.type = platform::TapKind::Nothing();
   // Enemies, living or dying, and tiles still waiting keep their slot.
   for (const char* s : kSlots) {
     Node* slot = Find(s);
@@ -285,7 +285,7 @@ void StaticChoice::Transmit(BtnUp& tile) {
 }
 
 void StaticChoice::AddJk(BtnUp& tile) {
-  tile.type = 0;
+  tile.type = platform::TapKind::Nothing();
   Store().AddInt("money", 50);
   Run().RefTop();
   Node* slot = tile.node()->Parent();

@@ -211,7 +211,7 @@ void StaticEvent::Dor(int type, Node* slot) {
       image->SetSprite("Img/Bg/Equip/jk");
       image->SetTint(platform::Color{255, 255, 132, 255});
     }
-  if (auto* up = btn->Get<BtnUp>()) up->type = 21;
+  if (auto* up = btn->Get<BtnUp>()) up->type = BtnUp::Taps().Named(up->engine(), "GoldMine");
 }
 
 bool StaticEvent::SlotTaken(Node* slot, const Node* except) {
@@ -223,7 +223,7 @@ bool StaticEvent::SlotTaken(Node* slot, const Node* except) {
   Node* btn = slot->FindOrNull("Btn");
   if (!btn || btn == except || !btn->Shown()) return false;
   const auto* up = btn->Get<BtnUp>();
-  return up && up->type != 0;
+  return up && up->type != platform::TapKind::Nothing();
 }
 
 }  // namespace battle

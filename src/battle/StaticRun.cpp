@@ -133,25 +133,25 @@ double StaticRun::Growth(double per_level, int lv) {
 }
 
 StaticRun::Tile StaticRun::ChoiceTile(int type, int draw) {
-  if (type == 1) return {"选择BOSS奖励", "Img/Bg/Equip/100", 255, 255, 132, 7};
-  if (type == 3) return {"前往通关BOSS", "Img/Bg/Equip/Axe", 255, 0, 0, 17};
+  if (type == 1) return {"选择BOSS奖励", "Img/Bg/Equip/100", 255, 255, 132, "BossReward"};
+  if (type == 3) return {"前往通关BOSS", "Img/Bg/Equip/Axe", 255, 0, 0, "OverBoss"};
   switch (draw) {
     case 1:
     case 7:
-      return {"升级一项属性", "Img/Bg/Equip/2", 214, 168, 27, 1};
+      return {"升级一项属性", "Img/Bg/Equip/2", 214, 168, 27, "AttributeCards"};
     case 2:
-      return {"获取一个技能", "Img/Bg/Equip/1x", 171, 155, 106, 5};
+      return {"获取一个技能", "Img/Bg/Equip/1x", 171, 155, 106, "FreeSkill"};
     case 3:
-      return {"技能商城", "Img/Bg/Equip/700", 224, 183, 60, 10};
+      return {"技能商城", "Img/Bg/Equip/700", 224, 183, 60, "SkillShop"};
     case 4:
     case 8:
-      return {"事件", "Img/Bg/Equip/300", 214, 168, 27, 9};
+      return {"事件", "Img/Bg/Equip/300", 214, 168, 27, "Event"};
     case 5:
-      return {"获得生命药剂", "Img/Bg/Equip/Potion", 255, 73, 73, 18};
+      return {"获得生命药剂", "Img/Bg/Equip/Potion", 255, 73, 73, "LifePotion"};
     case 6:
-      return {"获得魔力药剂", "Img/Bg/Equip/Potion", 79, 91, 202, 19};
+      return {"获得魔力药剂", "Img/Bg/Equip/Potion", 79, 91, 202, "EnergyPotion"};
     default:
-      return {"次元传送", "Img/Bg/Equip/Scroll", 250, 178, 107, 20};
+      return {"次元传送", "Img/Bg/Equip/Scroll", 250, 178, 107, "Teleport"};
   }
 }
 

@@ -43,7 +43,7 @@ class StaticRun {
     std::string label;
     std::string icon;
     int r = 0, g = 0, b = 0;
-    int kind = 0;
+    const char* action = "Nothing";  // of the slot's BtnUp
   };
   // `type` 1 wave-boss reward, 3 final boss, 0 a random choice of `draw` 1..9.
   static Tile ChoiceTile(int type, int draw);

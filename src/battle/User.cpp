@@ -14,6 +14,7 @@
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace battle {
@@ -352,12 +353,16 @@ void User::OnTap() {
   if (IsHero()) return;
   Node* panel = engine().Scene()->FindOrNull("EnemyDes");
   if (!panel) return;
-  panel->SetShown(true);
+  engine().Panels().Open(*panel);
   if (Node* img = panel->FindOrNull("Image"))
     if (auto* image = img->Get<platform::Image>()) image->SetSprite(user_ico);
   SetText(panel, "Name", user_name);
   SetText(panel, "Att", "攻击：" + std::to_string(GetMaxAttr(3)));
   SetText(panel, "Def", "防御：" + std::to_string(GetMaxAttr(4)));
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<User>("User");
+}  // namespace
 
 }  // namespace battle

@@ -10,6 +10,7 @@
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/Registrations.h"
 #include "platform/Store.h"
 #include "platform/Widgets.h"
 
@@ -47,7 +48,7 @@ void DesAttrbute(UserBtn& b) {
   const AttrSheet sheet = AttrSheet::Of(*hero);
   SetLabel(panel->FindOrNull("Text1"), sheet.text1);
   SetLabel(panel->FindOrNull("Text2"), sheet.text2);
-  panel->SetShown(true);
+  b.engine().Panels().Open(*panel);
 }
 
 void Surrender(UserBtn&) {
@@ -78,7 +79,7 @@ void AutomaticDes(UserBtn& b) {
   }
   Node* panel = SceneNode(b, "Automatic");
   if (!panel) return;
-  panel->SetShown(true);
+  b.engine().Panels().Open(*panel);
   if (Node* talk = panel->FindOrNull("TalkSelect")) talk->SetShown(true);
   tool->CloseLoad();
   ShowSwitch(panel->FindOrNull("TalkSelect/Arr1"), store.GetInt("automatic1") == 1);
@@ -168,7 +169,7 @@ platform::Actions<UserBtn>& UserBtn::Taps() {
 
 const platform::Fields& UserBtn::Declared() {
   static const platform::Fields fields = platform::Fields()
-                                             .Kind("type", &UserBtn::type, 0, Taps())
+                                             .Kind("type", &UserBtn::type, Taps())
                                              .Add("id", &UserBtn::id, 0)
                                              .Add("num", &UserBtn::num, 0);
   return fields;
@@ -179,5 +180,9 @@ void UserBtn::OnTap() {
   if (!run || !run->RunOn() || !node()->ShownInTree()) return;
   Taps().Run(*this, type);
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<UserBtn>("UserBtn");
+}  // namespace
 
 }  // namespace battle

@@ -27,7 +27,7 @@ class UserBtn : public platform::Component {
   // only in a developer's build started with --dev-buttons; a player's game refuses the flag.
   static bool dev_buttons;
 
-  int type = 0;
+  platform::TapKind type;
   int id = 0;   // a skill id or an option number
   int num = 0;  // a skill level
 };

@@ -8,6 +8,7 @@
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace core {
@@ -120,5 +121,9 @@ void Home::EquipList() {
 void Home::BackList(int p) {
   if (hooks.back_list) hooks.back_list(*this, p);
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Home>("Home");
+}  // namespace
 
 }  // namespace core

@@ -6,6 +6,7 @@
 #include "core/SaveRepair.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace core {
@@ -97,5 +98,9 @@ Json HomeLogin::InitialDocument() {
 void HomeLogin::UserInitialization(platform::Store& store) {
   StaticSave::Write(store, InitialDocument());
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<HomeLogin>("HomeLogin");
+}  // namespace
 
 }  // namespace core

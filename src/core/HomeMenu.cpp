@@ -5,6 +5,7 @@
 #include "core/Prompt.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 
 namespace core {
 
@@ -48,14 +49,17 @@ platform::Actions<HomeMenu>& HomeMenu::Taps() {
 }
 
 const platform::Fields& HomeMenu::Declared() {
-  static const platform::Fields fields = platform::Fields()
-                                             .Kind("type", &HomeMenu::type, 0, Taps())
-                                             .Add("panel", &HomeMenu::panel, "");
+  static const platform::Fields fields =
+      platform::Fields().Kind("type", &HomeMenu::type, Taps()).Add("panel", &HomeMenu::panel, "");
   return fields;
 }
 
 void HomeMenu::OnTap() {
   Taps().Run(*this, type);
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<HomeMenu>("HomeMenu");
+}  // namespace
 
 }  // namespace core

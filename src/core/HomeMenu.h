@@ -14,7 +14,7 @@ class HomeMenu : public platform::Component {
  public:
   static const platform::Fields& Declared();
   void OnTap() override;
-  int type = 0;
+  platform::TapKind type;
   std::string panel;
 
   // Actions whose panels belong to the subsystems above this one are set by the app.

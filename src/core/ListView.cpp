@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace core {
@@ -131,5 +132,9 @@ bool ListView::OnDrag(float dx, float dy, bool ended) {
   if (dx >= kSwipe) ShowPage(Page() - 1);
   return true;
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<ListView>("ListView");
+}  // namespace
 
 }  // namespace core

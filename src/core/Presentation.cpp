@@ -4,6 +4,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/Registrations.h"
 
 namespace core {
 
@@ -95,7 +96,7 @@ void BackGround::Update(float dt) {
 }
 
 void Close::OnTap() {
-  if (Node* parent = node()->Parent()) parent->SetShown(false);
+  if (Node* parent = node()->Parent()) engine().Panels().Close(*parent);
 }
 
 const platform::Fields& Anim::Declared() {
@@ -144,13 +145,15 @@ void ImgAnim::Update(float) {
   node()->SetRect({base_.x + (base_.w - w) / 2, base_.y + (base_.h - h) / 2, w, h});
 }
 
-void RegisterPresentation() {
+namespace {
+[[maybe_unused]] const bool registered = platform::Panels().Add([] {
   platform::RegisterDeclared<PublicText>("PublicText");
   platform::RegisterDeclared<PlotText>("PlotText");
   platform::RegisterDeclared<BackGround>("BackGround");
   platform::RegisterDeclared<Close>("Close");
   platform::RegisterDeclared<Anim>("Anim");
   platform::RegisterDeclared<ImgAnim>("ImgAnim");
-}
+});
+}  // namespace
 
 }  // namespace core

@@ -78,6 +78,4 @@ class ImgAnim : public platform::Component {
   platform::Rect base_;
 };
 
-void RegisterPresentation();
-
 }  // namespace core

@@ -4,6 +4,7 @@
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace core {
@@ -71,7 +72,7 @@ void SaveRepair::Show(HomeLogin& scene) {
   if (store.GetInt("repair_run") == 1) text += "未完成的冒险已结束。";
   text += name.empty() ? "将从头开始新的存档。" : "可读取账号" + name + "的云存档，或重新开始。";
   if (platform::Node* hint = root->FindOrNull("Hint")) hint->SetShown(false);
-  panel->SetShown(true);
+  scene.engine().Panels().Open(*panel);
   platform::Node* label = panel->Find("Text");
   if (auto* l = label ? label->GetInChildren<platform::Label>() : nullptr) l->SetText(text);
   if (platform::Node* button = panel->Find("Cloud")) button->SetShown(!name.empty());
@@ -90,5 +91,9 @@ void SaveRepair::Done(platform::Engine& engine) {
   for (const char* key : kRepairKeys) store.DeleteKey(key);
   engine.LoadScene("AttHome");
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<SaveRepair>("SaveRepair");
+}  // namespace
 
 }  // namespace core

@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
 namespace core {
@@ -76,5 +77,9 @@ platform::Pending<bool> TalkSelect::Ask(platform::Component& owner, const std::s
     }
   return asking->answer;
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<TalkSelect>("TalkSelect");
+}  // namespace
 
 }  // namespace core

@@ -9,13 +9,12 @@
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registrations.h"
 
 namespace core {
 
 using platform::Engine;
-using platform::Group;
 using platform::Label;
-using platform::NextFrame;
 using platform::NodeHandle;
 using platform::Routine;
 using platform::Wait;
@@ -126,28 +125,10 @@ void Tool::ReleaseLoad() {
 
 void Tool::GameInOrOut(Node* tr, bool is_fading_in) {
   if (!tr) return;
-  if (!tr->Get<Group>()) tr->Add<Group>();
-  StartRoutine(Fade(tr->Handle(), is_fading_in));
-}
-
-Routine Tool::Fade(NodeHandle node, bool fading_in) {
-  const double start = engine().Time();
-  if (Node* n = node.Get()) {
-    n->Get<Group>()->SetAlpha(fading_in ? 0 : 1);
-    if (fading_in) n->SetShown(true);
-  }
-  for (;;) {
-    co_await NextFrame{};
-    Node* n = node.Get();
-    if (!n) co_return;
-    const double elapsed = engine().Time() - start;
-    const float step = static_cast<float>(std::min(1.0, 2 * elapsed));
-    if (elapsed >= 0.5) {
-      n->Get<Group>()->SetAlpha(fading_in ? 1 : 0);
-      if (!fading_in) n->SetShown(false);
-      co_return;
-    }
-    n->Get<Group>()->SetAlpha(fading_in ? step : 1 - step);
+  if (is_fading_in) {
+    engine().Panels().Open(*tr);
+  } else {
+    engine().Panels().FadeOut(*tr);
   }
 }
 
@@ -394,5 +375,9 @@ void Tool::RefDay() {
   }
   store.SetString("task", task.dump());
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Tool>("Tool");
+}  // namespace
 
 }  // namespace core

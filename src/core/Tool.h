@@ -105,7 +105,6 @@ class Tool : public platform::Component {
 
  private:
   platform::Routine LoadTable(std::string path, std::optional<Json> Tool::*field);
-  platform::Routine Fade(platform::NodeHandle node, bool fading_in);
   Node* SceneNode(const std::string& path) const;
 
   std::string prompt_path_ = "Prompt";

@@ -2,6 +2,7 @@
 
 #include "core/Prompt.h"
 #include "items/StaticEquipList.h"
+#include "platform/Registrations.h"
 
 namespace items {
 
@@ -26,13 +27,16 @@ platform::Actions<Equip>& Equip::Taps() {
                                                  // The item panels come with the item screens.
                                                  {"DecEquip", NotBuilt},
                                                  {"PayBack", NotBuilt},
-                                                 {"DesUpEquip", NotBuilt}});
+                                                 {"DesUpEquip", NotBuilt},
+                                                 // The run's loot tiles: text, item detail.
+                                                 {"EqText", NotBuilt},
+                                                 {"EqDetail", NotBuilt}});
   return taps;
 }
 
 const platform::Fields& Equip::Declared() {
   static const platform::Fields fields = platform::Fields()
-                                             .Kind("type", &Equip::type, 0, Taps())
+                                             .Kind("type", &Equip::type, Taps())
                                              .Add("num", &Equip::num, 0)
                                              .Add("ispos", &Equip::ispos, 0)
                                              .Add("use", &Equip::use, 0);
@@ -42,5 +46,9 @@ const platform::Fields& Equip::Declared() {
 void Equip::OnTap() {
   Taps().Run(*this, type);
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Equip>("Equip");
+}  // namespace
 
 }  // namespace items

@@ -16,7 +16,7 @@ class Equip : public platform::Component {
   static platform::Actions<Equip>& Taps();
   void OnTap() override;
 
-  int type = 0;
+  platform::TapKind type;
   Json eq;                          // the item record shown by a tile
   int num = 0;                      // backpack index, slot number, material id, ... by kind
   platform::NodeHandle equipClass;  // on panel buttons: the tile the button acts on

@@ -72,14 +72,14 @@ void StaticEquipList::WornTile(Node& tile, const Worn& worn, int s) {
       worn.items.contains(slot) ? ItemPicture(worn.items[slot]) : std::nullopt;
   if (picture) {
     SetSprite(tile.Find("Eq/Image"), *picture);
-    equip->type = 1;
+    equip->type = Equip::Taps().Named(equip->engine(), "DecEquip");
     equip->eq = worn.items[slot];
     equip->ispos = 2;
     equip->num = s;
     SetSprite(eq, QualityFrame(worn.items[slot]));
   } else {
     SetSprite(tile.Find("Eq/Image"), "Img/Bg/Equip/" + slot);
-    equip->type = 0;
+    equip->type = platform::TapKind::Nothing();
     SetSprite(eq, "Img/Bg/EquipBg/1");
   }
   if (worn.diff > 1) {
@@ -102,17 +102,17 @@ void StaticEquipList::BackTile(Node& tile, const Json& back, int back_num, int i
   Node* picture = tile.Find("Image");
   if (i >= back_num) {
     if (picture) picture->SetShown(true);
-    equip->type = 11;
+    equip->type = Equip::Taps().Named(equip->engine(), "PayBack");
   } else if (i < static_cast<int>(back.size())) {
     if (picture) picture->SetShown(true);
     SetSprite(picture, ItemPicture(back[i]).value_or("Img/Bg/Equip/0"));
-    equip->type = 1;
+    equip->type = Equip::Taps().Named(equip->engine(), "DecEquip");
     equip->eq = back[i];
     equip->num = i;
     equip->ispos = 1;
     SetSprite(&tile, QualityFrame(back[i]));
   } else {
-    equip->type = 0;
+    equip->type = platform::TapKind::Nothing();
     SetSprite(&tile, "Img/Bg/EquipBg/1");
   }
 }

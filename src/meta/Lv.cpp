@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/HomeMenu.h"
 #include "core/ListView.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 #include "server/ServerAction.h"
 #include "server/StaticServer.h"
@@ -87,7 +89,7 @@ void Unlock(Node& tile, const std::string& id) {
   Whiten(tile.Find("Num"));
   if (Lv* lv = tile.Get<Lv>()) {
     lv->id = id;
-    lv->type = 1;
+    lv->type = Lv::Taps().Named(lv->engine(), "Enter");
   }
 }
 
@@ -204,7 +206,7 @@ Routine EntryPayment(Engine* e, const ServerAction* action, bool premium, int64_
 
 const platform::Fields& Lv::Declared() {
   static const platform::Fields fields = platform::Fields()
-                                             .Kind("type", &Lv::type, 0, Taps())
+                                             .Kind("type", &Lv::type, Taps())
                                              .Add("id", &Lv::id, "")
                                              .Add("num", &Lv::num, 0);
   return fields;
@@ -268,7 +270,7 @@ void Lv::ScGk(Engine& engine, int diff) {
              });
   engine.store().SetString("runlv_type", "1");
   engine.store().SetInt("runlv_diff", diff);
-  if (lock.top_diff > 1) DiffSelect(engine, diff, "Lv/Diffs", lock.top_diff, 7);
+  if (lock.top_diff > 1) DiffSelect(engine, diff, "Lv/Diffs", lock.top_diff, "LevelDiff");
 }
 
 void Lv::Dungeons(Engine& engine, int diff) {
@@ -299,10 +301,11 @@ void Lv::Dungeons(Engine& engine, int diff) {
              });
   engine.store().SetString("runlv_type", "2");
   engine.store().SetInt("runlv_diff", diff);
-  if (lock.top_diff > 1) DiffSelect(engine, diff, "Dungeons/Diffs", lock.top_diff, 6);
+  if (lock.top_diff > 1) DiffSelect(engine, diff, "Dungeons/Diffs", lock.top_diff, "DungeonDiff");
 }
 
-void Lv::DiffSelect(Engine& engine, int diff_num, const std::string& tr, int diff2, int istype) {
+void Lv::DiffSelect(Engine& engine, int diff_num, const std::string& tr, int diff2,
+                    const char* action) {
   core::ListView* list = List(engine, tr);
   if (!list) return;
   engine.store().SetInt("runlv_diff", diff_num);
@@ -312,7 +315,7 @@ void Lv::DiffSelect(Engine& engine, int diff_num, const std::string& tr, int dif
   };
   // Three buttons: the fourth difficulty is never offered.
   constexpr int kOffered = 3;
-  list->Bind(kOffered, [diff2, istype](Node& button, int i) {
+  list->Bind(kOffered, [diff2, action](Node& button, int i) {
     const int d = i + 1;
     button.SetName(std::to_string(d));
     SetText(&button, kDiffNames[i]);
@@ -320,7 +323,7 @@ void Lv::DiffSelect(Engine& engine, int diff_num, const std::string& tr, int dif
     Whiten(&button);
     if (Lv* lv = button.Get<Lv>()) {
       lv->id = std::to_string(d);
-      lv->type = istype;
+      lv->type = Taps().Named(lv->engine(), action);
     }
   });
   if (diff_num >= 1 && diff_num <= std::min(diff2, kOffered)) list->Select(diff_num - 1);
@@ -328,7 +331,7 @@ void Lv::DiffSelect(Engine& engine, int diff_num, const std::string& tr, int dif
 
 void Lv::SelectDiff() {
   const int difficulty = StaticSave::ToInt(Json(id)).value_or(1);
-  if (type == 6) {
+  if (Taps().Is(engine(), type, "DungeonDiff")) {
     Dungeons(engine(), difficulty);
   } else {
     ScGk(engine(), difficulty);
@@ -358,7 +361,7 @@ void Lv::IsRealm(int realmtype) {
 
 void Lv::RealmPay() {
   if (ServerAction* entry = Entry::Of(engine()))
-    entry->Start(EntryPayment(&engine(), entry, type == 8, num, id));
+    entry->Start(EntryPayment(&engine(), entry, Taps().Is(engine(), type, "PayMasonry"), num, id));
 }
 
 void Lv::LvRun() {
@@ -377,5 +380,13 @@ void Lv::LvRun(Engine& engine, const std::string& id) {
   store.SetInt("isrun", 0);
   engine.LoadScene("Att");
 }
+
+namespace {
+// The home screen's adventure button opens the mode choice first.
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Lv>("Lv", [] {
+  core::HomeMenu::Taps().Set("Adventure",
+                             [](core::HomeMenu& menu) { Lv::LvSelect(menu.engine()); });
+});
+}  // namespace
 
 }  // namespace meta

@@ -23,7 +23,7 @@ class Lv : public platform::Component {
   static platform::Actions<Lv>& Taps();
   void OnTap() override;
 
-  int type = 0;
+  platform::TapKind type;
   std::string id;
   int64_t num = 0;
 
@@ -32,7 +32,7 @@ class Lv : public platform::Component {
   static void ScGk(platform::Engine& engine, int diff);
   static void Dungeons(platform::Engine& engine, int diff);
   static void DiffSelect(platform::Engine& engine, int diff_num, const std::string& tr, int diff2,
-                         int istype);
+                         const char* action);
 
   void SelectDiff();
   void LvRun();

@@ -2,6 +2,7 @@
 
 #include "core/Tool.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "server/StaticCloud.h"
 
 namespace meta {
@@ -25,5 +26,9 @@ platform::Routine SetUp::LoadUserRun() {
   }
   tool->CloseLoad();
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<SetUp>("SetUp");
+}  // namespace
 
 }  // namespace meta

@@ -259,6 +259,7 @@ void Engine::Frame(double dt) {
   }
   std::erase(updaters_, nullptr);
   scheduler_.Tick();
+  panels_.Step();
   StartPending();
   FlushDestroyed();
   if (!pending_scene_.empty() && scene_load_.Ready()) SwitchScene();

@@ -18,6 +18,7 @@
 #include "platform/Fields.h"
 #include "platform/Json.h"
 #include "platform/Node.h"
+#include "platform/PanelStack.h"
 #include "platform/Random.h"
 #include "platform/Routine.h"
 #include "platform/Store.h"
@@ -65,6 +66,8 @@ class Engine {
   void LoadScene(std::string name);
   bool SceneSwitchPending() const { return !pending_scene_.empty(); }
   Node* Scene() const { return scene_.get(); }
+  // The panels open over the scene.
+  PanelStack& Panels() { return panels_; }
   const std::string& SceneName() const { return scene_name_; }
   // A copy of the template "Prefabs/<name>.json" as the last child of `parent`.
   Node* Instantiate(std::string_view template_name, Node* parent);
@@ -178,6 +181,7 @@ class Engine {
   std::map<std::string, std::optional<Json>, std::less<>> template_cache_;
   std::function<void()> tap_hook_;
   std::optional<Json> action_names_;
+  PanelStack panels_{*this};
   struct Press {
     bool down = false;
     bool dragging = false;

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/Actions.h"
 #include "platform/Color.h"
 #include "platform/Json.h"
 
@@ -14,7 +15,6 @@ namespace platform {
 
 class Component;
 class Engine;
-class ActionsBase;
 
 // Reads a field's value into `out`; false (and `out` untouched) when the value has the wrong type.
 template <class T>
@@ -80,7 +80,7 @@ class Fields {
     std::function<bool(Component&, const Json* value)> load;
     // Kind fields: the tap action table their value is looked up in.
     const ActionsBase* actions = nullptr;
-    std::function<int(const Component&)> kind;
+    std::function<TapKind(const Component&)> kind;
   };
 
   template <class C, class T, class D>
@@ -106,14 +106,23 @@ class Fields {
     declarations_.push_back(std::move(field));
     return *this;
   }
-  // A whole-number field naming a tap action of `actions` (Settings/actions.json).
+  // A whole-number field naming a tap action of `actions` (Settings/actions.json); its default
+  // is kind 0, "Nothing".
   template <class C>
-  Fields& Kind(const char* key, int C::*member, int fallback, const ActionsBase& actions) {
-    Add(key, member, fallback);
-    declarations_.back().actions = &actions;
-    declarations_.back().kind = [member](const Component& c) {
-      return static_cast<const C&>(c).*member;
+  Fields& Kind(const char* key, TapKind C::*member, const ActionsBase& actions) {
+    Declaration field;
+    field.key = key;
+    field.type = FieldTypeName<int>();
+    field.fallback = 0;
+    field.load = [member](Component& c, const Json* value) {
+      int number = 0;
+      const bool ok = !value || ReadField(*value, number);
+      static_cast<C&>(c).*member = TapKind(ok ? number : 0);
+      return ok;
     };
+    field.actions = &actions;
+    field.kind = [member](const Component& c) { return static_cast<const C&>(c).*member; };
+    declarations_.push_back(std::move(field));
     return *this;
   }
 

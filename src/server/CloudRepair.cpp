@@ -3,6 +3,7 @@
 #include "core/HomeLogin.h"
 #include "core/SaveRepair.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "server/ServerAction.h"
 #include "server/StaticCloud.h"
 
@@ -27,5 +28,9 @@ void CloudRepair::OnTap() {
   ServerAction& action = ScreenAction::Of(*engine().Scene());
   action.Start(LoadCloud(&engine(), &action));
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<CloudRepair>("CloudRepair");
+}  // namespace
 
 }  // namespace server

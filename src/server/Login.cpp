@@ -5,6 +5,7 @@
 #include "core/Prompt.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 #include "server/ServerAction.h"
 #include "server/StaticServer.h"
@@ -119,5 +120,9 @@ void Login::UserLogin(const std::string& user_name, const std::string& password,
   action.Start(login_type == 1 ? Register(&engine(), &action, button, user_name, password)
                                : SignIn(&engine(), &action, button, user_name, password));
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Login>("Login");
+}  // namespace
 
 }  // namespace server

@@ -35,12 +35,12 @@ void SetIcon(Node* root, const std::string& path, int ico) {
       image->SetSprite("Img/Bg/ico/" + std::to_string(ico));
 }
 
-// A tile of a choice list made the choice of skill `id`, acting with `kind`.
-battle::BtnUp* MakeEntry(Node& tile, int kind, int id) {
+// A tile of a choice list made the choice of skill `id`, acting with `action`.
+battle::BtnUp* MakeEntry(Node& tile, const char* action, int id) {
   auto* up = tile.Get<battle::BtnUp>();
   if (!up) return nullptr;
   tile.SetName(std::to_string(id));
-  up->type = kind;
+  up->type = battle::BtnUp::Taps().Named(up->engine(), action);
   up->threetype = 2;
   up->id = id;
   return up;
@@ -48,7 +48,7 @@ battle::BtnUp* MakeEntry(Node& tile, int kind, int id) {
 
 void OfferCard(Node& card, const SkillOffer::Card& c) {
   const SkillDef* row = SkillBook::Current().Find(c.id);
-  battle::BtnUp* up = MakeEntry(card, 2, c.id);
+  battle::BtnUp* up = MakeEntry(card, "SelectCard", c.id);
   if (!row || !up) return;
   SetLabel(&card, "Lv", "最大等级：" + std::to_string(std::max(row->max_lv, 1)));
   SetLabel(&card, "TopImage/Name", row->name);
@@ -69,7 +69,7 @@ struct Upgradable {
 };
 
 void UpgradeEntry(Node& entry, const Upgradable& s) {
-  if (!MakeEntry(entry, 14, s.id)) return;
+  if (!MakeEntry(entry, "SelectUpgrade", s.id)) return;
   const SkillDef* row = SkillBook::Current().Find(s.id);
   if (!row) return;
   SetIcon(&entry, "Icon", row->ico);

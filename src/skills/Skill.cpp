@@ -14,6 +14,7 @@
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
+#include "platform/Registrations.h"
 #include "platform/Widgets.h"
 #include "skills/SkillStore.h"
 #include "skills/StaticSkill.h"
@@ -184,7 +185,7 @@ void Skill::SkillRunClick() {
   run->attSkillid = id;
   Node* scene = engine().Scene();
   if (Node* panel = scene->FindOrNull("SkillDes")) {
-    panel->SetShown(true);
+    engine().Panels().Open(*panel);
     SetLabel(panel, "Name", row->name);
     SetLabel(panel, "Des", PanelText());
     SetLabel(panel, "Des2", StaticSkill::SkillDes(*row, lv, 1));
@@ -360,5 +361,9 @@ void Skill::StoreOwnerStats() {
     undo.push_back({m.stat, m.amount});
   SkillStore::Set(engine().store(), id, "undo", undo);
 }
+
+namespace {
+[[maybe_unused]] const bool registered = platform::RegisterPanel<Skill>("Skill");
+}  // namespace
 
 }  // namespace skills

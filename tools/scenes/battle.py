@@ -2,7 +2,8 @@
 import choices
 import controls
 import result
-from common import *  # noqa: F401,F403
+from common import (CREAM, DARK, GOLD, action, button, deco, grid, img, label, node,
+                    shared_services, text)
 
 RED, GREEN_BAR = "#FF5A4A", "#7CD05A"
 SLOT_W, SLOT_H = 62, 58
@@ -65,8 +66,8 @@ def choice_button(w, h):
         node("Text", [0, 190, w, 40], [label("", 26, "#FFE9A8", bold=True)])], shown=False)
 
 
-def slot(name, x, y, w=336, h=300):
-    return node(name, [x, y, w, h], [], [enemy_unit(w, h, 150), choice_button(w, h)])
+def slot(name, rect):
+    return node(name, rect, [], [enemy_unit(rect[2], rect[3], 150), choice_button(rect[2], rect[3])])
 
 
 def top_bar():
@@ -156,7 +157,7 @@ def battle_scene():
         node("Run", [0, 0, 0, 0], [{"component": "AttRunLv", "loadImage": "Top/Automatic/Load"},
                                    {"component": "Halo"}]),
         top_bar(),
-        slot("Y1", 16, 140), slot("Y2", 368, 140), slot("Y3", 16, 460), slot("Y4", 368, 460),
+        *[slot("Y%d" % i, rect) for i, rect in enumerate(grid(4, 2, 16, 140, 336, 300, 16, 20), 1)],
         node("Boss", [60, 150, 600, 600], [], [enemy_unit(600, 600, 420)], shown=False),
         hero(),
         # Companions stand left of the hero.

@@ -1,5 +1,13 @@
 """The between-wave choice panels "CenterMap" of the battle scene and their templates."""
-from common import *  # noqa: F401,F403
+from common import (CREAM, GOLD, action, button, close_button, deco, img, kinds, label, list_view,
+                    modal, node, row, text)
+
+kinds("BtnUp", {0: "Nothing", 1: "AttributeCards", 2: "SelectCard", 3: "Confirm",
+                4: "CancelAim", 5: "FreeSkill", 6: "CloseForGold", 7: "BossReward",
+                8: "EventOption", 9: "Event", 10: "SkillShop", 11: "Close", 12: "ShopRefresh",
+                13: "ShopBuy", 14: "SelectUpgrade", 15: "LoadHome", 16: "EnemyInfo",
+                17: "OverBoss", 18: "LifePotion", 19: "EnergyPotion", 20: "Teleport",
+                21: "GoldMine", 22: "RunDrops"})
 
 PANEL_BOX = [40, 200, 640, 880]
 CARD_W, CARD_H = 560, 170
@@ -12,10 +20,15 @@ def card_list(h):
                                                 "columns": 1}, {"component": "ListView"}])
 
 
-def panel_button(name, x, caption, act, sprite="Img/Ui/button_gold", children=()):
-    b = button(name, [x, 780, 180, 76], caption, [action("BtnUp", act)], sprite, 28)
+def panel_button(name, rect, caption, act, sprite="Img/Ui/button_gold", children=()):
+    b = button(name, rect, caption, [action("BtnUp", act)], sprite, 28)
     b.setdefault("children", []).extend(children)
     return b
+
+
+def answer_buttons(yes, no):
+    return [panel_button(b[0], rect, *b[1:])
+            for b, rect in zip((yes, no), row(2, 110, 780, 180, 76, gap=60))]
 
 
 def cards_panel():
@@ -25,11 +38,14 @@ def cards_panel():
     return node("BtnUp", PANEL_BOX, [img("Img/Ui/panel")], [
         text("Title", [0, 24, w, 50], "请选择", 34, GOLD, bold=True),
         card_list(660),
-        panel_button("Btn", 110, "确定", "Confirm"),
-        panel_button("Btn2", 350, "离开 +20金", "CloseForGold", "Img/Ui/button_red"),
-        panel_button("Btn3", 30, "购买", "ShopBuy"),
-        panel_button("Btn4", 230, "刷新", "ShopRefresh", "Img/Ui/button_blue", [price]),
-        panel_button("Btn5", 430, "关闭", "Close", "Img/Ui/button_red")], shown=False)
+        # Either the free choice's two buttons or the shop's three, at the foot.
+        *answer_buttons(("Btn", "确定", "Confirm"),
+                        ("Btn2", "离开 +20金", "CloseForGold", "Img/Ui/button_red")),
+        *[panel_button(b[0], rect, *b[1:]) for b, rect in zip(
+            (("Btn3", "购买", "ShopBuy"),
+             ("Btn4", "刷新", "ShopRefresh", "Img/Ui/button_blue", [price]),
+             ("Btn5", "关闭", "Close", "Img/Ui/button_red")),
+            row(3, 30, 780, 180, 76, gap=20))]], shown=False)
 
 
 def event_panel():
@@ -48,20 +64,19 @@ def upgrade_panel():
         node("Image", [40, 90, 560, 660], [{"component": "Grid", "cell_w": 128, "cell_h": 150,
                                              "spacing_x": 16, "spacing_y": 12, "columns": 4},
                                             list_view("Run/SkillUp", columns=4)]),
-        node("Btns", [0, 0, w, 880], [], [
-            panel_button("Btn", 110, "确定", "Confirm"),
-            panel_button("Btn2", 350, "关闭", "Close", "Img/Ui/button_red")])], shown=False)
+        node("Btns", [0, 0, w, 880], [], answer_buttons(
+            ("Btn", "确定", "Confirm"), ("Btn2", "关闭", "Close", "Img/Ui/button_red")))],
+        shown=False)
 
 
 def center_map():
     # Dims the battle and takes every tap while a choice is open.
-    return node("CenterMap", [0, 0, 720, 1280], [img(tint="#000000B3")],
-                [cards_panel(), event_panel(), upgrade_panel()], shown=False)
+    return modal("CenterMap", [cards_panel(), event_panel(), upgrade_panel()])
 
 
 def run_drops():
     # The run's loot so far, opened from the result panel.
-    return node("Equips", [0, 0, 720, 1280], [img(tint="#000000CC")], [
+    return modal("Equips", [
         node("Box", [40, 200, 640, 880], [img("Img/Ui/panel")]),
         text("Title", [40, 230, 640, 50], "本次掉落", 34, GOLD, bold=True),
         node("Bottom", [80, 300, 560, 640], [], [
@@ -72,8 +87,7 @@ def run_drops():
         node("EquDes", [0, 0, 0, 0], shown=False),
         node("EqText", [0, 0, 0, 0], shown=False),
         button("Home", [140, 970, 200, 76], "返回主页", [action("BtnUp", "LoadHome")], size=26),
-        button("Close", [380, 970, 200, 76], "关闭", [{"component": "Close"}],
-               "Img/Ui/button_red", 26)], shown=False)
+        close_button(380, 970, 200, 76)])
 
 
 def run_drops_button():

@@ -1,7 +1,13 @@
 """The battle screen's controls: automatic play and its options, the skill list with deletion,
 the attribute sheet, surrender, the potions, the difficulty note, and the developer's test
 buttons (only placed by a game started with --dev-buttons)."""
-from common import *  # noqa: F401,F403
+from common import (CREAM, GOLD, action, button, close_button, column, deco, img, kinds, label,
+                    list_view, modal, node, row, text)
+
+kinds("UserBtn", {0: "Nothing", 1: "DesSkills", 2: "DesAttrbute", 3: "DesSkill",
+                  4: "DelSkillText", 5: "Surrender", 6: "TestKills", 7: "TestStrike",
+                  8: "AutomaticDes", 9: "AutomaticDeploy", 10: "AutomaticRun", 11: "AutoHint",
+                  12: "SkillAutoBtn", 13: "DiffDes"})
 
 SWITCH_W, SWITCH_H = 128, 64
 RED = "Img/Ui/button_red"
@@ -16,27 +22,24 @@ def switch(name, rect, act, **fields):
     return node(name, rect, [img("Img/Bg/kgt/0"), {"component": "Button"}, user_btn(act, **fields)])
 
 
-def close_button(x, y):
-    return button("Close", [x, y, 160, 70], "关闭", [{"component": "Close"}], RED, 28)
-
-
 def automatic_panel():
     """Automatic play's dialogue; the panel stays (empty) while automatic play runs."""
     x, y = 70, 400
+    # The two options: a label in the box, its switch at the right of the same row.
+    ROWS = column(2, 40, 110, 360, SWITCH_H, gap=22)
     box = node("Box", [x, y, 580, 470], [img("Img/Ui/panel_small")], [
         text("Title", [0, 28, 580, 56], "自动战斗", 34, GOLD, bold=True),
-        text("Text1", [40, 110, 360, SWITCH_H], "自动跳过首领奖励", 26, CREAM, 0),
-        text("Text2", [40, 196, 360, SWITCH_H], "最终首领前停止", 26, CREAM, 0),
+        *[text(name, rect, caption, 26, CREAM, 0) for (name, caption), rect in zip(
+            (("Text1", "自动跳过首领奖励"), ("Text2", "最终首领前停止")), ROWS)],
         text("Note", [40, 272, 500, 40], "点击右上角图标可随时停止", 20, "#C9B48A", 0),
-        button("Start", [60, 350, 210, 84], "开始", [user_btn("AutomaticRun", id=1)],
-               size=30),
-        button("Close", [310, 350, 210, 84], "关闭", [user_btn("AutomaticRun", id=0)], RED,
-               size=30)])
+        *[button(name, rect, caption, [user_btn("AutomaticRun", id=answer)], sprite, 30)
+          for (name, caption, answer, sprite), rect in zip(
+              (("Start", "开始", 1, "Img/Ui/button_gold"), ("Close", "关闭", 0, RED)),
+              row(2, 60, 350, 210, 84, gap=40))]])
     # The switches are the dialogue's own children, over their rows of the box.
-    dialog = node("TalkSelect", [0, 0, 720, 1280], [img(tint="#000000A6")], [
-        box,
-        switch("Arr1", [x + 410, y + 110, SWITCH_W, SWITCH_H], "AutomaticDeploy", id=1),
-        switch("Arr2", [x + 410, y + 196, SWITCH_W, SWITCH_H], "AutomaticDeploy", id=2)])
+    dialog = modal("TalkSelect", [box] + [
+        switch("Arr%d" % i, [x + 410, y + r[1], SWITCH_W, SWITCH_H], "AutomaticDeploy", id=i)
+        for i, r in enumerate(ROWS, 1)], shown=True)
     return node("Automatic", [0, 0, 720, 1280], [], [dialog], shown=False)
 
 
@@ -54,32 +57,33 @@ def skill_des():
 
 
 def skill_list():
-    return node("UserDes", [0, 0, 720, 1280], [img(tint="#000000A6")], [
+    return modal("UserDes", [
         node("Bg", [20, 150, 680, 980], [img("Img/Ui/panel")]),
         text("Title", [20, 180, 680, 56], "技 能", 34, GOLD, bold=True),
         node("Skills", [50, 250, 620, 300],
              [{"component": "Grid", "cell_w": 100, "cell_h": 100, "spacing_x": 4,
                "spacing_y": 4, "columns": 6}, list_view("Run/UserBtnSkill", columns=6)]),
         dict(skill_des(), rect=[50, 560, 620, 470]),
-        close_button(280, 1040)], shown=False)
+        close_button(280, 1040, 160, 70, 28)])
 
 
 def attribute_sheet():
-    column = dict(size=24, color=CREAM, align=0, wrap=True)
-    return node("DesText", [0, 0, 720, 1280], [img(tint="#000000A6")], [
+    column_text = dict(size=24, color=CREAM, align=0, wrap=True)
+    return modal("DesText", [
         node("Bg", [40, 260, 640, 720], [img("Img/Ui/panel")]),
         text("Title", [40, 290, 640, 56], "属 性", 34, GOLD, bold=True),
-        node("Text1", [80, 370, 280, 480], [label("", **column)]),
-        node("Text2", [370, 370, 280, 480], [label("", **column)]),
-        close_button(280, 880)], shown=False)
+        node("Text1", [80, 370, 280, 480], [label("", **column_text)]),
+        node("Text2", [370, 370, 280, 480], [label("", **column_text)]),
+        close_button(280, 880, 160, 70, 28)])
 
 
 def hero_buttons():
     # Along the foot of the hero's portrait.
-    def small(name, x, caption, act, sprite="Img/Ui/button_gold"):
-        return button(name, [x, 196, 72, 40], caption, [user_btn(act)], sprite, 20)
-    return [small("Skills", 6, "技能", "DesSkills"), small("Attr", 84, "属性", "DesAttrbute"),
-            small("Surrender", 162, "投降", "Surrender", RED)]
+    buttons = (("Skills", "技能", "DesSkills", "Img/Ui/button_gold"),
+               ("Attr", "属性", "DesAttrbute", "Img/Ui/button_gold"),
+               ("Surrender", "投降", "Surrender", RED))
+    return [button(name, rect, caption, [user_btn(act)], sprite, 20)
+            for (name, caption, act, sprite), rect in zip(buttons, row(3, 6, 196, 72, 40, gap=6))]
 
 
 def find(root, path):

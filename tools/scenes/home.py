@@ -1,12 +1,21 @@
 """The home scene "AttHome" and its panels."""
 import levels
-from common import *  # noqa: F401,F403
+from common import (CREAM, GOLD, PANEL, action, button, close_button, currency, deco, img, kinds,
+                    label, list_view, node, round_button, row, shared_services, tab, text)
+
+kinds("Equip", {0: "Nothing", 1: "DecEquip", 2: "SuitStones", 3: "PageBack", 4: "PageNext",
+                5: "SuitText", 6: "Fuse", 7: "Zb", 8: "SocketStones", 9: "Combining",
+                10: "StoneText", 11: "PayBack", 12: "PayBackRun", 13: "SellEquipDec",
+                14: "SellEquip", 15: "ResetSocketsDec", 16: "ResetSockets", 17: "CombinePick",
+                18: "Materials", 19: "MaterialText", 20: "Combine", 21: "EqText", 22: "EqDetail",
+                23: "OneEquip", 24: "OneSellEquip", 25: "LockRun", 26: "Xz", 27: "DesUpEquip",
+                28: "UpEquipRun"})
 
 def home_scene():
     top = node("Top", [0, 0, 720, 120], [deco("Img/Ui/topbar")], [
-        currency("Masonry", 14, "Img/Ui/masonry"),
-        currency("Money", 260, "Img/Ui/money"),
-        currency("Stone", 506, "Img/Ui/stone"),
+        *[currency(name, rect, icon) for (name, icon), rect in zip(
+            (("Masonry", "Img/Ui/masonry"), ("Money", "Img/Ui/money"),
+             ("Stone", "Img/Ui/stone")), row(3, 14, 34, 200, 56, gap=46))],
         # The settings gear, shown after a login: under the account button, clear of it.
         node("Sz", [588, 302, 64, 64], [img("Img/Ui/ico_setup"), {"component": "Button"}],
              shown=False)])
@@ -17,17 +26,19 @@ def home_scene():
             node("Hero", [20, 20, 300, 300], [deco("Img/Bg/User/1")])]),
         button("Start", [170, 590, 380, 120], "开始冒险", [action("HomeMenu", "Adventure")],
                size=38),
-        round_button("TaskBtn", 40, 760, "任务", "Img/Ui/ico_task", "Tasks"),
-        round_button("ArtifactBtn", 210, 760, "神器", "Img/Ui/ico_artifact", "Artifacts"),
-        round_button("FeatureBtn", 390, 760, "特性", "Img/Ui/ico_feature", "Features"),
-        round_button("SetUpBtn", 560, 760, "设置", "Img/Ui/ico_setup", "SetUp"),
-        round_button("AccountBtn", 560, 30, "账号", "Img/Ui/ico_upload", "Account"),
+        *[round_button(b[0], rect, *b[1:]) for b, rect in zip(
+            (("TaskBtn", "任务", "Img/Ui/ico_task", "Tasks"),
+             ("ArtifactBtn", "神器", "Img/Ui/ico_artifact", "Artifacts"),
+             ("FeatureBtn", "特性", "Img/Ui/ico_feature", "Features"),
+             ("SetUpBtn", "设置", "Img/Ui/ico_setup", "SetUp")), row(4, 40, 760, 120, 140, gap=53))],
+        round_button("AccountBtn", [560, 30, 120, 140], "账号", "Img/Ui/ico_upload", "Account"),
         node("Tabs", [0, 1030, 720, 130], [deco("Img/Ui/tabbar")], [
-            tab("HeroBtn", 0, "英雄", "Img/Ui/ico_hero", "Heroes"),
-            tab("MerBtn", 144, "佣兵", "Img/Ui/ico_mercenary", "Mercenaries"),
-            tab("EquipBtn", 288, "装备", "Img/Ui/ico_equip", "Equips", "Equips"),
-            tab("TalentBtn", 432, "天赋", "Img/Ui/ico_talent", "Talents"),
-            tab("ShopBtn", 576, "商店", "Img/Ui/ico_shop", "Shop")])])
+            tab(t[0], rect, *t[1:]) for t, rect in zip(
+                (("HeroBtn", "英雄", "Img/Ui/ico_hero", "Heroes"),
+                 ("MerBtn", "佣兵", "Img/Ui/ico_mercenary", "Mercenaries"),
+                 ("EquipBtn", "装备", "Img/Ui/ico_equip", "Equips", "Equips"),
+                 ("TalentBtn", "天赋", "Img/Ui/ico_talent", "Talents"),
+                 ("ShopBtn", "商店", "Img/Ui/ico_shop", "Shop")), row(5, 0, 0, 144, 130))])])
     equips = node("Equips", PANEL, [img("Img/Ui/panel")], [
         text("Title", [0, 24, 680, 60], "装 备", 36, GOLD, bold=True),
         node("Top", [40, 96, 600, 400],
@@ -45,8 +56,7 @@ def home_scene():
             text("Num", [120, 0, 160, 72], "1/5", 30),
             button("Next", [280, 4, 120, 64], "下一页", [action("Equip", "PageNext")],
                    "Img/Ui/button_blue", 24)]),
-        button("Close", [500, 905, 140, 70], "关闭", [{"component": "Close"}],
-               "Img/Ui/button_red", 26)], shown=False)
+        close_button(500, 905)], shown=False)
     return {"root": node("AttHome", [0, 0, 720, 1280], [{"component": "Home"}], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_home")]),
         shared_services(), top, home, equips, *levels.level_panels(), message_box(),

@@ -1,5 +1,9 @@
 """The level, dungeon and secret-realm selection panels of the home scene."""
-from common import *  # noqa: F401,F403
+from common import (CREAM, GOLD, PANEL, action, close_button, column, deco, img, kinds, list_view,
+                    node, row, text)
+
+kinds("Lv", {0: "Nothing", 1: "Enter", 2: "Levels", 3: "Modes", 4: "Dungeons", 5: "Realm",
+             6: "DungeonDiff", 7: "LevelDiff", 8: "PayMasonry", 9: "PayGold"})
 
 LOCKED = "#5E5850"  # tiles and buttons are drawn locked; the code whitens the open ones
 
@@ -8,17 +12,12 @@ def lv(act, **fields):
     return action("Lv", act, **fields)
 
 
-def mode_button(name, y, caption, sub, icon, act, shown=True):
-    return node(name, [40, y, 520, 130], [img("Img/Ui/panel_wide"), {"component": "Button"},
+def mode_button(name, rect, caption, sub, icon, act, shown=True):
+    return node(name, rect, [img("Img/Ui/panel_wide"), {"component": "Button"},
                                          lv(act)], [
         node("Icon", [24, 17, 96, 96], [deco(icon)]),
         text("Text", [140, 16, 360, 56], caption, 36, GOLD, 0, bold=True),
         text("Sub", [140, 72, 360, 40], sub, 22, "#C9B48A", 0)], shown)
-
-
-def close_button(x, y):
-    return button("Close", [x, y, 140, 70], "关闭", [{"component": "Close"}],
-                  "Img/Ui/button_red", 26)
 
 
 def list_panel(name, title, body):
@@ -34,10 +33,11 @@ def level_panels():
     modes = node("LvFl", [60, 290, 600, 700], [img("Img/Ui/panel")], [
         text("Title", [0, 24, 600, 60], "选择模式", 36, GOLD, bold=True),
         node("Btns", [0, 100, 600, 480], [], [
-            mode_button("Image1", 0, "普通关卡", "十五关征途，逐级解锁", "Img/Ui/ico_battle", "Levels"),
-            mode_button("Image3", 150, "地下城", "击败首领，夺取宝藏", "Img/Ui/ico_dungeon", "Dungeons"),
-            mode_button("Image2", 300, "秘境", "无尽首领，挑战极限", "Img/Ui/ico_realm", "Realm",
-                        shown=False)]),
+            mode_button(m[0], rect, *m[1:]) for m, rect in zip(
+                (("Image1", "普通关卡", "十五关征途，逐级解锁", "Img/Ui/ico_battle", "Levels"),
+                 ("Image3", "地下城", "击败首领，夺取宝藏", "Img/Ui/ico_dungeon", "Dungeons"),
+                 ("Image2", "秘境", "无尽首领，挑战极限", "Img/Ui/ico_realm", "Realm", False)),
+                column(3, 40, 0, 520, 130, gap=20))]),
         close_button(230, 610)], shown=False)
     levels = list_panel("Lv", "普通关卡", node(
         "Bg", [30, 170, 620, 750], [deco(tint="#0000004D", radius=14)], [node(
@@ -52,14 +52,15 @@ def level_panels():
         text("Text", [40, 90, 480, 100], "今日免费次数已用完，请付费进入", 26, CREAM,
              wrap=True),
         node("Btns", [0, 210, 560, 120], [], [
-            pay_button("M1", 50, "Img/Ui/masonry", "PayMasonry"),
-            pay_button("M2", 290, "Img/Ui/money", "PayGold")]),
+            pay_button(name, rect, icon, act) for (name, icon, act), rect in zip(
+                (("M1", "Img/Ui/masonry", "PayMasonry"), ("M2", "Img/Ui/money", "PayGold")),
+                row(2, 50, 0, 220, 100, gap=20))]),
         close_button(210, 360)], shown=False)
     return [modes, levels, dungeons, pay]
 
 
-def pay_button(name, x, icon, act):
-    return node(name, [x, 0, 220, 100], [img("Img/Ui/button_blue"), {"component": "Button"},
+def pay_button(name, rect, icon, act):
+    return node(name, rect, [img("Img/Ui/button_blue"), {"component": "Button"},
                                         lv(act)], [
         node("Icon", [16, 22, 56, 56], [deco(icon)]),
         text("Num", [76, 0, 136, 100], "0", 30, "#FFE9A8", 0, bold=True)])

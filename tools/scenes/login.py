@@ -1,5 +1,5 @@
 """The first scene "HomeLogin" with the account panel."""
-from common import *  # noqa: F401,F403
+from common import CREAM, DARK, GOLD, action, button, deco, img, label, node, row, text
 
 def field(name, y, placeholder, password=False):
     return node(name, [60, y, 440, 80], [deco(tint="#0B0908E0", radius=12, border="#8A6A3AFF",
@@ -17,12 +17,11 @@ def login_panel():
         field("Name", 150, "请输入账号"),
         text("PasswordLabel", [60, 250, 440, 36], "密码（至少5个字符）", 24, "#C9B48A", 0),
         field("Password", 290, "请输入密码", True),
-        button("Register", [60, 410, 150, 80], "注册", [dict(component="Login", type=1, **common)],
-               "Img/Ui/button_blue", 28),
-        button("SignIn", [225, 410, 150, 80], "登录", [dict(component="Login", type=2, **common)],
-               "Img/Ui/button_gold", 28),
-        button("Back", [390, 410, 150, 80], "返回", [action("HomeMenu", "Home")],
-               "Img/Ui/button_red", 28),
+        *[button(name, rect, caption, [comp], sprite, 28) for (name, caption, comp, sprite), rect in zip(
+            (("Register", "注册", dict(component="Login", type=1, **common), "Img/Ui/button_blue"),
+             ("SignIn", "登录", dict(component="Login", type=2, **common), "Img/Ui/button_gold"),
+             ("Back", "返回", action("HomeMenu", "Home"), "Img/Ui/button_red")),
+            row(3, 60, 410, 150, 80, gap=15))],
         node("Prompt", [40, -100, 520, 80], [deco(tint=DARK, radius=14, border="#C9A45CFF",
                                                   border_width=2)],
              [text("Text", [10, 0, 500, 80], "", 26, CREAM, wrap=True)], shown=False)], shown=False)
@@ -32,10 +31,11 @@ def repair_panel():
     return node("Repair", [60, 400, 600, 480], [img("Img/Ui/panel")], [
         text("Title", [0, 30, 600, 60], "存 档 损 坏", 40, GOLD, bold=True),
         text("Text", [50, 110, 500, 200], "", 28, CREAM, 0, wrap=True),
-        button("Cloud", [60, 340, 220, 90], "读取云存档", [{"component": "CloudRepair"}],
-               "Img/Ui/button_blue", 28),
-        button("Fresh", [320, 340, 220, 90], "重新开始", [{"component": "SaveRepair"}],
-               "Img/Ui/button_gold", 28)], shown=False)
+        *[button(name, rect, caption, [{"component": comp}], sprite, 28)
+          for (name, caption, comp, sprite), rect in zip(
+              (("Cloud", "读取云存档", "CloudRepair", "Img/Ui/button_blue"),
+               ("Fresh", "重新开始", "SaveRepair", "Img/Ui/button_gold")),
+              row(2, 60, 340, 220, 90, gap=40))]], shown=False)
 
 
 def login_scene():

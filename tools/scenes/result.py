@@ -1,17 +1,18 @@
 """The run-end result panel "GameOver" of the battle scene."""
-from common import *  # noqa: F401,F403
+from common import (CREAM, GOLD, action, button, column, deco, img, label, list_view, modal, node,
+                    text)
 
 
 def result_panel(extra=()):
     box = node("Box", [40, 200, 640, 920], [img("Img/Ui/panel")], [
         node("Icon", [260, 30, 120, 120], [deco("Img/Ui/ico_battle")])])
     # Title and lines sit directly under the panel: the run end writes them by these names.
-    return node("GameOver", [0, 0, 720, 1280], [img(tint="#000000B3")], [
+    lines = column(3, 100, 480, 520, 56, gap=4)
+    return modal("GameOver", [
         box,
         text("Top", [40, 390, 640, 80], "失败", 52, GOLD, bold=True),
-        text("Text1", [100, 480, 520, 56], "", 30, CREAM),
-        text("Text2", [100, 540, 520, 56], "", 30, "#FFE9A8"),
-        text("Text3", [100, 600, 520, 56], "", 30, "#B8F28A"),
+        *[text("Text%d" % i, rect, "", 30, colour)
+          for i, (colour, rect) in enumerate(zip((CREAM, "#FFE9A8", "#B8F28A"), lines), 1)],
         text("LootTitle", [100, 670, 520, 40], "战利品", 24, "#C9B48A"),
         node("Loot", [80, 715, 560, 280],
              [{"component": "Grid", "cell_w": 112, "cell_h": 136, "spacing_x": 0,
@@ -19,7 +20,7 @@ def result_panel(extra=()):
               list_view("Run/Loot", page_size=21, columns=5)]),
         node("Btns", [40, 1010, 640, 90], [], [
             button("Btn1", [200, 0, 240, 84], "返回主页", [action("HomeMenu", "Home")],
-                   size=32)]), *extra], shown=False)
+                   size=32)]), *extra])
 
 
 def result_prefabs():

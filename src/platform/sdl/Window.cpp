@@ -211,7 +211,11 @@ class Window {
 
   void HandleKey(const SDL_Keysym& key) {
     InputField* field = engine_.Focused();
-    if (!field) return;
+    if (!field) {
+      // The desktop's escape and a phone's back key close the topmost panel.
+      if (key.sym == SDLK_ESCAPE || key.sym == SDLK_AC_BACK) engine_.Panels().Back();
+      return;
+    }
     switch (key.sym) {
       case SDLK_BACKSPACE: {
         std::string text = field->text();

@@ -1,0 +1,72 @@
+#include "platform/PanelStack.h"
+
+#include <algorithm>
+
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+
+namespace platform {
+
+namespace {
+
+Group& FadeGroup(Node& panel) {
+  Group* group = panel.Get<Group>();
+  return group ? *group : *panel.Add<Group>();
+}
+
+}  // namespace
+
+void PanelStack::Open(Node& panel) {
+  std::erase_if(open_, [&](const Entry& e) { return e.node.Get() == &panel; });
+  open_.push_back({panel.Handle(), engine_.Time(), false, false});
+  FadeGroup(panel).SetAlpha(0);
+  panel.SetShown(true);
+}
+
+void PanelStack::Close(Node& panel) {
+  std::erase_if(open_, [&](const Entry& e) { return e.node.Get() == &panel; });
+  if (Group* group = panel.Get<Group>()) group->SetAlpha(1);
+  panel.SetShown(false);
+}
+
+void PanelStack::FadeOut(Node& panel) {
+  std::erase_if(open_, [&](const Entry& e) { return e.node.Get() == &panel; });
+  FadeGroup(panel).SetAlpha(1);
+  open_.push_back({panel.Handle(), engine_.Time(), true, false});
+}
+
+bool PanelStack::Back() {
+  Node* top = Top();
+  if (top) Close(*top);
+  return top != nullptr;
+}
+
+Node* PanelStack::Top() {
+  Prune();
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+    if (!it->closing) return it->node.Get();
+  return nullptr;
+}
+
+void PanelStack::Step() {
+  Prune();
+  const double now = engine_.Time();
+  std::vector<Entry> faded;
+  for (Entry& e : open_) {
+    if (e.faded) continue;
+    const float t = static_cast<float>(std::min(1.0, (now - e.start) / kFadeSeconds));
+    if (Group* group = e.node.Get()->Get<Group>()) group->SetAlpha(e.closing ? 1 - t : t);
+    e.faded = t >= 1;
+    if (e.closing && e.faded) faded.push_back(e);
+  }
+  for (const Entry& e : faded) Close(*e.node.Get());
+}
+
+void PanelStack::Prune() {
+  std::erase_if(open_, [](const Entry& e) {
+    const Node* panel = e.node.Get();
+    return !panel || panel->Dying() || !panel->Shown();
+  });
+}
+
+}  // namespace platform

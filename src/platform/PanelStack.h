@@ -1,0 +1,43 @@
+#pragma once
+#include <vector>
+
+#include "platform/Node.h"
+
+namespace platform {
+
+class Engine;
+
+// The panels open over the scene, the topmost last. Every panel opens, closes and fades here;
+// what lies below a modal panel is darkened and kept from taps by the panel's own dim (the
+// generator's `modal`). This is also the one place that knows when each panel opened.
+class PanelStack {
+ public:
+  static constexpr double kFadeSeconds = 0.5;
+  explicit PanelStack(Engine& engine) : engine_(engine) {}
+
+  // Shows `panel` on top, fading it in; an open panel moves to the top and fades in again.
+  void Open(Node& panel);
+  // Hides `panel` at once: a closed panel takes no further tap.
+  void Close(Node& panel);
+  // Fades `panel` out, then hides it.
+  void FadeOut(Node& panel);
+  // Closes the topmost open panel (the back key); false when none is open.
+  bool Back();
+  // The topmost open panel, or null.
+  Node* Top();
+  // Moves the fades on; a panel hidden or removed by other means leaves the stack.
+  void Step();
+
+ private:
+  struct Entry {
+    NodeHandle node;
+    double start = 0;
+    bool closing = false;
+    bool faded = false;  // the fade is over
+  };
+  void Prune();
+  Engine& engine_;
+  std::vector<Entry> open_;
+};
+
+}  // namespace platform
