@@ -16,7 +16,7 @@ platform::Routine CloudRepair::LoadCloud() {
   platform::HttpReply reply = co_await load_.Post("zdmember", std::move(form));
   const std::string refused = StaticCloud::Adopt(engine().store(), reply);
   if (refused.empty()) {
-    core::SaveRepair::Done(engine());
+    core::SaveRepair::CloudLoaded(engine());
   } else if (core::HomeLogin* scene = core::HomeLogin::Instance) {
     scene->NoText(refused);
   }
