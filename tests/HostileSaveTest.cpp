@@ -81,7 +81,9 @@ TEST(HostileSave, NestingIsRefusedWhereTheServerRefusesIt) {
 
 TEST(HostileSave, ADeepSaveGoesToTheRepairPanel) {
   TestWorld world;
-  const std::string deep = "{\"a\":" + Nested(100000, '[', ']') + "}";
+  // Playable but for one member nested far too deep.
+  std::string deep = core::HomeLogin::InitialDocument().dump();
+  deep.insert(1, "\"a\":" + Nested(100000, '[', ']') + ",");
   world.store->SetString("user_system", deep);
   world.Enter("HomeLogin");
   world.Frames(3);
