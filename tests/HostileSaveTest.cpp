@@ -19,6 +19,7 @@
 #include "core/HomeLogin.h"
 #include "core/SaveCaps.h"
 #include "core/StaticSave.h"
+#include "core/Tool.h"
 #include "gameserver/Save.h"
 #include "platform/Widgets.h"
 #include "skills/RunSkillSystem.h"
@@ -144,6 +145,16 @@ TEST(HostileSave, UnitLevelsStayWithinReach) {
   EXPECT_NE(top, units(core::kUnitLevelCap.high - 1));
   for (const Json& lv : {Json(51), Json(1000000), Json(kInt32Max), Json("2147483647")})
     EXPECT_EQ(units(lv), top) << lv;
+
+  // Experience climbs from the lowest level, never from far below it.
+  TestWorld world;
+  StartLevel(world);
+  const int cap = static_cast<int>(core::kUnitLevelCap.high);
+  for (const Json& lv : {Json(std::numeric_limits<int>::min()), Json(-5), Json(0)}) {
+    Json save = {{"mer", {{"1", {{"lv", lv}, {"exp", 0}}}}}};
+    EXPECT_EQ(core::Tool::Instance->AddExp(save, kInt64Max / 2, "1", 2), cap - 1) << lv;
+    EXPECT_EQ(save["mer"]["1"]["lv"], cap) << lv;
+  }
 }
 
 // Loot never grows the backpack past the places a player can buy.
@@ -192,8 +203,11 @@ TEST(HostileSave, ChosenIdsResolveOrAreRepaired) {
   second["user"].erase("1");
   ASSERT_TRUE(StaticSave::ResolveChosen(second));
   EXPECT_EQ(second["def_user"], 3) << "the first record that resolves";
+  second["def_user"] = "abc";
   second["mer"] = Json::object();
+  const Json unplayable = second;
   EXPECT_FALSE(StaticSave::ResolveChosen(second)) << "no mercenary to choose";
+  EXPECT_EQ(second, unplayable);
 }
 
 std::string ReadData(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "core/SaveCaps.h"
 
@@ -30,6 +31,14 @@ bool Resolves(const Json& doc, const char* records, int id) {
   if (group == doc.end() || !group->is_object()) return false;
   auto record = group->find(std::to_string(id));
   return record != group->end() && record->is_object();
+}
+
+// The choice when it resolves, else the first record that does.
+std::optional<int> Resolved(const Json& doc, StaticSave::Unit unit) {
+  if (std::optional<int> id = StaticSave::Chosen(doc, unit)) return id;
+  for (int id = static_cast<int>(kUnitIdCap.low); id <= kUnitIdCap.high; ++id)
+    if (Resolves(doc, FieldsOf(unit).records, id)) return id;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -66,14 +75,11 @@ std::string StaticSave::ChosenKey(const Json& doc, Unit unit) {
 
 bool StaticSave::ResolveChosen(Json& doc) {
   if (!doc.is_object()) return false;
-  for (Unit unit : {Unit::kHero, Unit::kMercenary}) {
-    if (Chosen(doc, unit)) continue;
-    const UnitFields f = FieldsOf(unit);
-    int id = static_cast<int>(kUnitIdCap.low);
-    while (id <= kUnitIdCap.high && !Resolves(doc, f.records, id)) ++id;
-    if (id > kUnitIdCap.high) return false;
-    doc[f.def] = id;
-  }
+  const std::optional<int> hero = Resolved(doc, Unit::kHero);
+  const std::optional<int> mer = Resolved(doc, Unit::kMercenary);
+  if (!hero || !mer) return false;  // left as it was
+  for (auto [unit, id] : {std::pair{Unit::kHero, *hero}, std::pair{Unit::kMercenary, *mer}})
+    if (Chosen(doc, unit) != id) doc[FieldsOf(unit).def] = id;
   return true;
 }
 

@@ -38,8 +38,8 @@ class StaticSave {
   static std::optional<int> Chosen(const Json& doc, Unit unit);
   // Chosen as the key of its record ("1"), or "" when the choice does not resolve.
   static std::string ChosenKey(const Json& doc, Unit unit);
-  // Points each choice that does not resolve at the first record that does; false when a unit
-  // has no such record at all.
+  // Points each choice that does not resolve at the first record that does; false, with the
+  // document unchanged, when a unit has no such record at all.
   static bool ResolveChosen(Json& doc);
 };
 
