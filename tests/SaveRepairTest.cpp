@@ -36,13 +36,10 @@ TEST(SaveRepair, DamagedDocumentIsKeptAsideAndARunIsEnded) {
   no_user.erase("user");
   Json mer_text = core::HomeLogin::InitialDocument();
   mer_text["mer"] = "1";
-  Json wrong_hero = core::HomeLogin::InitialDocument();
-  wrong_hero["def_user"] = 3;
   Json hero_number = core::HomeLogin::InitialDocument();
   hero_number["user"]["1"] = 7;
-  const std::string cases[] = {"{\"money\":",     "[1,2]",         "{\"money\":5}",
-                               no_user.dump(),    mer_text.dump(), wrong_hero.dump(),
-                               hero_number.dump()};
+  const std::string cases[] = {"{\"money\":",  "[1,2]",         "{\"money\":5}",
+                               no_user.dump(), mer_text.dump(), hero_number.dump()};
   for (const std::string& damaged : cases) {
     for (int isrun : {0, 1}) {
       TestWorld world;
@@ -102,7 +99,7 @@ TEST(SaveRepair, AnUnplayableCopyFromALoginSendsTheHomeSceneToTheRepair) {
 TEST(SaveRepair, ABattleStartedWithoutTheRecordsItNeedsEndsInTheRepair) {
   TestWorld world;
   Json no_mer = core::HomeLogin::InitialDocument();
-  no_mer["def_mer"] = 9;
+  no_mer.erase("mer");
   world.store->SetString("user_system", no_mer.dump());
   world.store->SetInt("isrun", 1);
   world.store->SetString("runlv_type", "1");
@@ -161,6 +158,51 @@ TEST_F(SaveRepairCloud, RefusedOrFailedLoadStaysOnThePanel) {
     EXPECT_EQ(Text(world, "Prompt"), prompt) << reply;
     EXPECT_FALSE(world.store->HasKey("user_system")) << reply;
   }
+}
+
+// A cloud copy is a save too: one that cannot be played is not adopted, the panel says so and
+// leaves only the fresh start; one whose choice names no record is repaired and played.
+TEST_F(SaveRepairCloud, UnplayableCloudCopyIsSaidAndLeavesTheFreshStart) {
+  Json no_mer = core::HomeLogin::InitialDocument();
+  no_mer.erase("mer");
+  const std::string deep = std::string(100, '[') + std::string(100, ']');
+  const std::string copies[] = {"{\"money\":5}", no_mer.dump(), "{\"a\":" + deep + "}"};
+  for (const std::string& copy : copies) {
+    TestWorld w;
+    w.store->SetString("username", "player1");
+    w.store->SetString("user_system", "garbage");
+    w.Enter("HomeLogin");
+    w.Frames(2);
+    w.engine->Tap(w.Find("Repair/Cloud"));
+    w.http.Reply(w.http.Last("zdmember"), "2|77|" + copy);
+    w.Frames(4);
+    EXPECT_EQ(w.engine->SceneName(), "HomeLogin") << copy;
+    EXPECT_NE(Text(w, "Repair/Text").find("云存档也无法使用"), std::string::npos) << copy;
+    EXPECT_FALSE(Shown(w, "Repair/Cloud")) << copy;
+    EXPECT_FALSE(w.store->HasKey("user_system")) << copy;
+    // Quitting here asks the same again.
+    w.Enter("HomeLogin");
+    w.Frames(2);
+    EXPECT_FALSE(Shown(w, "Repair/Cloud")) << copy;
+    EXPECT_NE(Text(w, "Repair/Text").find("云存档也无法使用"), std::string::npos) << copy;
+    w.engine->Tap(w.Find("Repair/Fresh"));
+    w.Frames(3);
+    EXPECT_EQ(w.engine->SceneName(), "AttHome") << copy;
+    EXPECT_EQ(w.store->GetString("user_system"), core::HomeLogin::InitialDocument().dump());
+    EXPECT_FALSE(w.store->HasKey("repair_cloud"));
+  }
+}
+
+TEST_F(SaveRepairCloud, CloudCopyWithAnUnresolvedChoiceIsRepairedAndPlayed) {
+  Json copy = Json::parse(Playable(500));
+  copy["def_user"] = "abc";
+  world.engine->Tap(world.Find("Repair/Cloud"));
+  world.http.Reply(world.http.Last("zdmember"), "2|77|" + copy.dump());
+  world.Frames(4);
+  EXPECT_EQ(world.engine->SceneName(), "AttHome");
+  const Json stored = Json::parse(world.store->GetString("user_system"));
+  EXPECT_EQ(stored["def_user"], 1);
+  EXPECT_EQ(stored["money"], 500);
 }
 
 // A store file the game cannot use: moved aside, the player told, the account it named offered.

@@ -15,6 +15,7 @@
 #include "battle/UnitHooks.h"
 #include "battle/User.h"
 #include "battle/UserBtn.h"
+#include "core/SaveCaps.h"
 #include "core/SaveRepair.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
@@ -119,17 +120,19 @@ void AttRunLv::StartRun() {
   platform::Store& store = engine().store();
   core::Tool& tool = *core::Tool::Instance;
   isrun = 1;
-  Json systemUser = Json::parse(store.GetString("user_system"), nullptr, false);
-  if (!core::SaveRepair::Usable(systemUser)) {
-    // The first scene keeps the document aside and ends the run; never fight with nothing.
+  // A choice that names no record is repaired here too; anything worse goes to the first scene,
+  // which keeps the document aside. Never fight with nothing.
+  std::optional<Json> save =
+      core::SaveRepair::Detect(store) ? std::nullopt : core::StaticSave::Read(store);
+  if (!save || !core::SaveRepair::Usable(*save)) {
     platform::LogError("battle start without a playable save");
     SetUpdating(false);  // no second start while the first scene loads
-    core::SaveRepair::Detect(store);
     store.SetInt("isrun", 0);
     engine().LoadScene("HomeLogin");
     return;
   }
-  const std::string h = TableId(systemUser.value("def_user", Json(1)));
+  Json& systemUser = *save;
+  const std::string h = core::StaticSave::ChosenKey(systemUser, core::StaticSave::Unit::kHero);
   const Json user = systemUser["user"].value(h, Json::object());
   store.SetInt("automatic", 0);
   for (const std::string& s : tool.skill_ico) icos.push_back(s);
@@ -152,10 +155,10 @@ void AttRunLv::StartRun() {
     store.SetInt("money", 0);
     const Json& tal = systemUser.contains("tal") ? systemUser["tal"] : Json::object();
     store.SetInt("revive", tal.is_object() && tal.contains(kTalRevive) ? 1 : 0);
-    int max_skill = TableInt(systemUser.value("max_skill", Json(6)));
+    int64_t max_skill = TableInt(systemUser.value("max_skill", Json(6)));
     if (tal.is_object() && tal.contains(kTalMoreRunSkills))
       max_skill += TableInt(tal[kTalMoreRunSkills]);
-    store.SetInt("max_skill", max_skill);
+    store.SetInt("max_skill", core::kRunSkillCap.Clamp(max_skill));
     store.SetString("buffs", "{}");
     store.SetString("activeSkill", "{}");
     store.SetString("passiveSkill", "{}");
@@ -262,7 +265,7 @@ void AttRunLv::UserRef() {
 void AttRunLv::CreateUser(const Json& user, const Json& systemUser) {
   platform::Store& store = engine().store();
   const Json& tables = *core::Tool::Instance->userJob;
-  const std::string h = TableId(systemUser.value("def_user", Json(1)));
+  const std::string h = core::StaticSave::ChosenKey(systemUser, core::StaticSave::Unit::kHero);
   hreo = Hero();
   if (!hreo || !tables["user"].contains(h)) {
     platform::LogError("no hero " + h);
@@ -270,7 +273,7 @@ void AttRunLv::CreateUser(const Json& user, const Json& systemUser) {
   }
   const Json& row = tables["user"][h];
   hreo->SetPortrait("Img/Bg/User/" + h);
-  const int lv = TableInt(user.value("lv", Json(1)), 1);
+  const int lv = core::kUnitLevelCap.Clamp(TableInt(user.value("lv", Json(1)), 1));
   Json record = row;
   for (const char* stat : {"att", "def", "life", "neng"}) {
     const double sum =
@@ -345,7 +348,7 @@ void AttRunLv::SaveHoly(const Json& systemUser) {
 
 void AttRunLv::CacheUser(const Json& user, const Json& systemUser) {
   platform::Store& store = engine().store();
-  const std::string h = TableId(systemUser.value("def_user", Json(1)));
+  const std::string h = core::StaticSave::ChosenKey(systemUser, core::StaticSave::Unit::kHero);
   hreo = Hero();
   if (!hreo) return;
   hreo->SetPortrait("Img/Bg/User/" + h);
@@ -376,14 +379,15 @@ void AttRunLv::CreateMercenary(const Json& systemUser, int cutype) {
 
 void AttRunLv::CreateMerRun(User& use, const Json& systemUser, int cutype) {
   const Json& tables = *core::Tool::Instance->userJob;
-  const std::string id = TableId(systemUser.value("def_mer", Json(1)));
+  const std::string id =
+      core::StaticSave::ChosenKey(systemUser, core::StaticSave::Unit::kMercenary);
   if (!tables["mercenary"].contains(id) || !systemUser["mer"].contains(id)) {
     platform::LogError("no mercenary " + id);
     return;
   }
   const Json& row = tables["mercenary"][id];
   Json M = systemUser["mer"][id];
-  const int lv = TableInt(M.value("lv", Json(1)), 1);
+  const int lv = core::kUnitLevelCap.Clamp(TableInt(M.value("lv", Json(1)), 1));
   for (const char* stat : {"att", "def", "life"})
     M[stat] = StaticRun::TruncSat(
         ToReal(row, stat) +

@@ -106,7 +106,7 @@ void AttRunLv::GameOver(int type) {
         tool->AddMer(&save, "2");
       StaticReward::Advance(save, runlv_type, runlv, run_diff);
       OverHolys(*tool, store, save);
-      const int hero = IntOf(save.value("def_user", Json(1)), 1);
+      const int hero = StaticSave::Chosen(save, StaticSave::Unit::kHero).value_or(0);
       if (auto key = StaticReward::AchieveKey(runlv_type, runlv_text, run_diff, hero))
         save["achieve"][*key] = 1;
     }
@@ -150,8 +150,8 @@ void AttRunLv::GameOver(int type) {
 
     const int64_t exp = pay.exp + pay.exp_bonus;
     Tool::AddMoney(save, pay.gold + pay.gold_bonus);
-    AddExp(save, exp, TableId(save.value("def_user", Json(1))), 1);
-    tool->AddExp(save, exp, TableId(save.value("def_mer", Json(1))), 2);
+    AddExp(save, exp, StaticSave::ChosenKey(save, StaticSave::Unit::kHero), 1);
+    tool->AddExp(save, exp, StaticSave::ChosenKey(save, StaticSave::Unit::kMercenary), 2);
 
     const Json over_equip = Json::parse(store.GetString("over_equip"), nullptr, false);
     const Json arrange = StaticSave::Read(store, "arrange").value_or(Json::object());

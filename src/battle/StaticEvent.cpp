@@ -7,6 +7,7 @@
 #include "battle/Enemy.h"
 #include "battle/StaticChoice.h"
 #include "battle/User.h"
+#include "core/SaveCaps.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Store.h"
@@ -84,7 +85,7 @@ bool Outcome(int id, User& hero, platform::Store& store, int diff) {
       return true;
     case 9:
       if (gold < 100) return Refuse("金币不足");
-      if (store.GetInt("max_skill") > 20) return Refuse("技能栏已到上限");
+      if (store.GetInt("max_skill") >= core::kRunSkillCap.high) return Refuse("技能栏已到上限");
       store.SetInt("money", gold - 100);
       store.AddInt("max_skill", 1);
       AttRunLv::Instance->Skills().RefillFreeSlots();

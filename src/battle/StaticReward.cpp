@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "battle/TableValue.h"
+#include "core/SaveCaps.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 
@@ -82,7 +83,7 @@ void StaticReward::OverEquipAdd(Json& save, const Json& over_equip, const Json& 
   const Json arr3 = arrange.is_object() ? arrange.value("arr3", Json::object()) : Json::object();
   const bool auto_sale = arr3.is_object() && Field(arr3, "type", 0) == 1;
   const int sale_quality = arr3.is_object() ? Field(arr3, "num", 0) : 0;
-  const int64_t back_num = Field64(save, "back_num", 20);
+  const int64_t back_num = core::kBackpackCap.Clamp(Field64(save, "back_num", 20));
   if (!save.contains("back") || !save["back"].is_array()) save["back"] = Json::array();
   if (!save.contains("ba") || !save["ba"].is_object()) save["ba"] = Json::object();
   for (const Json& entry : over_equip) {

@@ -15,20 +15,14 @@ namespace {
 constexpr int64_t kDocument = 1;   // the account document does not parse or lacks its records
 constexpr int64_t kStoreFile = 2;  // the store file was unusable and moved aside (by the app)
 
-const char* const kRepairKeys[] = {"repair", "repair_run", "repair_store", "repair_username",
-                                   "repair_logintime"};
-
-bool HasRecord(const Json& doc, const char* records, const char* def) {
-  const Json* group = doc.contains(records) ? &doc[records] : nullptr;
-  if (!group || !group->is_object()) return false;
-  const std::string id = std::to_string(StaticSave::ToInt(doc.value(def, Json(1))).value_or(1));
-  return group->contains(id) && (*group)[id].is_object();
-}
+const char* const kRepairKeys[] = {"repair",          "repair_run",       "repair_store",
+                                   "repair_username", "repair_logintime", "repair_cloud"};
 
 }  // namespace
 
 bool SaveRepair::Usable(const Json& doc) {
-  return doc.is_object() && HasRecord(doc, "user", "def_user") && HasRecord(doc, "mer", "def_mer");
+  return StaticSave::Chosen(doc, StaticSave::Unit::kHero) &&
+         StaticSave::Chosen(doc, StaticSave::Unit::kMercenary);
 }
 
 bool SaveRepair::Detect(platform::Store& store) {
@@ -44,6 +38,13 @@ bool SaveRepair::Detect(platform::Store& store) {
   } else if (store.HasKey("user_system")) {
     std::optional<Json> doc = StaticSave::Read(store);
     if (doc && Usable(*doc)) return false;
+    // A choice that names no record is pointed at one that does: the rest of the save plays.
+    if (doc && StaticSave::ResolveChosen(*doc)) {
+      StaticSave::Write(store, *doc);
+      store.Commit();
+      platform::LogError("save: the chosen hero or mercenary named no record and was reset");
+      return false;
+    }
     found = kDocument;
     store.SetString("user_system_damaged", store.GetString("user_system"));
     store.DeleteKey("user_system");
@@ -70,15 +71,36 @@ void SaveRepair::Show(HomeLogin& scene) {
   std::string text = store.GetInt("repair") == kStoreFile ? "存档文件已损坏，已另存备份。"
                                                           : "存档数据已损坏，已另存备份。";
   if (store.GetInt("repair_run") == 1) text += "未完成的冒险已结束。";
-  text += name.empty() ? "将从头开始新的存档。" : "可读取账号" + name + "的云存档，或重新开始。";
+  // A cloud copy found unplayable too is not offered again.
+  const bool cloud_failed = store.GetInt("repair_cloud") == 1;
+  const bool cloud = !name.empty() && !cloud_failed;
+  if (cloud) {
+    text += "可读取账号" + name + "的云存档，或重新开始。";
+  } else {
+    if (cloud_failed) text += "账号" + name + "的云存档也无法使用。";
+    text += "将从头开始新的存档。";
+  }
   if (platform::Node* hint = root->FindOrNull("Hint")) hint->SetShown(false);
   scene.engine().Panels().Open(*panel);
   platform::Node* label = panel->Find("Text");
   if (auto* l = label ? label->GetInChildren<platform::Label>() : nullptr) l->SetText(text);
-  if (platform::Node* button = panel->Find("Cloud")) button->SetShown(!name.empty());
+  if (platform::Node* button = panel->Find("Cloud")) button->SetShown(cloud);
   // Alone, the fresh start sits in the middle.
-  if (platform::Node* fresh = panel->Find("Fresh"); fresh && name.empty())
+  if (platform::Node* fresh = panel->Find("Fresh"); fresh && !cloud)
     fresh->SetPosition((panel->rect().w - fresh->rect().w) / 2, fresh->rect().y);
+}
+
+void SaveRepair::CloudLoaded(platform::Engine& engine) {
+  platform::Store& store = engine.store();
+  if (std::optional<Json> doc = StaticSave::Read(store); doc && StaticSave::ResolveChosen(*doc)) {
+    Done(engine);
+    return;
+  }
+  platform::LogError("save: the cloud copy is unplayable too");
+  store.DeleteKey("user_system");
+  store.SetInt("repair_cloud", 1);
+  store.Commit();
+  if (HomeLogin* scene = HomeLogin::Instance) Show(*scene);
 }
 
 void SaveRepair::OnTap() {

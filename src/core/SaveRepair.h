@@ -26,6 +26,9 @@ class SaveRepair : public platform::Component {
   // What a run and the home screen need of the account document.
   static bool Usable(const Json& doc);
   static void Show(HomeLogin& scene);
+  // The cloud copy was stored: the home scene when it plays; otherwise the copy goes too, the
+  // panel says so and offers only the fresh start.
+  static void CloudLoaded(platform::Engine& engine);
   // The player chose: the marker goes and the home scene loads.
   static void Done(platform::Engine& engine);
 };

@@ -7,22 +7,84 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
+
+#include "core/SaveCaps.h"
 
 namespace core {
 
 namespace {
 
-std::optional<Json> ParseObject(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  Json doc = Json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
-  return doc;
+struct UnitFields {
+  const char* def;
+  const char* records;
+};
+
+UnitFields FieldsOf(StaticSave::Unit unit) {
+  return unit == StaticSave::Unit::kHero ? UnitFields{"def_user", "user"}
+                                         : UnitFields{"def_mer", "mer"};
+}
+
+bool Resolves(const Json& doc, const char* records, int id) {
+  if (id < kUnitIdCap.low || id > kUnitIdCap.high) return false;
+  auto group = doc.find(records);
+  if (group == doc.end() || !group->is_object()) return false;
+  auto record = group->find(std::to_string(id));
+  return record != group->end() && record->is_object();
+}
+
+// The choice when it resolves, else the first record that does.
+std::optional<int> Resolved(const Json& doc, StaticSave::Unit unit) {
+  if (std::optional<int> id = StaticSave::Chosen(doc, unit)) return id;
+  for (int id = static_cast<int>(kUnitIdCap.low); id <= kUnitIdCap.high; ++id)
+    if (Resolves(doc, FieldsOf(unit).records, id)) return id;
+  return std::nullopt;
 }
 
 }  // namespace
 
+std::optional<Json> StaticSave::Parse(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  // Values below the cap are dropped as they open, so the parser never builds the deep part.
+  bool too_deep = false;
+  Json doc = Json::parse(
+      text,
+      [&too_deep](int depth, Json::parse_event_t event, Json&) {
+        const bool opens =
+            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= kMaxSaveDepth) too_deep = true;
+        return !too_deep;
+      },
+      false);
+  if (too_deep || doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  return doc;
+}
+
+std::optional<int> StaticSave::Chosen(const Json& doc, Unit unit) {
+  if (!doc.is_object()) return std::nullopt;
+  const UnitFields f = FieldsOf(unit);
+  std::optional<int> id = ToInt(doc.value(f.def, Json(1)));
+  if (!id || !Resolves(doc, f.records, *id)) return std::nullopt;
+  return id;
+}
+
+std::string StaticSave::ChosenKey(const Json& doc, Unit unit) {
+  std::optional<int> id = Chosen(doc, unit);
+  return id ? std::to_string(*id) : "";
+}
+
+bool StaticSave::ResolveChosen(Json& doc) {
+  if (!doc.is_object()) return false;
+  const std::optional<int> hero = Resolved(doc, Unit::kHero);
+  const std::optional<int> mer = Resolved(doc, Unit::kMercenary);
+  if (!hero || !mer) return false;  // left as it was
+  for (auto [unit, id] : {std::pair{Unit::kHero, *hero}, std::pair{Unit::kMercenary, *mer}})
+    if (Chosen(doc, unit) != id) doc[FieldsOf(unit).def] = id;
+  return true;
+}
+
 std::optional<Json> StaticSave::Read(const platform::Store& store, std::string_view key) {
-  return ParseObject(store.GetString(key));
+  return Parse(store.GetString(key));
 }
 
 StaticSave::View StaticSave::Peek(const platform::Store& store, std::string_view key) {
@@ -37,7 +99,7 @@ StaticSave::View StaticSave::Peek(const platform::Store& store, std::string_view
   // Compared in place: a late-game save is copied out only when it changed.
   if (!store.TextEquals(key, c.text)) {
     c.text = store.GetString(key);
-    std::optional<Json> doc = ParseObject(c.text);
+    std::optional<Json> doc = Parse(c.text);
     // A new document, never a change to the old one: views handed out earlier keep theirs.
     c.doc = doc ? std::make_shared<const Json>(std::move(*doc)) : nullptr;
   }

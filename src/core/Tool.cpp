@@ -6,6 +6,7 @@
 
 #include "core/Presentation.h"
 #include "core/Prompt.h"
+#include "core/SaveCaps.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -213,8 +214,9 @@ int Tool::AddExp(Json& systemUser, int64_t exp, const std::string& user_id, int 
   std::optional<int> level = StaticSave::ToInt(record.value("lv", Json()));
   std::optional<int> have = StaticSave::ToInt(record.value("exp", Json()));
   if (!level || !have) return 0;
-  int lv = *level;
-  if (lv >= 50) return 0;
+  // Each level gained is a step of the loop below: a hostile level far under 1 would loop for ever.
+  int lv = kUnitLevelCap.Clamp(*level);
+  if (lv >= kUnitLevelCap.high) return 0;
   int64_t t = *have + exp;
   int gained = 0;
   if (t >= UpExp(lv)) {
@@ -224,14 +226,10 @@ int Tool::AddExp(Json& systemUser, int64_t exp, const std::string& user_id, int 
       if (exptype == 1) UpTalent(1, 4, false);
       ++lv;
       ++gained;
-    } while (lv < 50 && UpExp(lv) < t);
+    } while (lv < kUnitLevelCap.high && UpExp(lv) < t);
   }
   record["lv"] = lv;
-  record["exp"] = t;
-  if (lv >= 50) {
-    record["lv"] = 50;
-    record["exp"] = 0;
-  }
+  record["exp"] = lv >= kUnitLevelCap.high ? 0 : t;
   return gained;
 }
 

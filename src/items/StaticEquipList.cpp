@@ -1,5 +1,6 @@
 #include "items/StaticEquipList.h"
 
+#include "core/SaveCaps.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "items/Equip.h"
@@ -123,7 +124,8 @@ void StaticEquipList::BackList(Home& home, int p) {
   if (!list || !save) return;
   Json back = save->value("back", Json::array());
   if (!back.is_array()) back = Json::array();
-  const int back_num = StaticSave::ToInt(save->value("back_num", Json(20))).value_or(20);
+  const int back_num =
+      core::kBackpackCap.Clamp(StaticSave::ToInt(save->value("back_num", Json(20))).value_or(20));
   list->on_page = [&home](int page) { home.page = page; };
   list->Bind(
       kPages * list->page_size,

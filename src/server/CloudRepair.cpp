@@ -16,7 +16,7 @@ platform::Routine LoadCloud(platform::Engine* engine, const ServerAction* action
   platform::HttpReply reply = co_await action->Post("zdmember", std::move(form));
   const std::string refused = StaticCloud::Adopt(engine->store(), reply);
   if (refused.empty()) {
-    core::SaveRepair::Done(*engine);
+    core::SaveRepair::CloudLoaded(*engine);
   } else if (core::HomeLogin* scene = core::HomeLogin::Instance) {
     scene->NoText(refused);
   }

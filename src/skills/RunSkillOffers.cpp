@@ -7,6 +7,7 @@
 #include "battle/BtnUp.h"
 #include "battle/SkillBook.h"
 #include "core/ListView.h"
+#include "core/SaveCaps.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -110,7 +111,8 @@ battle::RunSkills::Take RunSkillSystem::TakeSkill(int id) {
     return StaticSkill::Family(s->id) != SkillFamily::kClass;
   };
   const int64_t held = std::ranges::count_if(Bar(), run_skill);
-  if (held >= run_.engine().store().GetInt("max_skill")) return Take::kFull;
+  if (held >= core::kRunSkillCap.Clamp(run_.engine().store().GetInt("max_skill")))
+    return Take::kFull;
   battle::User* hero = run_.Hero();
   if (!hero) return Take::kUnknown;
   AddSkill(*hero, id, 1);

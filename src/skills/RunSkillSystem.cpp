@@ -9,6 +9,7 @@
 #include "battle/StaticUser.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
+#include "core/SaveCaps.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -148,14 +149,14 @@ void RunSkillSystem::SkillAdd() {
   int held = 0;
   for (Skill* s : Bar())
     if (StaticSkill::Family(s->id) != SkillFamily::kClass) ++held;
-  const int64_t free = run_.engine().store().GetInt("max_skill") - held;
-  for (int64_t i = 0; i < free; ++i) run_.engine().Instantiate(kFree, bar);
+  const int free = core::kRunSkillCap.Clamp(run_.engine().store().GetInt("max_skill")) - held;
+  for (int i = 0; i < free; ++i) run_.engine().Instantiate(kFree, bar);
 }
 
 void RunSkillSystem::Necromancy() {
   platform::Store& store = run_.engine().store();
   const core::StaticSave::View save = core::StaticSave::Peek(store);
-  if (!save || core::StaticSave::ToInt(save->value("def_user", Json(1))) != 4) return;
+  if (!save || core::StaticSave::Chosen(*save, core::StaticSave::Unit::kHero) != 4) return;
   ++run_.spe;
   if (run_.spe > 9 && store.GetInt("spe_num") <= 9) {
     run_.spe = 0;
