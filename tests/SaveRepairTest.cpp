@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "TestWorld.h"
 #include "app/SaveStore.h"
 #include "core/HomeLogin.h"
 #include "core/StaticSave.h"
+#include "platform/StoreFaults.h"
 #include "platform/Widgets.h"
 
 using platform::Json;
@@ -208,6 +210,34 @@ TEST_F(DamagedStoreFile, AccountNamedInTheDamagedFileIsOffered) {
   ASSERT_EQ(world.http.Count("zdmember"), 1);
   EXPECT_EQ(world.http.requests[0].Field("username"), "勇者之心");
   EXPECT_EQ(world.http.requests[0].Field("logintime"), "tok5");
+}
+
+// A save the disk cannot write to is kept as it is; the player is told before the game goes on,
+// on what the file held, and told again at the next start while it lasts.
+TEST_F(DamagedStoreFile, AFullDiskKeepsTheSaveAndSaysSoBeforePlaying) {
+  {
+    std::unique_ptr<platform::Store> store = app::OpenSaveStore(Path());
+    store->SetString("user_system", Playable(4321));
+  }
+  platform::InjectedStoreFaults().disk_full = true;
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    std::unique_ptr<platform::Store> store = app::OpenSaveStore(Path());
+    platform::Store* raw = store.get();
+    TestWorld world(RPG_DATA_DIR, std::move(store));
+    world.Enter("HomeLogin");
+    world.Frames(2);
+    EXPECT_EQ(world.engine->SceneName(), "HomeLogin") << "not before the player was told";
+    EXPECT_NE(Text(world, "TalkSelect/Box/Text").find("存储空间不足"), std::string::npos);
+    world.engine->Tap(world.Find("TalkSelect/Box/Btn1"));
+    world.Frames(3);
+    EXPECT_EQ(world.engine->SceneName(), "AttHome");
+    EXPECT_EQ(core::StaticSave::Read(*raw)->value("money", 0), 4321);
+  }
+  platform::InjectedStoreFaults().disk_full = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
+    EXPECT_EQ(entry.path().string().find(".bad-"), std::string::npos) << entry.path();
+  EXPECT_EQ(core::StaticSave::Read(*app::OpenSaveStore(Path()))->value("money", 0), 4321);
 }
 
 }  // namespace

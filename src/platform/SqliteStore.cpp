@@ -1,12 +1,16 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <map>
@@ -25,6 +29,7 @@
 #include "platform/Log.h"
 #include "platform/RedoLog.h"
 #include "platform/Store.h"
+#include "platform/StoreFaults.h"
 
 namespace platform {
 namespace {
@@ -41,6 +46,11 @@ struct Column {
 };
 constexpr Column kColumns[] = {
     {"key", "TEXT", 1}, {"int_value", "INTEGER", 0}, {"text_value", "BLOB", 0}};
+
+// The default file system, unless a test injects faults into it.
+const char* Vfs() {
+  return InjectedStoreFaults().Armed() ? FaultyVfsName() : nullptr;
+}
 
 bool Exists(const std::string& path) {
   struct stat info;
@@ -147,6 +157,59 @@ class Checkpointer {
 // Why an open failed: a bad file is moved aside, anything else is left alone.
 enum class OpenError { kNone, kBadFile, kOther };
 
+// A file that reads but is not a store, or is damaged, is bad; a disk that cannot be read or
+// written says nothing about the file.
+bool IsBadFile(int code) {
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_FORMAT;
+}
+
+StoreTrouble TroubleOfSqlite(int extended) {
+  switch (extended & 0xff) {
+    case SQLITE_FULL:
+      return StoreTrouble::kNoSpace;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return StoreTrouble::kReadOnly;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return StoreTrouble::kInUse;
+    default:
+      // Growing the shared memory fails only for want of space.
+      return extended == SQLITE_IOERR_SHMSIZE ? StoreTrouble::kNoSpace : StoreTrouble::kIo;
+  }
+}
+
+StoreTrouble TroubleOfErrno(int error) {
+  if (error == ENOSPC || error == EDQUOT) return StoreTrouble::kNoSpace;
+  if (error == EROFS || error == EACCES || error == EPERM) return StoreTrouble::kReadOnly;
+  if (error == EWOULDBLOCK) return StoreTrouble::kInUse;
+  return StoreTrouble::kIo;
+}
+
+// The database file, opened by the store itself before SQLite does: it makes the file private
+// (it holds the login token) and keeps a second game process out. An flock, which SQLite's own
+// locks do not touch; closed only after SQLite let go of the file, whose locks would go with it.
+class FileLock {
+ public:
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // 0, or the errno of the failure (EWOULDBLOCK: held by another store).
+  int Take(const std::string& path) {
+    const int injected = InjectedStoreFaults().open_errno;
+    fd_ = injected ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return injected ? injected : errno;
+    struct stat info;
+    if (::fstat(fd_, &info) == 0 && (info.st_mode & 077) != 0) ::fchmod(fd_, 0600);
+    return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // How long the folding thread gathers commits before it writes them to the database: commits
 // in quick succession cost one transaction, and each key's last value only.
 constexpr auto kFoldDelay = std::chrono::milliseconds(5);
@@ -166,8 +229,11 @@ class SqliteStore final : public Store {
     StopFolding();
   }
 
-  // Fills `reason` and classifies the failure; on success the whole table sits in the cache.
-  OpenError Open(std::string& reason);
+  // Fills `reason` and classifies the failure, saying for any but a bad file what kept the file
+  // from use; on success the whole table sits in the cache.
+  OpenError Open(std::string& reason, StoreTrouble& trouble);
+  // The redo log that held commits the database could not take, moved aside at open.
+  const std::string& RedoKept() const { return redo_kept_; }
 
   int64_t GetInt(std::string_view key) const override {
     const Slot* slot = Find(key);
@@ -216,6 +282,7 @@ class SqliteStore final : public Store {
   }
 
   void Commit() override;
+  void Sync() override;
 
  private:
   enum class Kind : uint8_t { kNone, kInt, kText };
@@ -254,6 +321,8 @@ class SqliteStore final : public Store {
   void CommitNow();
   void MarkCommitted();
   bool OpenRedo(std::string& reason);
+  bool Replay(const RedoLog& log);
+  void KeepRedoAside();
   void CommitToRedo();
   void Fold();
   bool FoldRange(size_t from, size_t to, uint64_t last);
@@ -264,6 +333,7 @@ class SqliteStore final : public Store {
   static int OnCommit(void* self, sqlite3* db, const char* name, int frames);
 
   std::string path_;
+  FileLock lock_;  // first: outlives every connection
   Connection db_;
   std::unique_ptr<Checkpointer> checkpointer_;
   Statement begin_, commit_, rollback_, upsert_, erase_, wipe_all_;
@@ -276,6 +346,7 @@ class SqliteStore final : public Store {
   // With a redo log, a commit is a record in it and the folding thread writes the database;
   // without one, each commit writes the database itself.
   std::unique_ptr<RedoLog> redo_;
+  std::string redo_kept_;
   uint64_t log_id_ = 0;  // this database's mark on its records
   Statement set_state_;  // the last record the database holds, in the same transaction
   std::string body_;     // reused for each record
@@ -312,26 +383,30 @@ Statement SqliteStore::Prepare(const char* sql, std::string& reason) {
   return Statement(stmt);
 }
 
-OpenError SqliteStore::Open(std::string& reason) {
+OpenError SqliteStore::Open(std::string& reason, StoreTrouble& trouble) {
+  if (const int error = lock_.Take(path_); error != 0) {
+    reason = error == EWOULDBLOCK ? "in use by another game process" : std::strerror(error);
+    trouble = TroubleOfErrno(error);
+    return OpenError::kOther;
+  }
   sqlite3* raw = nullptr;
-  int rc =
-      sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, Vfs());
   db_.reset(raw);
   if (rc != SQLITE_OK) {
     reason = Error();
-    return rc == SQLITE_NOMEM ? OpenError::kOther : OpenError::kBadFile;
+    trouble = TroubleOfSqlite(db_ ? sqlite3_extended_errcode(db_.get()) : rc);
+    return IsBadFile(rc) ? OpenError::kBadFile : OpenError::kOther;
   }
   sqlite3_extended_result_codes(db_.get(), 1);
   sqlite3_busy_timeout(db_.get(), 250);
   // A file we reject must be moved aside as found: closing would fold its log into it.
   sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-  // Any failure other than a lock held elsewhere means the file is not a store we can trust.
   auto fail = [&]() {
-    int code = sqlite3_errcode(db_.get()) & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_NOMEM
-               ? OpenError::kOther
-               : OpenError::kBadFile;
+    const int code = sqlite3_extended_errcode(db_.get());
+    if (IsBadFile(code & 0xff)) return OpenError::kBadFile;
+    trouble = TroubleOfSqlite(code);
+    return OpenError::kOther;
   };
   Statement info = Prepare("SELECT name, type, pk FROM pragma_table_info('kv')", reason);
   if (!info) return fail();
@@ -432,7 +507,7 @@ OpenError SqliteStore::Open(std::string& reason) {
   try {
     // The folding thread checkpoints as it goes; without it, a thread of its own does.
     if (!OpenRedo(why)) {
-      LogInfo("store: commits write " + path_ + " directly: " + why);
+      LogError("store: commits write " + path_ + " directly: " + why);
       checkpointer_ = std::make_unique<Checkpointer>(path_);
     }
   } catch (const std::system_error& error) {
@@ -504,6 +579,22 @@ void SqliteStore::Commit() {
   } else {
     CommitNow();
   }
+}
+
+void SqliteStore::Sync() {
+  Commit();
+  if (!db_) return;
+  if (!redo_) {
+    // Direct commits leave the database's own log unsynced until a checkpoint.
+    sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return;
+  }
+  size_t end = 0;
+  {
+    std::lock_guard lock(mutex_);
+    end = written_end_;
+  }
+  if (!redo_->Sync(end)) LogError("store: cannot sync the redo log of " + path_);
 }
 
 void SqliteStore::CommitNow() {
@@ -599,6 +690,10 @@ void SqliteStore::Fold() {
     } else if (stopping_) {
       return;  // the records stay in the log for the next open
     } else {
+      // Until the database takes them, the log is all there is of them.
+      lock.unlock();
+      redo_->Sync(to);
+      lock.lock();
       wake_.wait_for(lock, kFoldRetry, [this] { return stopping_; });
     }
   }
@@ -667,6 +762,55 @@ void SqliteStore::StopFolding() {
   if (folded_seq_ == written_seq_) ::unlink((path_ + "-redo").c_str());
 }
 
+// Where a log or a file is kept aside: "<path><infix><unix time>", numbered if that is taken.
+std::string AsideName(const std::string& path, const char* infix) {
+  std::string base = path + infix + std::to_string(static_cast<long long>(std::time(nullptr)));
+  std::string target = base;
+  for (int n = 1; Exists(target) || Exists(target + "-wal"); ++n) {
+    target = base + "." + std::to_string(n);
+  }
+  return target;
+}
+
+// Takes in the records the database has not got yet. Only the commit right after the database's
+// own comes first: one further on means the commits between are lost, and a state that never was
+// must not be made from the rest. True when commits are left that cannot be replayed, like those
+// after a record damaged in the middle of the log.
+bool SqliteStore::Replay(const RedoLog& log) {
+  const uint64_t held = written_seq_;
+  const std::vector<RedoLog::Record> records = log.Scan(log_id_, 0, log.Capacity());
+  size_t stop = 0;
+  for (const RedoLog::Record& record : records) {
+    if (record.seq <= held) {
+      stop = record.end;
+      continue;
+    }
+    if (record.seq != written_seq_ + 1) break;
+    bool wipes = false;
+    RedoLog::Decode(record.body, wipes, [&](const RedoLog::Entry& e) {
+      if (wipes) DeleteAll(), wipes = false;
+      if (e.kind == RedoLog::Kind::kDelete) DeleteKey(e.key);
+      if (e.kind == RedoLog::Kind::kInt) SetInt(e.key, e.number);
+      if (e.kind == RedoLog::Kind::kText) SetString(e.key, e.text);
+    });
+    if (wipes) DeleteAll();
+    written_seq_ = record.seq;
+    stop = record.end;
+  }
+  return log.HasRecordAbove(log_id_, stop, written_seq_);
+}
+
+// Reported as a damaged file is, and the log kept aside as evidence: the next commits would
+// overwrite it.
+void SqliteStore::KeepRedoAside() {
+  const std::string log_path = path_ + "-redo";
+  const std::string aside = AsideName(log_path, ".bad-");
+  if (std::rename(log_path.c_str(), aside.c_str()) == 0) redo_kept_ = aside;
+  LogError("store: the redo log of " + path_ + " holds commits after " +
+           std::to_string(written_seq_) + " that cannot be replayed (a gap or a damaged record)" +
+           (redo_kept_.empty() ? "" : ", kept as " + redo_kept_));
+}
+
 // Opens the redo log, folds into the database what it holds beyond the database, and starts the
 // folding thread. False leaves the store writing the database on each commit.
 bool SqliteStore::OpenRedo(std::string& reason) {
@@ -690,25 +834,10 @@ bool SqliteStore::OpenRedo(std::string& reason) {
   set_state_ = Prepare("UPDATE redo_state SET seq = ?1", reason);
   if (!set_state_) return false;
   redo_ = RedoLog::Open(path_ + "-redo", reason);
-  std::unique_ptr<RedoLog> reader;
-  if (!redo_) {
-    // Another store of this process or another one writes it: read what it has, write directly.
-    reader = RedoLog::OpenToRead(path_ + "-redo");
-  }
+  // A log that cannot be written (no space to reserve) is still read.
+  std::unique_ptr<RedoLog> reader = redo_ ? nullptr : RedoLog::OpenToRead(path_ + "-redo");
   const RedoLog* log = redo_ ? redo_.get() : reader.get();
-  for (const RedoLog::Record& record :
-       log ? log->Scan(log_id_, 0, log->Capacity()) : std::vector<RedoLog::Record>()) {
-    if (record.seq <= written_seq_) continue;
-    bool wipes = false;
-    RedoLog::Decode(record.body, wipes, [&](const RedoLog::Entry& e) {
-      if (wipes) DeleteAll(), wipes = false;
-      if (e.kind == RedoLog::Kind::kDelete) DeleteKey(e.key);
-      if (e.kind == RedoLog::Kind::kInt) SetInt(e.key, e.number);
-      if (e.kind == RedoLog::Kind::kText) SetString(e.key, e.text);
-    });
-    if (wipes) DeleteAll();
-    written_seq_ = record.seq;
-  }
+  const bool unreplayable = log && Replay(*log);
   if (!dirty_.empty() || wipe_) {
     CommitNow();
     if (failing_) {
@@ -717,7 +846,16 @@ bool SqliteStore::OpenRedo(std::string& reason) {
       return false;
     }
   }
+  // Only once the database holds what was replayed.
+  if (unreplayable) {
+    KeepRedoAside();
+    reader.reset();
+    if (redo_) redo_ = RedoLog::Open(path_ + "-redo", reason);
+  }
   if (!redo_) return false;
+  // The log starts over once the database holds all of it: the database's copy must then be on
+  // storage first. Its writes happen on the folding thread, off the frame.
+  if (!Exec("PRAGMA synchronous=FULL", reason)) return false;
   folded_seq_ = written_seq_;
   folder_ = std::thread([this] { Fold(); });
   return true;
@@ -728,11 +866,7 @@ bool SqliteStore::OpenRedo(std::string& reason) {
 std::optional<std::string> MoveAside(const std::string& path) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
-  std::string base = path + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-  std::string target = base;
-  for (int n = 1; Exists(target) || Exists(target + "-wal"); ++n) {
-    target = base + "." + std::to_string(n);
-  }
+  const std::string target = AsideName(path, ".bad-");
   if (std::rename(path.c_str(), target.c_str()) != 0) return std::nullopt;
   // A journal left beside the new file would be replayed into it.
   for (const char* suffix : {"-wal", "-journal", "-redo"}) {
@@ -747,30 +881,79 @@ std::optional<std::string> MoveAside(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& path, std::string* moved_to) {
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, StoreOpening* opening) {
+  StoreOpening ignored;
+  StoreOpening& out = opening ? *opening : ignored;
   auto store = std::make_unique<SqliteStore>(path);
   std::string reason;
-  OpenError error = store->Open(reason);
-  if (error == OpenError::kNone) return store;
+  OpenError error = store->Open(reason, out.trouble);
+  if (error == OpenError::kNone) {
+    out.redo_kept = store->RedoKept();
+    if (!out.redo_kept.empty()) out.trouble = StoreTrouble::kLostCommits;
+    return store;
+  }
   store.reset();
   if (error == OpenError::kOther || !Exists(path)) {
     LogError("store: cannot open " + path + ": " + reason);
+    if (out.trouble == StoreTrouble::kNone) out.trouble = StoreTrouble::kIo;
     return nullptr;
   }
   std::optional<std::string> moved = MoveAside(path);
   if (!moved) {
     LogError("store: " + path + " is unusable (" + reason + ") and cannot be moved aside");
+    out.trouble = StoreTrouble::kIo;
     return nullptr;
   }
   LogError("store: " + path + " is unusable (" + reason + "), moved to " + *moved +
            ", starting empty");
   store = std::make_unique<SqliteStore>(path);
-  if (store->Open(reason) != OpenError::kNone) {
+  if (store->Open(reason, out.trouble) != OpenError::kNone) {
     LogError("store: cannot create " + path + ": " + reason);
+    if (out.trouble == StoreTrouble::kNone) out.trouble = StoreTrouble::kIo;
     return nullptr;
   }
-  if (moved_to) *moved_to = *moved;
+  out.moved_to = *moved;
   return store;
+}
+
+bool CopySqliteStore(const std::string& path, Store& into) {
+  // A database whose shared memory cannot be made (a full disk) is still read from its main
+  // file alone; after a clean close that is all of it.
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  for (const std::string& name : {uri, uri + "?immutable=1"}) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, Vfs());
+    Connection db(raw);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(raw, "SELECT key, int_value, text_value FROM kv", -1, &stmt, nullptr) !=
+        SQLITE_OK) {
+      continue;
+    }
+    Statement load(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      const std::string_view key = ColumnText(stmt, 0);
+      if (sqlite3_column_type(stmt, 1) == SQLITE_INTEGER) {
+        into.SetInt(key, sqlite3_column_int64(stmt, 1));
+      } else {
+        const char* data = static_cast<const char*>(sqlite3_column_blob(stmt, 2));
+        into.SetString(key, std::string_view(data ? data : "",
+                                             static_cast<size_t>(sqlite3_column_bytes(stmt, 2))));
+      }
+    }
+    if (rc == SQLITE_DONE) return true;
+    into.DeleteAll();
+  }
+  return false;
 }
 
 std::map<std::string, std::string> SalvageSqliteTexts(const std::string& path,
