@@ -282,6 +282,42 @@ class SqliteStoreTest : public testing::Test {
     store->SetString("user_system", "{\"lv\":9}");
   }
 
+  // A redo log as a killed game leaves it beside the database: records numbered `seqs` above the
+  // database's last commit, each setting "lvnum" to its number, the one at index `damaged` with
+  // a changed byte.
+  void WriteRedo(const std::vector<uint64_t>& seqs, int damaged = -1) {
+    int64_t id = 0, held = 0;
+    {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db, "SELECT id, seq FROM redo_state", -1, &st, nullptr);
+      ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+      id = sqlite3_column_int64(st, 0);
+      held = sqlite3_column_int64(st, 1);
+      sqlite3_finalize(st);
+      sqlite3_close(db);
+    }
+    const std::string redo = path_.string() + "-redo";
+    std::string reason;
+    auto log = platform::RedoLog::Open(redo, reason);
+    ASSERT_NE(log, nullptr) << reason;
+    size_t end = 0, damage_at = 0;
+    for (size_t i = 0; i < seqs.size(); ++i) {
+      std::string body;
+      const auto n = static_cast<int64_t>(seqs[i]);
+      platform::RedoLog::Encode(false, {{platform::RedoLog::Kind::kInt, "lvnum", n, {}}}, body);
+      if (static_cast<int>(i) == damaged) damage_at = end + 40;
+      ASSERT_TRUE(log->Append(end, static_cast<uint64_t>(id), held + seqs[i], body, end));
+    }
+    log.reset();
+    if (damaged >= 0) {
+      std::fstream file(redo, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(static_cast<std::streamoff>(damage_at));
+      file.put('\x7f');
+    }
+  }
+
   // What a reader finds if the process dies now: the files as they are on disk. The redo log
   // first: the database may take in more of it meanwhile, never less.
   std::unique_ptr<Store> OpenCrashImage() {
@@ -576,6 +612,7 @@ TEST_F(SqliteStoreTest, AnUnwritableDiskKeepsTheSaveWhereItIs) {
                         Case{"no permission", EACCES, false, platform::StoreTrouble::kReadOnly}}) {
     SCOPED_TRACE(c.name);
     WriteSave(7);
+    WriteRedo({1});  // the last commit of a killed game, not yet in the database
     const std::string bytes = ReadFile(path_);
     platform::StoreFaults& faults = platform::InjectedStoreFaults();
     faults.open_errno = c.open_errno;
@@ -591,8 +628,40 @@ TEST_F(SqliteStoreTest, AnUnwritableDiskKeepsTheSaveWhereItIs) {
 
     auto copy = platform::MakeMemoryStore();
     EXPECT_TRUE(platform::CopySqliteStore(path_.string(), *copy));
-    ExpectKeys(*copy, {{"lvnum", true, 7, ""}, {"user_system", true, 0, "{\"lv\":9}"}});
+    ExpectKeys(*copy, {{"lvnum", true, 1, ""}, {"user_system", true, 0, "{\"lv\":9}"}});
+    fs::remove(path_.string() + "-redo");
   }
+}
+
+// Dirty pages of this process's mapping of `file`, in kB, as the kernel counts them.
+int DirtyKb(const std::string& file) {
+  std::ifstream maps("/proc/self/smaps");
+  bool in_file = false;
+  int dirty = 0;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find('-') < line.find(' ') && line.find(' ') != std::string::npos &&
+        line.find(':') > line.find(' ')) {
+      in_file = line.size() >= file.size() && line.ends_with(file);
+    } else if (in_file &&
+               (line.starts_with("Private_Dirty:") || line.starts_with("Shared_Dirty:"))) {
+      dirty += std::stoi(line.substr(line.find(':') + 1));
+    }
+  }
+  return dirty;
+}
+
+// A commit is in memory the kernel writes back when it likes; a sync puts it on storage now.
+TEST_F(SqliteStoreTest, SyncPutsTheRedoLogOnStorage) {
+  auto store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  const std::string redo = fs::canonical(path_.string() + "-redo").string();
+  store->SetString("user_system", std::string(20'000, 'x'));
+  store->Commit();
+  ASSERT_GT(DirtyKb(redo), 0) << "the commit is a copy into the mapped log";
+  store->SetInt("masonry", 5);
+  store->Sync();
+  EXPECT_EQ(DirtyKb(redo), 0);
+  ExpectKeys(*OpenCrashImage(), {{"masonry", true, 5, ""}});
 }
 
 // A disk that fills up during play refuses commits, and they land once it has room again. With
@@ -657,38 +726,8 @@ TEST_F(SqliteStoreTest, ReplayTakesOnlyTheCommitsThatFollowTheDatabase) {
     for (const std::string& name : dir_.Names()) fs::remove(dir_ / name);
     g_errors.clear();
     WriteSave(0);
-    int64_t id = 0, held = 0;
-    {
-      sqlite3* db = nullptr;
-      ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(db, "SELECT id, seq FROM redo_state", -1, &st, nullptr);
-      ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-      id = sqlite3_column_int64(st, 0);
-      held = sqlite3_column_int64(st, 1);
-      sqlite3_finalize(st);
-      sqlite3_close(db);
-    }
+    WriteRedo(c.seqs, c.damaged);
     const std::string redo = path_.string() + "-redo";
-    {
-      std::string reason;
-      auto log = platform::RedoLog::Open(redo, reason);
-      ASSERT_NE(log, nullptr) << reason;
-      size_t end = 0, damage_at = 0;
-      for (size_t i = 0; i < c.seqs.size(); ++i) {
-        std::string body;
-        const auto n = static_cast<int64_t>(c.seqs[i]);
-        platform::RedoLog::Encode(false, {{platform::RedoLog::Kind::kInt, "lvnum", n, {}}}, body);
-        if (static_cast<int>(i) == c.damaged) damage_at = end + 40;
-        ASSERT_TRUE(log->Append(end, static_cast<uint64_t>(id), held + c.seqs[i], body, end));
-      }
-      log.reset();
-      if (c.damaged >= 0) {
-        std::fstream file(redo, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(static_cast<std::streamoff>(damage_at));
-        file.put('\x7f');
-      }
-    }
     const std::string log_bytes = ReadFile(redo);
     platform::StoreOpening opening;
     auto store = platform::OpenSqliteStore(path_, &opening);

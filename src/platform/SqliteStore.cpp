@@ -221,6 +221,31 @@ constexpr auto kQuiet = std::chrono::seconds(1);
 // How long a commit waits for a full log to be folded in.
 constexpr auto kFullWait = std::chrono::seconds(2);
 
+// Takes into `into` the records of database `id` above `seq`, the last commit it holds, moving
+// `seq` along. Only the commit right after it comes first: one further on means the commits
+// between are lost, and a state that never was must not be made from the rest. True when commits
+// are left that cannot be replayed, like those after a record damaged in the middle of the log.
+bool Replay(const RedoLog& log, uint64_t id, uint64_t& seq, Store& into) {
+  const uint64_t held = seq;
+  size_t stop = 0;
+  for (const RedoLog::Record& record : log.Scan(id, 0, log.Capacity())) {
+    if (record.seq > held && record.seq != seq + 1) break;
+    if (record.seq > held) {
+      bool wipes = false;
+      RedoLog::Decode(record.body, wipes, [&](const RedoLog::Entry& e) {
+        if (wipes) into.DeleteAll(), wipes = false;
+        if (e.kind == RedoLog::Kind::kDelete) into.DeleteKey(e.key);
+        if (e.kind == RedoLog::Kind::kInt) into.SetInt(e.key, e.number);
+        if (e.kind == RedoLog::Kind::kText) into.SetString(e.key, e.text);
+      });
+      if (wipes) into.DeleteAll();
+      seq = record.seq;
+    }
+    stop = record.end;
+  }
+  return log.HasRecordAbove(id, stop, seq);
+}
+
 class SqliteStore final : public Store {
  public:
   explicit SqliteStore(std::string path) : path_(std::move(path)) {}
@@ -321,7 +346,6 @@ class SqliteStore final : public Store {
   void CommitNow();
   void MarkCommitted();
   bool OpenRedo(std::string& reason);
-  bool Replay(const RedoLog& log);
   void KeepRedoAside();
   void CommitToRedo();
   void Fold();
@@ -772,34 +796,6 @@ std::string AsideName(const std::string& path, const char* infix) {
   return target;
 }
 
-// Takes in the records the database has not got yet. Only the commit right after the database's
-// own comes first: one further on means the commits between are lost, and a state that never was
-// must not be made from the rest. True when commits are left that cannot be replayed, like those
-// after a record damaged in the middle of the log.
-bool SqliteStore::Replay(const RedoLog& log) {
-  const uint64_t held = written_seq_;
-  const std::vector<RedoLog::Record> records = log.Scan(log_id_, 0, log.Capacity());
-  size_t stop = 0;
-  for (const RedoLog::Record& record : records) {
-    if (record.seq <= held) {
-      stop = record.end;
-      continue;
-    }
-    if (record.seq != written_seq_ + 1) break;
-    bool wipes = false;
-    RedoLog::Decode(record.body, wipes, [&](const RedoLog::Entry& e) {
-      if (wipes) DeleteAll(), wipes = false;
-      if (e.kind == RedoLog::Kind::kDelete) DeleteKey(e.key);
-      if (e.kind == RedoLog::Kind::kInt) SetInt(e.key, e.number);
-      if (e.kind == RedoLog::Kind::kText) SetString(e.key, e.text);
-    });
-    if (wipes) DeleteAll();
-    written_seq_ = record.seq;
-    stop = record.end;
-  }
-  return log.HasRecordAbove(log_id_, stop, written_seq_);
-}
-
 // Reported as a damaged file is, and the log kept aside as evidence: the next commits would
 // overwrite it.
 void SqliteStore::KeepRedoAside() {
@@ -837,7 +833,7 @@ bool SqliteStore::OpenRedo(std::string& reason) {
   // A log that cannot be written (no space to reserve) is still read.
   std::unique_ptr<RedoLog> reader = redo_ ? nullptr : RedoLog::OpenToRead(path_ + "-redo");
   const RedoLog* log = redo_ ? redo_.get() : reader.get();
-  const bool unreplayable = log && Replay(*log);
+  const bool unreplayable = log && Replay(*log, log_id_, written_seq_, *this);
   if (!dirty_.empty() || wipe_) {
     CommitNow();
     if (failing_) {
@@ -950,8 +946,21 @@ bool CopySqliteStore(const std::string& path, Store& into) {
                                              static_cast<size_t>(sqlite3_column_bytes(stmt, 2))));
       }
     }
-    if (rc == SQLITE_DONE) return true;
-    into.DeleteAll();
+    load.reset();
+    if (rc != SQLITE_DONE) {
+      into.DeleteAll();
+      continue;
+    }
+    // What a killed game left in its redo log, as an open would fold it in.
+    sqlite3_stmt* state = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT id, seq FROM redo_state", -1, &state, nullptr);
+    Statement holder(state);
+    std::unique_ptr<RedoLog> log = RedoLog::OpenToRead(path + "-redo");
+    if (log && state && sqlite3_step(state) == SQLITE_ROW) {
+      uint64_t seq = static_cast<uint64_t>(sqlite3_column_int64(state, 1));
+      Replay(*log, static_cast<uint64_t>(sqlite3_column_int64(state, 0)), seq, into);
+    }
+    return true;
   }
   return false;
 }
