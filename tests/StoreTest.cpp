@@ -656,9 +656,9 @@ TEST_F(SqliteStoreTest, SyncPutsTheRedoLogOnStorage) {
   ASSERT_NE(store, nullptr);
   const std::string redo = fs::canonical(path_.string() + "-redo").string();
   store->SetString("user_system", std::string(20'000, 'x'));
+  store->SetInt("masonry", 5);
   store->Commit();
   ASSERT_GT(DirtyKb(redo), 0) << "the commit is a copy into the mapped log";
-  store->SetInt("masonry", 5);
   store->Sync();
   EXPECT_EQ(DirtyKb(redo), 0);
   ExpectKeys(*OpenCrashImage(), {{"masonry", true, 5, ""}});

@@ -122,19 +122,30 @@ std::unique_ptr<RedoLog> RedoLog::Open(const std::string& path, std::string& rea
 std::unique_ptr<RedoLog> RedoLog::OpenToRead(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  // Read, not mapped: the log may be sparse, and on some file systems a page read through a
+  // mapping is given storage, which a full disk refuses with a fault.
+  std::unique_ptr<RedoLog> log;
   struct stat info;
-  void* data = MAP_FAILED;
-  if (::fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) == kBytes)
-    data = ::mmap(nullptr, kBytes, PROT_READ, MAP_SHARED, fd, 0);
-  if (data == MAP_FAILED) {
+  if (::fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) == kBytes) {
+    log.reset(new RedoLog(fd, nullptr, kBytes));
+    log->copy_.resize(kBytes);
+    size_t done = 0;
+    while (done < kBytes) {
+      const ssize_t n = ::pread(fd, log->copy_.data() + done, kBytes - done, done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    log->copy_.resize(done);
+    log->data_ = log->copy_.data();
+    log->size_ = done;
+  } else {
     ::close(fd);
-    return nullptr;
   }
-  return std::unique_ptr<RedoLog>(new RedoLog(fd, static_cast<char*>(data), kBytes));
+  return log;
 }
 
 RedoLog::~RedoLog() {
-  ::munmap(data_, size_);
+  if (data_ != copy_.data()) ::munmap(data_, size_);
   ::close(fd_);
 }
 

@@ -64,6 +64,7 @@ class RedoLog {
   int fd_;
   char* data_;
   size_t size_;
+  std::string copy_;  // the file's bytes when it is read rather than mapped
 };
 
 }  // namespace platform

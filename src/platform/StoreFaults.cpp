@@ -10,11 +10,12 @@ namespace platform {
 namespace {
 
 constexpr const char* kVfsName = "store-faults";
+constexpr off_t kShmRegion = 32768;  // the first piece of shared memory SQLite asks for
 
 // The real file sits right behind this header, in the space SQLite allocates for it.
 struct FaultyFile {
   sqlite3_file base;
-  bool had_shm;  // the database's shared-memory file had been written when it opened
+  bool had_shm;  // the database's shared memory was on disk when it opened
   sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -115,8 +116,9 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
   FaultyFile* faulty = Of(file);
   faulty->base.pMethods = nullptr;
   struct stat info;
-  faulty->had_shm =
-      name && ::stat((std::string(name) + "-shm").c_str(), &info) == 0 && info.st_size > 0;
+  // A start that found the disk full leaves the file a few bytes long, as it found no room.
+  faulty->had_shm = name && ::stat((std::string(name) + "-shm").c_str(), &info) == 0 &&
+                    info.st_size >= kShmRegion;
   const int rc = g_real->xOpen(g_real, name, faulty->Real(), flags, out_flags);
   if (rc == SQLITE_OK) faulty->base.pMethods = &kMethods;
   return rc;
