@@ -272,6 +272,7 @@ class SqliteStoreTest : public testing::Test {
     platform::StoreFaults& faults = platform::InjectedStoreFaults();
     faults.open_errno = faults.reserve_errno = 0;
     faults.disk_full = false;
+    faults.watched = false;
   }
 
   // A save as a clean close leaves it: the database alone.
@@ -664,13 +665,30 @@ TEST_F(SqliteStoreTest, SyncPutsTheRedoLogOnStorage) {
   ExpectKeys(*OpenCrashImage(), {{"masonry", true, 5, ""}});
 }
 
+// The value the database file itself holds, read past the store.
+int64_t StoredInt(const fs::path& path, const char* key) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT int_value FROM kv WHERE key = ?1", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+  const int64_t value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return value;
+}
+
 // A disk that fills up during play refuses commits, and they land once it has room again. With
 // the database's own journals left by a kill, the game still starts on it.
 TEST_F(SqliteStoreTest, AFullDiskRefusesCommitsWithoutACrash) {
+  platform::InjectedStoreFaults().watched = true;
   auto store = platform::OpenSqliteStore(path_);
   ASSERT_NE(store, nullptr);
   store->SetInt("lvnum", 1);
   store->Commit();
+  const auto folded = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (StoredInt(path_, "lvnum") != 1 && std::chrono::steady_clock::now() < folded)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const fs::path redo = path_.string() + "-redo";
   struct stat info;
   ASSERT_EQ(::stat(redo.c_str(), &info), 0);
@@ -685,14 +703,23 @@ TEST_F(SqliteStoreTest, AFullDiskRefusesCommitsWithoutACrash) {
     store->SetInt("lvnum", i);
     store->Commit();
   }
+  EXPECT_EQ(StoredInt(path_, "lvnum"), 1) << "the database took none of them";
+  ASSERT_GE(ErrorCount(), 1u);
+  EXPECT_NE(g_errors[0].find("full"), std::string::npos) << g_errors[0];
   auto killed = platform::OpenSqliteStore(image);
   ASSERT_NE(killed, nullptr) << "a full disk with the journals in place: " << g_errors.back();
   EXPECT_EQ(killed->GetInt("lvnum"), 1);
   killed.reset();
+
   platform::InjectedStoreFaults().disk_full = false;
-  store->Commit();
-  store.reset();
-  EXPECT_EQ(platform::OpenSqliteStore(path_)->GetInt("lvnum"), 399);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int64_t landed = 0;
+  while (landed != 399 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    store->Commit();
+    landed = OpenCrashImage()->GetInt("lvnum");
+  }
+  EXPECT_EQ(landed, 399);
 }
 
 // Without the space for its log, the store writes each commit to the database, and says so.

@@ -257,7 +257,8 @@ class SqliteStore final : public Store {
   // Fills `reason` and classifies the failure, saying for any but a bad file what kept the file
   // from use; on success the whole table sits in the cache.
   OpenError Open(std::string& reason, StoreTrouble& trouble);
-  // The redo log that held commits the database could not take, moved aside at open.
+  // Whether the redo log held commits the database could not take, and where it was kept.
+  bool LostCommits() const { return lost_commits_; }
   const std::string& RedoKept() const { return redo_kept_; }
 
   int64_t GetInt(std::string_view key) const override {
@@ -370,6 +371,7 @@ class SqliteStore final : public Store {
   // With a redo log, a commit is a record in it and the folding thread writes the database;
   // without one, each commit writes the database itself.
   std::unique_ptr<RedoLog> redo_;
+  bool lost_commits_ = false;
   std::string redo_kept_;
   uint64_t log_id_ = 0;  // this database's mark on its records
   Statement set_state_;  // the last record the database holds, in the same transaction
@@ -801,6 +803,7 @@ std::string AsideName(const std::string& path, const char* infix) {
 void SqliteStore::KeepRedoAside() {
   const std::string log_path = path_ + "-redo";
   const std::string aside = AsideName(log_path, ".bad-");
+  lost_commits_ = true;
   if (std::rename(log_path.c_str(), aside.c_str()) == 0) redo_kept_ = aside;
   LogError("store: the redo log of " + path_ + " holds commits after " +
            std::to_string(written_seq_) + " that cannot be replayed (a gap or a damaged record)" +
@@ -885,7 +888,7 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& path, StoreOpening* op
   OpenError error = store->Open(reason, out.trouble);
   if (error == OpenError::kNone) {
     out.redo_kept = store->RedoKept();
-    if (!out.redo_kept.empty()) out.trouble = StoreTrouble::kLostCommits;
+    if (store->LostCommits()) out.trouble = StoreTrouble::kLostCommits;
     return store;
   }
   store.reset();

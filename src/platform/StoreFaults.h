@@ -13,8 +13,11 @@ struct StoreFaults {
   // Writes to the database files fail, and so does growing their shared memory past its size on
   // disk; may change while a store is open.
   std::atomic<bool> disk_full = false;
+  // Stores open through the faulty file system even before a fault is set: their disk may fill
+  // later.
+  bool watched = false;
 
-  bool Armed() const { return open_errno != 0 || reserve_errno != 0 || disk_full; }
+  bool Armed() const { return watched || open_errno != 0 || reserve_errno != 0 || disk_full; }
 };
 
 StoreFaults& InjectedStoreFaults();
