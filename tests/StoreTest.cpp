@@ -283,22 +283,35 @@ class SqliteStoreTest : public testing::Test {
     store->SetString("user_system", "{\"lv\":9}");
   }
 
+  // The database's log id and the last commit it holds.
+  std::pair<int64_t, int64_t> RedoState() {
+    sqlite3* db = nullptr;
+    sqlite3_open(path_.c_str(), &db);  // read-write: closing last removes the journals
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, seq FROM redo_state", -1, &st, nullptr);
+    std::pair<int64_t, int64_t> state{-1, -1};
+    if (sqlite3_step(st) == SQLITE_ROW)
+      state = {sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1)};
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return state;
+  }
+
+  // The commits the redo log holds from its start, as a restart would read them.
+  std::vector<uint64_t> LoggedSeqs() {
+    std::vector<uint64_t> seqs;
+    auto log = platform::RedoLog::OpenToRead(path_.string() + "-redo");
+    if (!log) return seqs;
+    for (const auto& record : log->Scan(static_cast<uint64_t>(RedoState().first), 0, 1u << 30))
+      seqs.push_back(record.seq);
+    return seqs;
+  }
+
   // A redo log as a killed game leaves it beside the database: records numbered `seqs` above the
   // database's last commit, each setting "lvnum" to its number, the one at index `damaged` with
   // a changed byte.
   void WriteRedo(const std::vector<uint64_t>& seqs, int damaged = -1) {
-    int64_t id = 0, held = 0;
-    {
-      sqlite3* db = nullptr;
-      ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(db, "SELECT id, seq FROM redo_state", -1, &st, nullptr);
-      ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-      id = sqlite3_column_int64(st, 0);
-      held = sqlite3_column_int64(st, 1);
-      sqlite3_finalize(st);
-      sqlite3_close(db);
-    }
+    const auto [id, held] = RedoState();
     const std::string redo = path_.string() + "-redo";
     std::string reason;
     auto log = platform::RedoLog::Open(redo, reason);
@@ -668,7 +681,7 @@ TEST_F(SqliteStoreTest, SyncPutsTheRedoLogOnStorage) {
 // The value the database file itself holds, read past the store.
 int64_t StoredInt(const fs::path& path, const char* key) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open(path.c_str(), &db);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "SELECT int_value FROM kv WHERE key = ?1", -1, &st, nullptr);
   sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
@@ -676,6 +689,36 @@ int64_t StoredInt(const fs::path& path, const char* key) {
   sqlite3_finalize(st);
   sqlite3_close(db);
   return value;
+}
+
+// The database's folds reach storage only now and then; until one has, the log keeps every
+// commit after the last that did, so a power cut never leaves the database short of the log's
+// first commit. Once the database is on storage, the log starts over.
+TEST_F(SqliteStoreTest, TheLogStartsOverOnlyOnceTheDatabaseIsOnStorage) {
+  auto store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  auto commit = [&](int64_t lvnum) {
+    store->SetInt("lvnum", lvnum);
+    store->Commit();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (StoredInt(path_, "lvnum") != lvnum && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  commit(1);
+  commit(2);
+  const auto [id, held] = RedoState();
+  ASSERT_EQ(held, 2) << "both folded";
+  EXPECT_EQ(LoggedSeqs(), (std::vector<uint64_t>{1, 2}));
+
+  // A quiet second puts the database on storage; the next commit then starts the log over.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  int64_t lvnum = 3;
+  for (; std::chrono::steady_clock::now() < deadline; ++lvnum) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    commit(lvnum);
+    if (LoggedSeqs().size() == 1) break;
+  }
+  EXPECT_EQ(LoggedSeqs(), std::vector<uint64_t>{static_cast<uint64_t>(RedoState().second)});
 }
 
 // A disk that fills up during play refuses commits, and they land once it has room again. With

@@ -220,6 +220,20 @@ constexpr auto kFoldRetry = std::chrono::milliseconds(100);
 constexpr auto kQuiet = std::chrono::seconds(1);
 // How long a commit waits for a full log to be folded in.
 constexpr auto kFullWait = std::chrono::seconds(2);
+// A fold puts the database on storage (a sync, off the frame) when the last one that did is this
+// old, or the log this long: what a power cut may take, and how far the log runs before it may
+// start over.
+constexpr auto kDurableEvery = std::chrono::seconds(2);
+constexpr size_t kDurableBytes = 1u << 20;
+
+// A passive checkpoint that copied the database's whole log back: it synced that log first, and
+// the file after.
+bool CheckpointAll(sqlite3* db) {
+  int frames = -1, done = -2;
+  return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &done) ==
+             SQLITE_OK &&
+         frames == done;
+}
 
 // Takes into `into` the records of database `id` above `seq`, the last commit it holds, moving
 // `seq` along. Only the commit right after it comes first: one further on means the commits
@@ -350,7 +364,7 @@ class SqliteStore final : public Store {
   void KeepRedoAside();
   void CommitToRedo();
   void Fold();
-  bool FoldRange(size_t from, size_t to, uint64_t last);
+  bool FoldRange(size_t from, size_t to, uint64_t last, bool durable);
   void StopFolding();
   bool BindAndStep(std::string_view key, const RedoLog::Entry& entry);
   std::string Error() const { return db_ ? sqlite3_errmsg(db_.get()) : "out of memory"; }
@@ -384,6 +398,11 @@ class SqliteStore final : public Store {
   size_t written_end_ = 0;    // where the next one goes
   uint64_t folded_seq_ = 0;   // the last record in the database
   size_t folded_end_ = 0;
+  // The last record the database holds on storage: the log starts over only once it is the
+  // last one written, so that a power cut never leaves the database short of the log's first.
+  uint64_t durable_seq_ = 0;
+  std::chrono::steady_clock::time_point durable_at_;
+  bool full_sync_ = false;  // the folding thread's connection syncs each transaction
   bool fold_idle_ = false;  // the thread waits for work: wake it
   bool hurry_ = false;      // the log is full: fold at once
   bool stopping_ = false;
@@ -662,7 +681,7 @@ void SqliteStore::CommitToRedo() {
   std::unique_lock lock(mutex_);
   for (;;) {
     // The log starts over whenever the database holds all of it.
-    if (folded_seq_ == written_seq_) written_end_ = folded_end_ = 0;
+    if (durable_seq_ == written_seq_) written_end_ = folded_end_ = 0;
     size_t end = 0;
     if (redo_->Append(written_end_, log_id_, written_seq_ + 1, body_, end)) {
       ++written_seq_;
@@ -680,7 +699,7 @@ void SqliteStore::CommitToRedo() {
     if (fold_failing_) return;
     hurry_ = true;
     wake_.notify_one();
-    if (!folded_.wait_for(lock, kFullWait, [this] { return folded_seq_ == written_seq_; })) return;
+    if (!folded_.wait_for(lock, kFullWait, [this] { return durable_seq_ == written_seq_; })) return;
   }
   const bool wake = fold_idle_;
   lock.unlock();
@@ -690,28 +709,43 @@ void SqliteStore::CommitToRedo() {
 
 void SqliteStore::Fold() {
   std::unique_lock lock(mutex_);
-  const auto work = [this] { return stopping_ || folded_seq_ != written_seq_; };
+  // A full log waits for the database to be on storage even when it holds every record.
+  const auto work = [this] {
+    return stopping_ || folded_seq_ != written_seq_ || (hurry_ && durable_seq_ != written_seq_);
+  };
   for (;;) {
     fold_idle_ = true;
     if (wal_frames_ > 0 && !wake_.wait_for(lock, kQuiet, work)) {
+      const uint64_t folded = folded_seq_;
       lock.unlock();
-      sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      const bool all = CheckpointAll(db_.get());
       wal_frames_ = 0;
       lock.lock();
+      if (all && folded > durable_seq_) {
+        durable_seq_ = folded;
+        durable_at_ = std::chrono::steady_clock::now();
+      }
     }
     wake_.wait(lock, work);
     fold_idle_ = false;
-    if (folded_seq_ == written_seq_) return;
+    if (stopping_ && folded_seq_ == written_seq_) return;
     if (!stopping_) wake_.wait_for(lock, kFoldDelay, [this] { return stopping_ || hurry_; });
+    const auto now = std::chrono::steady_clock::now();
+    const bool durable =
+        hurry_ || written_end_ >= kDurableBytes || now - durable_at_ >= kDurableEvery;
     hurry_ = false;
     const size_t from = folded_end_, to = written_end_;
     const uint64_t last = written_seq_;
     lock.unlock();
-    const bool ok = FoldRange(from, to, last);
+    const bool ok = FoldRange(from, to, last, durable);
     lock.lock();
     if (ok) {
       folded_seq_ = last;
       folded_end_ = to;
+      if (durable) {
+        durable_seq_ = last;
+        durable_at_ = now;
+      }
       folded_.notify_all();
     } else if (stopping_) {
       return;  // the records stay in the log for the next open
@@ -743,8 +777,14 @@ bool SqliteStore::BindAndStep(std::string_view key, const RedoLog::Entry& e) {
   return Step(upsert);
 }
 
-// One transaction for the records in [from, to): each key's last value, after the last wipe.
-bool SqliteStore::FoldRange(size_t from, size_t to, uint64_t last) {
+// One transaction for the records in [from, to): each key's last value, after the last wipe. A
+// durable one is on storage when it returns.
+bool SqliteStore::FoldRange(size_t from, size_t to, uint64_t last, bool durable) {
+  std::string ignored;
+  if (durable != full_sync_ &&
+      Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", ignored)) {
+    full_sync_ = durable;
+  }
   bool wipe = false;
   std::map<std::string_view, RedoLog::Entry> latest;
   for (const RedoLog::Record& record : redo_->Scan(log_id_, from, to)) {
@@ -784,8 +824,9 @@ void SqliteStore::StopFolding() {
   }
   wake_.notify_one();
   folder_.join();
-  // All of it is in the database: nothing to keep beside it.
-  if (folded_seq_ == written_seq_) ::unlink((path_ + "-redo").c_str());
+  // All of it is in the database, and on storage: nothing to keep beside it.
+  if (folded_seq_ == written_seq_ && (durable_seq_ == written_seq_ || CheckpointAll(db_.get())))
+    ::unlink((path_ + "-redo").c_str());
 }
 
 // Where a log or a file is kept aside: "<path><infix><unix time>", numbered if that is taken.
@@ -852,10 +893,15 @@ bool SqliteStore::OpenRedo(std::string& reason) {
     if (redo_) redo_ = RedoLog::Open(path_ + "-redo", reason);
   }
   if (!redo_) return false;
-  // The log starts over once the database holds all of it: the database's copy must then be on
-  // storage first. Its writes happen on the folding thread, off the frame.
-  if (!Exec("PRAGMA synchronous=FULL", reason)) return false;
-  folded_seq_ = written_seq_;
+  // The next commit overwrites the log from its start: what the database took in so far, by
+  // replay or from a game that was killed, must be on storage first.
+  if (!FoldRange(0, 0, written_seq_, true)) {
+    reason = "cannot put the database on storage";
+    redo_.reset();
+    return false;
+  }
+  folded_seq_ = durable_seq_ = written_seq_;
+  durable_at_ = std::chrono::steady_clock::now();
   folder_ = std::thread([this] { Fold(); });
   return true;
 }
