@@ -37,7 +37,7 @@ class RedoLog {
   // Maps `path`, creating it with its space reserved, and locks it for this process. Null (with
   // `reason`) when the file cannot be mapped or reserved, or another process holds it.
   static std::unique_ptr<RedoLog> Open(const std::string& path, std::string& reason);
-  // The log of a store open elsewhere, to read only; null when there is none.
+  // The log read into memory, for a store that cannot write it; null when there is none.
   static std::unique_ptr<RedoLog> OpenToRead(const std::string& path);
   ~RedoLog();
 

@@ -680,7 +680,7 @@ void SqliteStore::CommitToRedo() {
   RedoLog::Encode(wipe_, entries_, body_);
   std::unique_lock lock(mutex_);
   for (;;) {
-    // The log starts over whenever the database holds all of it.
+    // The log starts over whenever the database holds all of it on storage.
     if (durable_seq_ == written_seq_) written_end_ = folded_end_ = 0;
     size_t end = 0;
     if (redo_->Append(written_end_, log_id_, written_seq_ + 1, body_, end)) {
