@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 
 #include "TestWorld.h"
 #include "app/SaveStore.h"
 #include "core/HomeLogin.h"
 #include "core/StaticSave.h"
+#include "platform/StoreFaults.h"
 #include "platform/Widgets.h"
 
 using platform::Json;
@@ -250,6 +253,50 @@ TEST_F(DamagedStoreFile, AccountNamedInTheDamagedFileIsOffered) {
   ASSERT_EQ(world.http.Count("zdmember"), 1);
   EXPECT_EQ(world.http.requests[0].Field("username"), "勇者之心");
   EXPECT_EQ(world.http.requests[0].Field("logintime"), "tok5");
+}
+
+// A save the game cannot write to is kept as it is; the player is told before the game goes on,
+// on what the file held, and told again at the next start while it lasts.
+TEST_F(DamagedStoreFile, AnUnwritableSaveIsKeptAndThePlayerToldBeforePlaying) {
+  struct Case {
+    const char* name;
+    bool disk_full;
+    int open_errno;
+    bool other_game;  // another game process has the store open
+    const char* told;
+  };
+  for (const Case& c : {Case{"full disk", true, 0, false, "存储空间不足"},
+                        Case{"read-only folder", false, EROFS, false, "无法写入"},
+                        Case{"another game", false, 0, true, "另一个窗口"}}) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<platform::Store> other = app::OpenSaveStore(Path());
+    other->SetString("user_system", Playable(4321));
+    other->Commit();
+    if (!c.other_game) other.reset();
+    platform::StoreFaults& faults = platform::InjectedStoreFaults();
+    faults.disk_full = c.disk_full;
+    faults.open_errno = c.open_errno;
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start);
+      std::unique_ptr<platform::Store> store = app::OpenSaveStore(Path());
+      platform::Store* raw = store.get();
+      TestWorld world(RPG_DATA_DIR, std::move(store));
+      world.Enter("HomeLogin");
+      world.Frames(2);
+      EXPECT_EQ(world.engine->SceneName(), "HomeLogin") << "not before the player was told";
+      EXPECT_NE(Text(world, "TalkSelect/Box/Text").find(c.told), std::string::npos);
+      world.engine->Tap(world.Find("TalkSelect/Box/Btn1"));
+      world.Frames(3);
+      EXPECT_EQ(world.engine->SceneName(), "AttHome");
+      EXPECT_EQ(core::StaticSave::Read(*raw)->value("money", 0), 4321);
+    }
+    faults.disk_full = false;
+    faults.open_errno = 0;
+    other.reset();
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
+      EXPECT_EQ(entry.path().string().find(".bad-"), std::string::npos) << entry.path();
+    EXPECT_EQ(core::StaticSave::Read(*app::OpenSaveStore(Path()))->value("money", 0), 4321);
+  }
 }
 
 }  // namespace

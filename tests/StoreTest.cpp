@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstdint>
@@ -18,7 +21,9 @@
 
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/RedoLog.h"
 #include "platform/Store.h"
+#include "platform/StoreFaults.h"
 
 namespace {
 
@@ -262,7 +267,70 @@ class SqliteStoreTest : public testing::Test {
     g_errors.clear();
     platform::SetLogSink(CaptureLog);
   }
-  void TearDown() override { platform::SetLogSink(nullptr); }
+  void TearDown() override {
+    platform::SetLogSink(nullptr);
+    platform::StoreFaults& faults = platform::InjectedStoreFaults();
+    faults.open_errno = faults.reserve_errno = 0;
+    faults.disk_full = false;
+    faults.watched = false;
+  }
+
+  // A save as a clean close leaves it: the database alone.
+  void WriteSave(int64_t lvnum) {
+    auto store = platform::OpenSqliteStore(path_);
+    ASSERT_NE(store, nullptr);
+    store->SetInt("lvnum", lvnum);
+    store->SetString("user_system", "{\"lv\":9}");
+  }
+
+  // The database's log id and the last commit it holds.
+  std::pair<int64_t, int64_t> RedoState() {
+    sqlite3* db = nullptr;
+    sqlite3_open(path_.c_str(), &db);  // read-write: closing last removes the journals
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, seq FROM redo_state", -1, &st, nullptr);
+    std::pair<int64_t, int64_t> state{-1, -1};
+    if (sqlite3_step(st) == SQLITE_ROW)
+      state = {sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1)};
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return state;
+  }
+
+  // The commits the redo log holds from its start, as a restart would read them.
+  std::vector<uint64_t> LoggedSeqs() {
+    std::vector<uint64_t> seqs;
+    auto log = platform::RedoLog::OpenToRead(path_.string() + "-redo");
+    if (!log) return seqs;
+    for (const auto& record : log->Scan(static_cast<uint64_t>(RedoState().first), 0, 1u << 30))
+      seqs.push_back(record.seq);
+    return seqs;
+  }
+
+  // A redo log as a killed game leaves it beside the database: records numbered `seqs` above the
+  // database's last commit, each setting "lvnum" to its number, the one at index `damaged` with
+  // a changed byte.
+  void WriteRedo(const std::vector<uint64_t>& seqs, int damaged = -1) {
+    const auto [id, held] = RedoState();
+    const std::string redo = path_.string() + "-redo";
+    std::string reason;
+    auto log = platform::RedoLog::Open(redo, reason);
+    ASSERT_NE(log, nullptr) << reason;
+    size_t end = 0, damage_at = 0;
+    for (size_t i = 0; i < seqs.size(); ++i) {
+      std::string body;
+      const auto n = static_cast<int64_t>(seqs[i]);
+      platform::RedoLog::Encode(false, {{platform::RedoLog::Kind::kInt, "lvnum", n, {}}}, body);
+      if (static_cast<int>(i) == damaged) damage_at = end + 40;
+      ASSERT_TRUE(log->Append(end, static_cast<uint64_t>(id), held + seqs[i], body, end));
+    }
+    log.reset();
+    if (damaged >= 0) {
+      std::fstream file(redo, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(static_cast<std::streamoff>(damage_at));
+      file.put('\x7f');
+    }
+  }
 
   // What a reader finds if the process dies now: the files as they are on disk. The redo log
   // first: the database may take in more of it meanwhile, never less.
@@ -295,8 +363,6 @@ TEST_F(SqliteStoreTest, OnlyCommittedWritesSurviveACrash) {
   ExpectKeys(
       *OpenCrashImage(),
       {{"lvnum", true, 1, ""}, {"user_system", true, 0, "{\"money\":1}"}, {"isrun", true, 1, ""}});
-  // A second connection reads the file too, not the writer's cache.
-  ExpectKeys(*platform::OpenSqliteStore(path_), {{"lvnum", true, 1, ""}});
 
   store->Commit();
   ExpectKeys(
@@ -315,6 +381,28 @@ TEST_F(SqliteStoreTest, OnlyCommittedWritesSurviveACrash) {
   store.reset();  // closing commits
   ExpectKeys(*platform::OpenSqliteStore(path_), {{"lvnum", true, 3, ""}});
   EXPECT_TRUE(g_errors.empty());
+}
+
+// The file holds the login token; two stores on it would each overwrite the other's commits.
+TEST_F(SqliteStoreTest, FilesArePrivateAndASecondStoreIsRefused) {
+  WriteFile(path_, "");
+  fs::permissions(path_, fs::perms(0644));
+  auto store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  store->SetString("logintime", "tok");
+  store->Commit();
+  for (const char* suffix : {"", "-redo", "-wal"}) {
+    SCOPED_TRACE(suffix);
+    EXPECT_EQ(fs::status(path_.string() + suffix).permissions() & fs::perms::all, fs::perms(0600));
+  }
+
+  platform::StoreOpening opening;
+  EXPECT_EQ(platform::OpenSqliteStore(path_, &opening), nullptr);
+  EXPECT_EQ(opening.trouble, platform::StoreTrouble::kInUse);
+  EXPECT_EQ(ErrorCount(), 1u);
+  store->SetString("logintime", "tok2");
+  store.reset();
+  EXPECT_EQ(platform::OpenSqliteStore(path_)->GetString("logintime"), "tok2");
 }
 
 // Commits land in the redo log first; the log of another database, left beside a new file,
@@ -522,6 +610,209 @@ TEST_F(SqliteStoreTest, NullOnlyWhenNoFileCanBeMade) {
     EXPECT_EQ(g_errors.size(), 1u);
   }
   EXPECT_TRUE(fs::is_directory(dir_ / "folder.db")) << "a folder in the way is left alone";
+}
+
+// A disk that cannot be written says nothing about the file: it stays where it is, untouched,
+// and the open tells why. What it holds can still be read for this start.
+TEST_F(SqliteStoreTest, AnUnwritableDiskKeepsTheSaveWhereItIs) {
+  struct Case {
+    const char* name;
+    int open_errno;
+    bool disk_full;
+    platform::StoreTrouble trouble;
+  };
+  for (const Case& c : {Case{"full disk", 0, true, platform::StoreTrouble::kNoSpace},
+                        Case{"read-only folder", EROFS, false, platform::StoreTrouble::kReadOnly},
+                        Case{"no permission", EACCES, false, platform::StoreTrouble::kReadOnly}}) {
+    SCOPED_TRACE(c.name);
+    WriteSave(7);
+    WriteRedo({1});  // the last commit of a killed game, not yet in the database
+    const std::string bytes = ReadFile(path_);
+    platform::StoreFaults& faults = platform::InjectedStoreFaults();
+    faults.open_errno = c.open_errno;
+    faults.disk_full = c.disk_full;
+    platform::StoreOpening opening;
+    EXPECT_EQ(platform::OpenSqliteStore(path_, &opening), nullptr);
+    EXPECT_EQ(opening.trouble, c.trouble);
+    EXPECT_TRUE(opening.moved_to.empty());
+    faults.open_errno = 0;
+    faults.disk_full = false;
+    for (const std::string& name : dir_.Names()) EXPECT_EQ(name.find(".bad-"), std::string::npos);
+    EXPECT_TRUE(ReadFile(path_) == bytes);
+
+    auto copy = platform::MakeMemoryStore();
+    EXPECT_TRUE(platform::CopySqliteStore(path_.string(), *copy));
+    ExpectKeys(*copy, {{"lvnum", true, 1, ""}, {"user_system", true, 0, "{\"lv\":9}"}});
+    fs::remove(path_.string() + "-redo");
+  }
+}
+
+// Dirty pages of this process's mapping of `file`, in kB, as the kernel counts them.
+int DirtyKb(const std::string& file) {
+  std::ifstream maps("/proc/self/smaps");
+  bool in_file = false;
+  int dirty = 0;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find('-') < line.find(' ') && line.find(' ') != std::string::npos &&
+        line.find(':') > line.find(' ')) {
+      in_file = line.size() >= file.size() && line.ends_with(file);
+    } else if (in_file &&
+               (line.starts_with("Private_Dirty:") || line.starts_with("Shared_Dirty:"))) {
+      dirty += std::stoi(line.substr(line.find(':') + 1));
+    }
+  }
+  return dirty;
+}
+
+// A commit is in memory the kernel writes back when it likes; a sync puts it on storage now.
+TEST_F(SqliteStoreTest, SyncPutsTheRedoLogOnStorage) {
+  auto store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  const std::string redo = fs::canonical(path_.string() + "-redo").string();
+  store->SetString("user_system", std::string(20'000, 'x'));
+  store->SetInt("masonry", 5);
+  store->Commit();
+  ASSERT_GT(DirtyKb(redo), 0) << "the commit is a copy into the mapped log";
+  store->Sync();
+  EXPECT_EQ(DirtyKb(redo), 0);
+  ExpectKeys(*OpenCrashImage(), {{"masonry", true, 5, ""}});
+}
+
+// The value the database file itself holds, read past the store.
+int64_t StoredInt(const fs::path& path, const char* key) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT int_value FROM kv WHERE key = ?1", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+  const int64_t value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return value;
+}
+
+// The database's folds reach storage only now and then; until one has, the log keeps every
+// commit after the last that did, so a power cut never leaves the database short of the log's
+// first commit. Once the database is on storage, the log starts over.
+TEST_F(SqliteStoreTest, TheLogStartsOverOnlyOnceTheDatabaseIsOnStorage) {
+  auto store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  auto commit = [&](int64_t lvnum) {
+    store->SetInt("lvnum", lvnum);
+    store->Commit();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (StoredInt(path_, "lvnum") != lvnum && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  commit(1);
+  commit(2);
+  const auto [id, held] = RedoState();
+  ASSERT_EQ(held, 2) << "both folded";
+  EXPECT_EQ(LoggedSeqs(), (std::vector<uint64_t>{1, 2}));
+
+  // A quiet second puts the database on storage; the next commit then starts the log over.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  int64_t lvnum = 3;
+  for (; std::chrono::steady_clock::now() < deadline; ++lvnum) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    commit(lvnum);
+    if (LoggedSeqs().size() == 1) break;
+  }
+  EXPECT_EQ(LoggedSeqs(), std::vector<uint64_t>{static_cast<uint64_t>(RedoState().second)});
+}
+
+// A disk that fills up during play refuses commits, and they land once it has room again. With
+// the database's own journals left by a kill, the game still starts on it.
+TEST_F(SqliteStoreTest, AFullDiskRefusesCommitsWithoutACrash) {
+  platform::InjectedStoreFaults().watched = true;
+  auto store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  store->SetInt("lvnum", 1);
+  store->Commit();
+  const auto folded = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (StoredInt(path_, "lvnum") != 1 && std::chrono::steady_clock::now() < folded)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const fs::path redo = path_.string() + "-redo";
+  struct stat info;
+  ASSERT_EQ(::stat(redo.c_str(), &info), 0);
+  EXPECT_GE(info.st_blocks * 512, info.st_size) << "the redo log's pages must be on disk";
+
+  const fs::path image = dir_ / "killed.db";
+  for (const char* suffix : {"", "-wal", "-shm", "-redo"})
+    fs::copy_file(path_.string() + suffix, image.string() + suffix);
+  platform::InjectedStoreFaults().disk_full = true;
+  for (int i = 2; i < 400; ++i) {
+    store->SetString("user_system", std::string(30'000, static_cast<char>('a' + i % 26)));
+    store->SetInt("lvnum", i);
+    store->Commit();
+  }
+  EXPECT_EQ(StoredInt(path_, "lvnum"), 1) << "the database took none of them";
+  ASSERT_GE(ErrorCount(), 1u);
+  EXPECT_NE(g_errors[0].find("full"), std::string::npos) << g_errors[0];
+  auto killed = platform::OpenSqliteStore(image);
+  ASSERT_NE(killed, nullptr) << "a full disk with the journals in place: " << g_errors.back();
+  EXPECT_EQ(killed->GetInt("lvnum"), 1);
+  killed.reset();
+
+  platform::InjectedStoreFaults().disk_full = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int64_t landed = 0;
+  while (landed != 399 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    store->Commit();
+    landed = OpenCrashImage()->GetInt("lvnum");
+  }
+  EXPECT_EQ(landed, 399);
+}
+
+// Without the space for its log, the store writes each commit to the database, and says so.
+TEST_F(SqliteStoreTest, NoRoomForTheRedoLogCommitsDirectly) {
+  platform::InjectedStoreFaults().reserve_errno = ENOSPC;
+  auto store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  ASSERT_EQ(ErrorCount(), 1u);
+  EXPECT_NE(g_errors[0].find("directly"), std::string::npos) << g_errors[0];
+  store->SetInt("lvnum", 3);
+  store->Commit();
+  ExpectKeys(*OpenCrashImage(), {{"lvnum", true, 3, ""}});
+}
+
+// A log whose commits do not follow the database's, from offset 0: `seqs` relative to the
+// database's own, `damaged` the index of a record with a changed byte (-1: none).
+struct LogCase {
+  const char* name;
+  std::vector<uint64_t> seqs;
+  int damaged;
+  int64_t lvnum;  // what the reopened store holds: each record sets it to its own number
+  bool reported;
+};
+
+TEST_F(SqliteStoreTest, ReplayTakesOnlyTheCommitsThatFollowTheDatabase) {
+  for (const LogCase& c : {LogCase{"whole", {1, 2}, -1, 2, false},
+                           LogCase{"cut short at the end", {1, 2}, 1, 1, false},
+                           LogCase{"gap after a fold that was lost", {2, 3}, -1, 0, true},
+                           LogCase{"damaged in the middle", {1, 2, 3}, 1, 1, true}}) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : dir_.Names()) fs::remove(dir_ / name);
+    g_errors.clear();
+    WriteSave(0);
+    WriteRedo(c.seqs, c.damaged);
+    const std::string redo = path_.string() + "-redo";
+    const std::string log_bytes = ReadFile(redo);
+    platform::StoreOpening opening;
+    auto store = platform::OpenSqliteStore(path_, &opening);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->GetInt("lvnum"), c.lvnum);
+    EXPECT_EQ(opening.trouble,
+              c.reported ? platform::StoreTrouble::kLostCommits : platform::StoreTrouble::kNone);
+    EXPECT_EQ(ErrorCount(), c.reported ? 1u : 0u);
+    store->SetInt("lvnum", 50);
+    store.reset();
+    EXPECT_EQ(platform::OpenSqliteStore(path_)->GetInt("lvnum"), 50);
+    if (c.reported) {
+      EXPECT_TRUE(ReadFile(opening.redo_kept) == log_bytes) << "kept as found";
+    }
+  }
 }
 
 }  // namespace

@@ -115,9 +115,7 @@ std::unique_ptr<platform::Store> OpenStore(const Options& o) {
   std::string path = o.store;
   if (path.empty() && !o.headless) path = platform::sdl::DefaultStorePath();
   if (path.empty()) return platform::MakeMemoryStore();
-  if (auto store = app::OpenSaveStore(path)) return store;
-  platform::LogError("playing without a save file: " + path + " cannot be opened");
-  return platform::MakeMemoryStore();
+  return app::OpenSaveStore(path);
 }
 
 }  // namespace
@@ -187,6 +185,6 @@ int main(int argc, char** argv) {
       code = platform::sdl::RunWindow(engine, *files, window);
     }
   }
-  store->Commit();
+  store->Sync();
   return code;
 }

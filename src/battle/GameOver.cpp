@@ -160,6 +160,7 @@ void AttRunLv::GameOver(int type) {
   }
 
   StaticSave::Write(store, save);
+  store.Sync();  // a finished run's rewards survive a power cut too
   tool->DownUser(2);
 }
 

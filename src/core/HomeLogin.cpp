@@ -32,6 +32,7 @@ void HomeLogin::Start() {
   if (auto* click = node()->Get<platform::SoundSource>())
     engine().SetTapHook([click] { click->Play(); });
   if (platform::Node* box = node()->FindOrNull(prompt_path_)) def_prompt_ = box->Handle();
+  if (SaveRepair::Tell(*this)) return;
   if (SaveRepair::Detect(engine().store())) {
     SaveRepair::Show(*this);
     return;

@@ -2,9 +2,11 @@
 
 #include "core/HomeLogin.h"
 #include "core/StaticSave.h"
+#include "core/TalkSelect.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Registrations.h"
+#include "platform/Routine.h"
 #include "platform/Widgets.h"
 
 namespace core {
@@ -18,7 +20,39 @@ constexpr int64_t kStoreFile = 2;  // the store file was unusable and moved asid
 const char* const kRepairKeys[] = {"repair",          "repair_run",       "repair_store",
                                    "repair_username", "repair_logintime", "repair_cloud"};
 
+// What the player is told of each platform::StoreTrouble.
+const char* TroubleText(int64_t trouble) {
+  switch (static_cast<platform::StoreTrouble>(trouble)) {
+    case platform::StoreTrouble::kNoSpace:
+      return "存储空间不足，存档无法写入。本次游戏的进度将不会保存，请清理空间后重新启动游戏。";
+    case platform::StoreTrouble::kReadOnly:
+      return "存档所在的文件夹无法写入。本次游戏的进度将不会保存。";
+    case platform::StoreTrouble::kInUse:
+      return "游戏已在另一个窗口中运行。本窗口的进度将不会保存，请关闭其中一个。";
+    case platform::StoreTrouble::kLostCommits:
+      return "最近的部分游戏记录已损坏，已回到此前保存的进度。损坏的记录已另存备份。";
+    default:
+      return "存档无法读写。本次游戏的进度将不会保存。";
+  }
+}
+
+platform::Routine TellThenStart(HomeLogin* scene, std::string text) {
+  platform::Pending<bool> read = TalkSelect::Ask(*scene, text);
+  co_await read;
+  platform::Store& store = scene->engine().store();
+  store.DeleteKey("store_trouble");
+  store.Commit();
+  scene->Start();
+}
+
 }  // namespace
+
+bool SaveRepair::Tell(HomeLogin& scene) {
+  const int64_t trouble = scene.engine().store().GetInt("store_trouble");
+  if (trouble == 0) return false;
+  scene.StartRoutine(TellThenStart(&scene, TroubleText(trouble)));
+  return true;
+}
 
 bool SaveRepair::Usable(const Json& doc) {
   return StaticSave::Chosen(doc, StaticSave::Unit::kHero) &&

@@ -23,6 +23,10 @@ class SaveRepair : public platform::Component {
 
   // True when a repair is pending (found now or at an earlier start).
   static bool Detect(platform::Store& store);
+  // When the store's files could not be used as they are ("store_trouble", set by whoever
+  // opened the store), tells the player first and starts the scene again once they read it:
+  // true while that is under way.
+  static bool Tell(HomeLogin& scene);
   // What a run and the home screen need of the account document.
   static bool Usable(const Json& doc);
   static void Show(HomeLogin& scene);

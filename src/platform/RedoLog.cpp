@@ -10,11 +10,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include "platform/StoreFaults.h"
 
 namespace platform {
 namespace {
 
-// Address space only: pages exist once written, and the file stays sparse.
+// Reserved on disk when the log is made: a write into a page the disk cannot back would kill the
+// process instead of failing.
 constexpr size_t kBytes = 8u << 20;
 constexpr uint32_t kMagic = 0x4f444552;  // "REDO"
 
@@ -99,6 +103,13 @@ std::unique_ptr<RedoLog> RedoLog::Open(const std::string& path, std::string& rea
     ::close(fd);
     return nullptr;
   }
+  // Also for a log made before its space was reserved; cheap once it is.
+  const int injected = InjectedStoreFaults().reserve_errno;
+  if (const int error = injected ? injected : ::posix_fallocate(fd, 0, kBytes); error != 0) {
+    reason = std::string("cannot reserve its space: ") + std::strerror(error);
+    ::close(fd);
+    return nullptr;
+  }
   void* data = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (data == MAP_FAILED) {
     reason = std::strerror(errno);
@@ -111,37 +122,69 @@ std::unique_ptr<RedoLog> RedoLog::Open(const std::string& path, std::string& rea
 std::unique_ptr<RedoLog> RedoLog::OpenToRead(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  // Read, not mapped: the log may be sparse, and on some file systems a page read through a
+  // mapping is given storage, which a full disk refuses with a fault.
+  std::unique_ptr<RedoLog> log;
   struct stat info;
-  void* data = MAP_FAILED;
-  if (::fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) == kBytes)
-    data = ::mmap(nullptr, kBytes, PROT_READ, MAP_SHARED, fd, 0);
-  if (data == MAP_FAILED) {
+  if (::fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) == kBytes) {
+    log.reset(new RedoLog(fd, nullptr, kBytes));
+    log->copy_.resize(kBytes);
+    size_t done = 0;
+    while (done < kBytes) {
+      const ssize_t n = ::pread(fd, log->copy_.data() + done, kBytes - done, done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    log->copy_.resize(done);
+    log->data_ = log->copy_.data();
+    log->size_ = done;
+  } else {
     ::close(fd);
-    return nullptr;
   }
-  return std::unique_ptr<RedoLog>(new RedoLog(fd, static_cast<char*>(data), kBytes));
+  return log;
 }
 
 RedoLog::~RedoLog() {
-  ::munmap(data_, size_);
+  if (data_ != copy_.data()) ::munmap(data_, size_);
   ::close(fd_);
+}
+
+std::optional<RedoLog::Record> RedoLog::At(uint64_t id, size_t offset, size_t to) const {
+  if (offset + sizeof(Header) > to) return std::nullopt;
+  Header h;
+  std::memcpy(&h, data_ + offset, sizeof h);
+  if (h.magic != kMagic || h.id != id || h.length > to - offset - sizeof h) return std::nullopt;
+  const std::string_view body(data_ + offset + sizeof h, h.length);
+  if (Checksum(h.id, h.seq, body) != h.checksum) return std::nullopt;
+  return Record{h.seq, body, offset + sizeof h + h.length};
 }
 
 std::vector<RedoLog::Record> RedoLog::Scan(uint64_t id, size_t from, size_t to) const {
   std::vector<Record> records;
   to = std::min(to, size_);
-  size_t offset = from;
-  while (offset + sizeof(Header) <= to) {
-    Header h;
-    std::memcpy(&h, data_ + offset, sizeof h);
-    if (h.magic != kMagic || h.id != id || h.length > to - offset - sizeof h) break;
-    if (!records.empty() && h.seq != records.back().seq + 1) break;
-    const std::string_view body(data_ + offset + sizeof h, h.length);
-    if (Checksum(h.id, h.seq, body) != h.checksum) break;
-    offset += sizeof h + h.length;
-    records.push_back({h.seq, body, offset});
+  for (size_t offset = from;;) {
+    std::optional<Record> record = At(id, offset, to);
+    if (!record || (!records.empty() && record->seq != records.back().seq + 1)) break;
+    offset = record->end;
+    records.push_back(*record);
   }
   return records;
+}
+
+bool RedoLog::HasRecordAbove(uint64_t id, size_t from, uint64_t seq) const {
+  const char first = static_cast<char>(kMagic & 0xff);
+  for (size_t offset = from; offset + sizeof(Header) <= size_; ++offset) {
+    const void* at = std::memchr(data_ + offset, first, size_ - sizeof(Header) + 1 - offset);
+    if (!at) return false;
+    offset = static_cast<size_t>(static_cast<const char*>(at) - data_);
+    if (std::optional<Record> record = At(id, offset, size_); record && record->seq > seq)
+      return true;
+  }
+  return false;
+}
+
+bool RedoLog::Sync(size_t end) {
+  return end == 0 || ::msync(data_, std::min(end, size_), MS_SYNC) == 0;
 }
 
 bool RedoLog::Append(size_t offset, uint64_t id, uint64_t seq, std::string_view body, size_t& end) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,15 +34,20 @@ class RedoLog {
     size_t end;  // offset just past the record
   };
 
-  // Maps `path`, creating it, and locks it for this process. Null (with `reason`) when the file
-  // cannot be mapped or another process holds it.
+  // Maps `path`, creating it with its space reserved, and locks it for this process. Null (with
+  // `reason`) when the file cannot be mapped or reserved, or another process holds it.
   static std::unique_ptr<RedoLog> Open(const std::string& path, std::string& reason);
-  // The log of a store open elsewhere, to read only; null when there is none.
+  // The log read into memory, for a store that cannot write it; null when there is none.
   static std::unique_ptr<RedoLog> OpenToRead(const std::string& path);
   ~RedoLog();
 
   // The unbroken run of records of database `id` that starts at `from` and ends by `to`.
   std::vector<Record> Scan(uint64_t id, size_t from, size_t to) const;
+  // Whether a whole record of database `id` numbered above `seq` lies anywhere from `from` on:
+  // commits a scan that stopped there has not reached.
+  bool HasRecordAbove(uint64_t id, size_t from, uint64_t seq) const;
+  // Puts the records before `end` on storage; false when the disk refuses.
+  bool Sync(size_t end);
   // Copies a record in at `offset`; false, writing nothing, when it does not fit.
   bool Append(size_t offset, uint64_t id, uint64_t seq, std::string_view body, size_t& end);
   size_t Capacity() const { return size_; }
@@ -53,9 +59,12 @@ class RedoLog {
 
  private:
   RedoLog(int fd, char* data, size_t size) : fd_(fd), data_(data), size_(size) {}
+  // The record of database `id` at `offset` if it is whole and ends by `to`.
+  std::optional<Record> At(uint64_t id, size_t offset, size_t to) const;
   int fd_;
   char* data_;
   size_t size_;
+  std::string copy_;  // the file's bytes when it is read rather than mapped
 };
 
 }  // namespace platform

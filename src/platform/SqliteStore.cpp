@@ -1,12 +1,16 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <map>
@@ -25,6 +29,7 @@
 #include "platform/Log.h"
 #include "platform/RedoLog.h"
 #include "platform/Store.h"
+#include "platform/StoreFaults.h"
 
 namespace platform {
 namespace {
@@ -41,6 +46,11 @@ struct Column {
 };
 constexpr Column kColumns[] = {
     {"key", "TEXT", 1}, {"int_value", "INTEGER", 0}, {"text_value", "BLOB", 0}};
+
+// The default file system, unless a test injects faults into it.
+const char* Vfs() {
+  return InjectedStoreFaults().Armed() ? FaultyVfsName() : nullptr;
+}
 
 bool Exists(const std::string& path) {
   struct stat info;
@@ -147,6 +157,59 @@ class Checkpointer {
 // Why an open failed: a bad file is moved aside, anything else is left alone.
 enum class OpenError { kNone, kBadFile, kOther };
 
+// A file that reads but is not a store, or is damaged, is bad; a disk that cannot be read or
+// written says nothing about the file.
+bool IsBadFile(int code) {
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_FORMAT;
+}
+
+StoreTrouble TroubleOfSqlite(int extended) {
+  switch (extended & 0xff) {
+    case SQLITE_FULL:
+      return StoreTrouble::kNoSpace;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return StoreTrouble::kReadOnly;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return StoreTrouble::kInUse;
+    default:
+      // Growing the shared memory fails only for want of space.
+      return extended == SQLITE_IOERR_SHMSIZE ? StoreTrouble::kNoSpace : StoreTrouble::kIo;
+  }
+}
+
+StoreTrouble TroubleOfErrno(int error) {
+  if (error == ENOSPC || error == EDQUOT) return StoreTrouble::kNoSpace;
+  if (error == EROFS || error == EACCES || error == EPERM) return StoreTrouble::kReadOnly;
+  if (error == EWOULDBLOCK) return StoreTrouble::kInUse;
+  return StoreTrouble::kIo;
+}
+
+// The database file, opened by the store itself before SQLite does: it makes the file private
+// (it holds the login token) and keeps a second game process out. An flock, which SQLite's own
+// locks do not touch; closed only after SQLite let go of the file, whose locks would go with it.
+class FileLock {
+ public:
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // 0, or the errno of the failure (EWOULDBLOCK: held by another store).
+  int Take(const std::string& path) {
+    const int injected = InjectedStoreFaults().open_errno;
+    fd_ = injected ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return injected ? injected : errno;
+    struct stat info;
+    if (::fstat(fd_, &info) == 0 && (info.st_mode & 077) != 0) ::fchmod(fd_, 0600);
+    return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // How long the folding thread gathers commits before it writes them to the database: commits
 // in quick succession cost one transaction, and each key's last value only.
 constexpr auto kFoldDelay = std::chrono::milliseconds(5);
@@ -157,6 +220,45 @@ constexpr auto kFoldRetry = std::chrono::milliseconds(100);
 constexpr auto kQuiet = std::chrono::seconds(1);
 // How long a commit waits for a full log to be folded in.
 constexpr auto kFullWait = std::chrono::seconds(2);
+// A fold puts the database on storage (a sync, off the frame) when the last one that did is this
+// old, or the log this long: what a power cut may take, and how far the log runs before it may
+// start over.
+constexpr auto kDurableEvery = std::chrono::seconds(2);
+constexpr size_t kDurableBytes = 1u << 20;
+
+// A passive checkpoint that copied the database's whole log back: it synced that log first, and
+// the file after.
+bool CheckpointAll(sqlite3* db) {
+  int frames = -1, done = -2;
+  return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &done) ==
+             SQLITE_OK &&
+         frames == done;
+}
+
+// Takes into `into` the records of database `id` above `seq`, the last commit it holds, moving
+// `seq` along. Only the commit right after it comes first: one further on means the commits
+// between are lost, and a state that never was must not be made from the rest. True when commits
+// are left that cannot be replayed, like those after a record damaged in the middle of the log.
+bool Replay(const RedoLog& log, uint64_t id, uint64_t& seq, Store& into) {
+  const uint64_t held = seq;
+  size_t stop = 0;
+  for (const RedoLog::Record& record : log.Scan(id, 0, log.Capacity())) {
+    if (record.seq > held && record.seq != seq + 1) break;
+    if (record.seq > held) {
+      bool wipes = false;
+      RedoLog::Decode(record.body, wipes, [&](const RedoLog::Entry& e) {
+        if (wipes) into.DeleteAll(), wipes = false;
+        if (e.kind == RedoLog::Kind::kDelete) into.DeleteKey(e.key);
+        if (e.kind == RedoLog::Kind::kInt) into.SetInt(e.key, e.number);
+        if (e.kind == RedoLog::Kind::kText) into.SetString(e.key, e.text);
+      });
+      if (wipes) into.DeleteAll();
+      seq = record.seq;
+    }
+    stop = record.end;
+  }
+  return log.HasRecordAbove(id, stop, seq);
+}
 
 class SqliteStore final : public Store {
  public:
@@ -166,8 +268,12 @@ class SqliteStore final : public Store {
     StopFolding();
   }
 
-  // Fills `reason` and classifies the failure; on success the whole table sits in the cache.
-  OpenError Open(std::string& reason);
+  // Fills `reason` and classifies the failure, saying for any but a bad file what kept the file
+  // from use; on success the whole table sits in the cache.
+  OpenError Open(std::string& reason, StoreTrouble& trouble);
+  // Whether the redo log held commits the database could not take, and where it was kept.
+  bool LostCommits() const { return lost_commits_; }
+  const std::string& RedoKept() const { return redo_kept_; }
 
   int64_t GetInt(std::string_view key) const override {
     const Slot* slot = Find(key);
@@ -216,6 +322,7 @@ class SqliteStore final : public Store {
   }
 
   void Commit() override;
+  void Sync() override;
 
  private:
   enum class Kind : uint8_t { kNone, kInt, kText };
@@ -254,9 +361,10 @@ class SqliteStore final : public Store {
   void CommitNow();
   void MarkCommitted();
   bool OpenRedo(std::string& reason);
+  void KeepRedoAside();
   void CommitToRedo();
   void Fold();
-  bool FoldRange(size_t from, size_t to, uint64_t last);
+  bool FoldRange(size_t from, size_t to, uint64_t last, bool durable);
   void StopFolding();
   bool BindAndStep(std::string_view key, const RedoLog::Entry& entry);
   std::string Error() const { return db_ ? sqlite3_errmsg(db_.get()) : "out of memory"; }
@@ -264,6 +372,7 @@ class SqliteStore final : public Store {
   static int OnCommit(void* self, sqlite3* db, const char* name, int frames);
 
   std::string path_;
+  FileLock lock_;  // first: outlives every connection
   Connection db_;
   std::unique_ptr<Checkpointer> checkpointer_;
   Statement begin_, commit_, rollback_, upsert_, erase_, wipe_all_;
@@ -276,6 +385,8 @@ class SqliteStore final : public Store {
   // With a redo log, a commit is a record in it and the folding thread writes the database;
   // without one, each commit writes the database itself.
   std::unique_ptr<RedoLog> redo_;
+  bool lost_commits_ = false;
+  std::string redo_kept_;
   uint64_t log_id_ = 0;  // this database's mark on its records
   Statement set_state_;  // the last record the database holds, in the same transaction
   std::string body_;     // reused for each record
@@ -287,6 +398,11 @@ class SqliteStore final : public Store {
   size_t written_end_ = 0;    // where the next one goes
   uint64_t folded_seq_ = 0;   // the last record in the database
   size_t folded_end_ = 0;
+  // The last record the database holds on storage: the log starts over only once it is the
+  // last one written, so that a power cut never leaves the database short of the log's first.
+  uint64_t durable_seq_ = 0;
+  std::chrono::steady_clock::time_point durable_at_;
+  bool full_sync_ = false;  // the folding thread's connection syncs each transaction
   bool fold_idle_ = false;  // the thread waits for work: wake it
   bool hurry_ = false;      // the log is full: fold at once
   bool stopping_ = false;
@@ -312,26 +428,30 @@ Statement SqliteStore::Prepare(const char* sql, std::string& reason) {
   return Statement(stmt);
 }
 
-OpenError SqliteStore::Open(std::string& reason) {
+OpenError SqliteStore::Open(std::string& reason, StoreTrouble& trouble) {
+  if (const int error = lock_.Take(path_); error != 0) {
+    reason = error == EWOULDBLOCK ? "in use by another game process" : std::strerror(error);
+    trouble = TroubleOfErrno(error);
+    return OpenError::kOther;
+  }
   sqlite3* raw = nullptr;
-  int rc =
-      sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, Vfs());
   db_.reset(raw);
   if (rc != SQLITE_OK) {
     reason = Error();
-    return rc == SQLITE_NOMEM ? OpenError::kOther : OpenError::kBadFile;
+    trouble = TroubleOfSqlite(db_ ? sqlite3_extended_errcode(db_.get()) : rc);
+    return IsBadFile(rc) ? OpenError::kBadFile : OpenError::kOther;
   }
   sqlite3_extended_result_codes(db_.get(), 1);
   sqlite3_busy_timeout(db_.get(), 250);
   // A file we reject must be moved aside as found: closing would fold its log into it.
   sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-  // Any failure other than a lock held elsewhere means the file is not a store we can trust.
   auto fail = [&]() {
-    int code = sqlite3_errcode(db_.get()) & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_NOMEM
-               ? OpenError::kOther
-               : OpenError::kBadFile;
+    const int code = sqlite3_extended_errcode(db_.get());
+    if (IsBadFile(code & 0xff)) return OpenError::kBadFile;
+    trouble = TroubleOfSqlite(code);
+    return OpenError::kOther;
   };
   Statement info = Prepare("SELECT name, type, pk FROM pragma_table_info('kv')", reason);
   if (!info) return fail();
@@ -432,7 +552,7 @@ OpenError SqliteStore::Open(std::string& reason) {
   try {
     // The folding thread checkpoints as it goes; without it, a thread of its own does.
     if (!OpenRedo(why)) {
-      LogInfo("store: commits write " + path_ + " directly: " + why);
+      LogError("store: commits write " + path_ + " directly: " + why);
       checkpointer_ = std::make_unique<Checkpointer>(path_);
     }
   } catch (const std::system_error& error) {
@@ -506,6 +626,22 @@ void SqliteStore::Commit() {
   }
 }
 
+void SqliteStore::Sync() {
+  Commit();
+  if (!db_) return;
+  if (!redo_) {
+    // Direct commits leave the database's own log unsynced until a checkpoint.
+    sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return;
+  }
+  size_t end = 0;
+  {
+    std::lock_guard lock(mutex_);
+    end = written_end_;
+  }
+  if (!redo_->Sync(end)) LogError("store: cannot sync the redo log of " + path_);
+}
+
 void SqliteStore::CommitNow() {
   if (!Step(begin_.get()) || !WriteJournal()) {
     // The journal stays as it is, so the next commit tries the same writes again.
@@ -544,8 +680,8 @@ void SqliteStore::CommitToRedo() {
   RedoLog::Encode(wipe_, entries_, body_);
   std::unique_lock lock(mutex_);
   for (;;) {
-    // The log starts over whenever the database holds all of it.
-    if (folded_seq_ == written_seq_) written_end_ = folded_end_ = 0;
+    // The log starts over whenever the database holds all of it on storage.
+    if (durable_seq_ == written_seq_) written_end_ = folded_end_ = 0;
     size_t end = 0;
     if (redo_->Append(written_end_, log_id_, written_seq_ + 1, body_, end)) {
       ++written_seq_;
@@ -563,7 +699,7 @@ void SqliteStore::CommitToRedo() {
     if (fold_failing_) return;
     hurry_ = true;
     wake_.notify_one();
-    if (!folded_.wait_for(lock, kFullWait, [this] { return folded_seq_ == written_seq_; })) return;
+    if (!folded_.wait_for(lock, kFullWait, [this] { return durable_seq_ == written_seq_; })) return;
   }
   const bool wake = fold_idle_;
   lock.unlock();
@@ -573,32 +709,51 @@ void SqliteStore::CommitToRedo() {
 
 void SqliteStore::Fold() {
   std::unique_lock lock(mutex_);
-  const auto work = [this] { return stopping_ || folded_seq_ != written_seq_; };
+  // A full log waits for the database to be on storage even when it holds every record.
+  const auto work = [this] {
+    return stopping_ || folded_seq_ != written_seq_ || (hurry_ && durable_seq_ != written_seq_);
+  };
   for (;;) {
     fold_idle_ = true;
     if (wal_frames_ > 0 && !wake_.wait_for(lock, kQuiet, work)) {
+      const uint64_t folded = folded_seq_;
       lock.unlock();
-      sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      const bool all = CheckpointAll(db_.get());
       wal_frames_ = 0;
       lock.lock();
+      if (all && folded > durable_seq_) {
+        durable_seq_ = folded;
+        durable_at_ = std::chrono::steady_clock::now();
+      }
     }
     wake_.wait(lock, work);
     fold_idle_ = false;
-    if (folded_seq_ == written_seq_) return;
+    if (stopping_ && folded_seq_ == written_seq_) return;
     if (!stopping_) wake_.wait_for(lock, kFoldDelay, [this] { return stopping_ || hurry_; });
+    const auto now = std::chrono::steady_clock::now();
+    const bool durable =
+        hurry_ || written_end_ >= kDurableBytes || now - durable_at_ >= kDurableEvery;
     hurry_ = false;
     const size_t from = folded_end_, to = written_end_;
     const uint64_t last = written_seq_;
     lock.unlock();
-    const bool ok = FoldRange(from, to, last);
+    const bool ok = FoldRange(from, to, last, durable);
     lock.lock();
     if (ok) {
       folded_seq_ = last;
       folded_end_ = to;
+      if (durable) {
+        durable_seq_ = last;
+        durable_at_ = now;
+      }
       folded_.notify_all();
     } else if (stopping_) {
       return;  // the records stay in the log for the next open
     } else {
+      // Until the database takes them, the log is all there is of them.
+      lock.unlock();
+      redo_->Sync(to);
+      lock.lock();
       wake_.wait_for(lock, kFoldRetry, [this] { return stopping_; });
     }
   }
@@ -622,8 +777,14 @@ bool SqliteStore::BindAndStep(std::string_view key, const RedoLog::Entry& e) {
   return Step(upsert);
 }
 
-// One transaction for the records in [from, to): each key's last value, after the last wipe.
-bool SqliteStore::FoldRange(size_t from, size_t to, uint64_t last) {
+// One transaction for the records in [from, to): each key's last value, after the last wipe. A
+// durable one is on storage when it returns.
+bool SqliteStore::FoldRange(size_t from, size_t to, uint64_t last, bool durable) {
+  std::string ignored;
+  if (durable != full_sync_ &&
+      Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", ignored)) {
+    full_sync_ = durable;
+  }
   bool wipe = false;
   std::map<std::string_view, RedoLog::Entry> latest;
   for (const RedoLog::Record& record : redo_->Scan(log_id_, from, to)) {
@@ -663,8 +824,31 @@ void SqliteStore::StopFolding() {
   }
   wake_.notify_one();
   folder_.join();
-  // All of it is in the database: nothing to keep beside it.
-  if (folded_seq_ == written_seq_) ::unlink((path_ + "-redo").c_str());
+  // All of it is in the database, and on storage: nothing to keep beside it.
+  if (folded_seq_ == written_seq_ && (durable_seq_ == written_seq_ || CheckpointAll(db_.get())))
+    ::unlink((path_ + "-redo").c_str());
+}
+
+// Where a log or a file is kept aside: "<path><infix><unix time>", numbered if that is taken.
+std::string AsideName(const std::string& path, const char* infix) {
+  std::string base = path + infix + std::to_string(static_cast<long long>(std::time(nullptr)));
+  std::string target = base;
+  for (int n = 1; Exists(target) || Exists(target + "-wal"); ++n) {
+    target = base + "." + std::to_string(n);
+  }
+  return target;
+}
+
+// Reported as a damaged file is, and the log kept aside as evidence: the next commits would
+// overwrite it.
+void SqliteStore::KeepRedoAside() {
+  const std::string log_path = path_ + "-redo";
+  const std::string aside = AsideName(log_path, ".bad-");
+  lost_commits_ = true;
+  if (std::rename(log_path.c_str(), aside.c_str()) == 0) redo_kept_ = aside;
+  LogError("store: the redo log of " + path_ + " holds commits after " +
+           std::to_string(written_seq_) + " that cannot be replayed (a gap or a damaged record)" +
+           (redo_kept_.empty() ? "" : ", kept as " + redo_kept_));
 }
 
 // Opens the redo log, folds into the database what it holds beyond the database, and starts the
@@ -690,25 +874,10 @@ bool SqliteStore::OpenRedo(std::string& reason) {
   set_state_ = Prepare("UPDATE redo_state SET seq = ?1", reason);
   if (!set_state_) return false;
   redo_ = RedoLog::Open(path_ + "-redo", reason);
-  std::unique_ptr<RedoLog> reader;
-  if (!redo_) {
-    // Another store of this process or another one writes it: read what it has, write directly.
-    reader = RedoLog::OpenToRead(path_ + "-redo");
-  }
+  // A log that cannot be written (no space to reserve) is still read.
+  std::unique_ptr<RedoLog> reader = redo_ ? nullptr : RedoLog::OpenToRead(path_ + "-redo");
   const RedoLog* log = redo_ ? redo_.get() : reader.get();
-  for (const RedoLog::Record& record :
-       log ? log->Scan(log_id_, 0, log->Capacity()) : std::vector<RedoLog::Record>()) {
-    if (record.seq <= written_seq_) continue;
-    bool wipes = false;
-    RedoLog::Decode(record.body, wipes, [&](const RedoLog::Entry& e) {
-      if (wipes) DeleteAll(), wipes = false;
-      if (e.kind == RedoLog::Kind::kDelete) DeleteKey(e.key);
-      if (e.kind == RedoLog::Kind::kInt) SetInt(e.key, e.number);
-      if (e.kind == RedoLog::Kind::kText) SetString(e.key, e.text);
-    });
-    if (wipes) DeleteAll();
-    written_seq_ = record.seq;
-  }
+  const bool unreplayable = log && Replay(*log, log_id_, written_seq_, *this);
   if (!dirty_.empty() || wipe_) {
     CommitNow();
     if (failing_) {
@@ -717,8 +886,22 @@ bool SqliteStore::OpenRedo(std::string& reason) {
       return false;
     }
   }
+  // Only once the database holds what was replayed.
+  if (unreplayable) {
+    KeepRedoAside();
+    reader.reset();
+    if (redo_) redo_ = RedoLog::Open(path_ + "-redo", reason);
+  }
   if (!redo_) return false;
-  folded_seq_ = written_seq_;
+  // The next commit overwrites the log from its start: what the database took in so far, by
+  // replay or from a game that was killed, must be on storage first.
+  if (!FoldRange(0, 0, written_seq_, true)) {
+    reason = "cannot put the database on storage";
+    redo_.reset();
+    return false;
+  }
+  folded_seq_ = durable_seq_ = written_seq_;
+  durable_at_ = std::chrono::steady_clock::now();
   folder_ = std::thread([this] { Fold(); });
   return true;
 }
@@ -728,11 +911,7 @@ bool SqliteStore::OpenRedo(std::string& reason) {
 std::optional<std::string> MoveAside(const std::string& path) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
-  std::string base = path + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-  std::string target = base;
-  for (int n = 1; Exists(target) || Exists(target + "-wal"); ++n) {
-    target = base + "." + std::to_string(n);
-  }
+  const std::string target = AsideName(path, ".bad-");
   if (std::rename(path.c_str(), target.c_str()) != 0) return std::nullopt;
   // A journal left beside the new file would be replayed into it.
   for (const char* suffix : {"-wal", "-journal", "-redo"}) {
@@ -747,30 +926,92 @@ std::optional<std::string> MoveAside(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& path, std::string* moved_to) {
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, StoreOpening* opening) {
+  StoreOpening ignored;
+  StoreOpening& out = opening ? *opening : ignored;
   auto store = std::make_unique<SqliteStore>(path);
   std::string reason;
-  OpenError error = store->Open(reason);
-  if (error == OpenError::kNone) return store;
+  OpenError error = store->Open(reason, out.trouble);
+  if (error == OpenError::kNone) {
+    out.redo_kept = store->RedoKept();
+    if (store->LostCommits()) out.trouble = StoreTrouble::kLostCommits;
+    return store;
+  }
   store.reset();
   if (error == OpenError::kOther || !Exists(path)) {
     LogError("store: cannot open " + path + ": " + reason);
+    if (out.trouble == StoreTrouble::kNone) out.trouble = StoreTrouble::kIo;
     return nullptr;
   }
   std::optional<std::string> moved = MoveAside(path);
   if (!moved) {
     LogError("store: " + path + " is unusable (" + reason + ") and cannot be moved aside");
+    out.trouble = StoreTrouble::kIo;
     return nullptr;
   }
   LogError("store: " + path + " is unusable (" + reason + "), moved to " + *moved +
            ", starting empty");
   store = std::make_unique<SqliteStore>(path);
-  if (store->Open(reason) != OpenError::kNone) {
+  if (store->Open(reason, out.trouble) != OpenError::kNone) {
     LogError("store: cannot create " + path + ": " + reason);
+    if (out.trouble == StoreTrouble::kNone) out.trouble = StoreTrouble::kIo;
     return nullptr;
   }
-  if (moved_to) *moved_to = *moved;
+  out.moved_to = *moved;
   return store;
+}
+
+bool CopySqliteStore(const std::string& path, Store& into) {
+  // A database whose shared memory cannot be made (a full disk) is still read from its main
+  // file alone; after a clean close that is all of it.
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  for (const std::string& name : {uri, uri + "?immutable=1"}) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, Vfs());
+    Connection db(raw);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(raw, "SELECT key, int_value, text_value FROM kv", -1, &stmt, nullptr) !=
+        SQLITE_OK) {
+      continue;
+    }
+    Statement load(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      const std::string_view key = ColumnText(stmt, 0);
+      if (sqlite3_column_type(stmt, 1) == SQLITE_INTEGER) {
+        into.SetInt(key, sqlite3_column_int64(stmt, 1));
+      } else {
+        const char* data = static_cast<const char*>(sqlite3_column_blob(stmt, 2));
+        into.SetString(key, std::string_view(data ? data : "",
+                                             static_cast<size_t>(sqlite3_column_bytes(stmt, 2))));
+      }
+    }
+    load.reset();
+    if (rc != SQLITE_DONE) {
+      into.DeleteAll();
+      continue;
+    }
+    // What a killed game left in its redo log, as an open would fold it in.
+    sqlite3_stmt* state = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT id, seq FROM redo_state", -1, &state, nullptr);
+    Statement holder(state);
+    std::unique_ptr<RedoLog> log = RedoLog::OpenToRead(path + "-redo");
+    if (log && state && sqlite3_step(state) == SQLITE_ROW) {
+      uint64_t seq = static_cast<uint64_t>(sqlite3_column_int64(state, 1));
+      Replay(*log, static_cast<uint64_t>(sqlite3_column_int64(state, 0)), seq, into);
+    }
+    return true;
+  }
+  return false;
 }
 
 std::map<std::string, std::string> SalvageSqliteTexts(const std::string& path,

@@ -48,6 +48,8 @@ platform::Routine Drain(Engine* engine, std::unique_ptr<Queue> queue) {
         co_await Exchange(*engine, next.job.endpoint, std::move(form), overlay);
     if (!next.job.apply(*engine, reply)) continue;
     if (!next.job.receipt.empty()) engine->store().SetInt(next.job.receipt, 1);
+    // What the server took or gave reaches storage before anything else happens.
+    engine->store().Sync();
     next.done.Set(true);
   }
 }
