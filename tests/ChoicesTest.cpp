@@ -112,6 +112,10 @@ TEST(Choices, ShopRefreshesCostMoreEachTimeAndReopenAtFifty) {
   b.Tile("Y2", "SkillShop");
   b.Tap("Y2/Btn");
   EXPECT_FALSE(b.Entries("CenterMap/BtnUp/Image").empty());
+  platform::PanelStack& panels = b.world.engine->Panels();
+  EXPECT_EQ(panels.Top(), b.world.Find("CenterMap"));
+  EXPECT_FALSE(panels.Back()) << "the run waits for the choice";
+  EXPECT_TRUE(b.world.Find("CenterMap/BtnUp")->ShownInTree());
   for (int price : {50, 55, 60}) {
     const int64_t before = b.store().GetInt("money");
     b.Tap("CenterMap/BtnUp/Btn4");

@@ -574,3 +574,47 @@ TEST_F(PanelStackTest, APanelHiddenOrRemovedElsewhereLeavesTheStack) {
   EXPECT_EQ(panels.Top(), nullptr);
   EXPECT_FALSE(panels.Back());
 }
+
+// Each opener shows its panel through the stack: it fades in, lies on top, and the back key closes
+// it unless the panel waits for the player. A panel shown by hand would not be on top.
+TEST_F(PanelStackTest, OpenersGoThroughTheStack) {
+  struct Case {
+    const char* panel;
+    void (*open)(HomeWorld&);
+    bool back_closes;
+  };
+  const Case cases[] = {
+      {"LvFl", [](HomeWorld& w) { w.Tap("Home/Start"); }, true},
+      {"Lv", [](HomeWorld& w) { meta::Lv::ScGk(*w.world.engine, 1); }, true},
+      {"Load", [](HomeWorld&) { core::Tool::Instance->OpenLoad(); }, false},
+  };
+  platform::PanelStack& panels = world.engine->Panels();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panel);
+    c.open(*this);
+    Node* panel = world.Find(c.panel);
+    ASSERT_TRUE(panel->Shown());
+    EXPECT_EQ(panels.Top(), panel);
+    EXPECT_LT(panel->Get<platform::Group>()->alpha(), 1) << "fades in";
+    world.Seconds(0.6);
+    EXPECT_EQ(panel->Get<platform::Group>()->alpha(), 1);
+    EXPECT_EQ(panels.Back(), c.back_closes);
+    EXPECT_EQ(panel->Shown(), !c.back_closes);
+    panels.Close(*panel);
+  }
+}
+
+TEST_F(PanelStackTest, ReopeningTheTopPanelKeepsItAndAKeptPanelCanStillClose) {
+  platform::PanelStack& panels = world.engine->Panels();
+  Node* levels = world.Find("Lv");
+  meta::Lv::ScGk(*world.engine, 1);
+  world.Seconds(0.6);
+  meta::Lv::ScGk(*world.engine, 2);  // a difficulty tab redraws the open list
+  EXPECT_EQ(levels->Get<platform::Group>()->alpha(), 1) << "no second fade";
+  Node* load = world.Find("Load");
+  panels.Open(*load, platform::PanelStack::OnBack::kStays);
+  EXPECT_FALSE(panels.Back());
+  panels.Close(*load);
+  EXPECT_EQ(panels.Top(), levels);
+  EXPECT_TRUE(panels.Back());
+}
