@@ -10,6 +10,7 @@
 #include "RunGame.h"
 #include "TestWorld.h"
 #include "battle/BtnUp.h"
+#include "battle/Medicament.h"
 #include "battle/StaticUser.h"
 #include "battle/UserBtn.h"
 #include "core/Home.h"
@@ -21,6 +22,7 @@
 #include "items/Equip.h"
 #include "meta/Lv.h"
 #include "platform/Widgets.h"
+#include "server/Login.h"
 
 using platform::Json;
 using platform::Node;
@@ -501,7 +503,9 @@ TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
       {"Equip", &items::Equip::Taps()},
       {"Lv", &meta::Lv::Taps()},
       {"UserBtn", &battle::UserBtn::Taps()},
-      {"BtnUp", &battle::BtnUp::Taps()}};
+      {"BtnUp", &battle::BtnUp::Taps()},
+      {"Login", &server::Login::Taps()},
+      {"Medicament", &battle::Medicament::Taps()}};
   EXPECT_TRUE(WritesKindNumber("up->type = platform::TapKind{ 21 };"));
   EXPECT_FALSE(WritesKindNumber("up->type = platform::TapKind::Nothing();"));
   int checked = 0;
@@ -520,8 +524,14 @@ TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
       ++checked;
     }
   }
-  EXPECT_EQ(log.Lines(), std::vector<std::string>{});
   EXPECT_GT(checked, 10) << "the scan found the code's kinds";
+  // Every panel whose buttons select their action by kind is scanned; the scene data's kinds are
+  // checked for handlers when the scenes load.
+  const Json listed = Json::parse(std::ifstream(fs::path(RPG_DATA_DIR) / "Settings/actions.json"));
+  for (const auto& [panel, names] : listed.items())
+    EXPECT_TRUE(tables.count(panel)) << panel << "'s kinds are not scanned";
+  EXPECT_TRUE(listed.contains("Login") && listed.contains("Medicament"));
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{});
 }
 
 TEST(SceneData, AKindSetByNameIsCheckedWhenSet) {
