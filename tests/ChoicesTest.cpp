@@ -378,6 +378,7 @@ TEST(Choices, RunDropsListEveryKnownEntryAsATileToTap) {
   b.world.Find("GameOver")->SetShown(true);
   b.Tap("GameOver/EquipsBtn");
   ASSERT_TRUE(b.world.Find("GameOver/Equips")->ShownInTree());
+  EXPECT_EQ(b.world.engine->Panels().Top(), b.world.Find("GameOver/Equips"));
   const std::vector<Node*> tiles = b.Entries("GameOver/Equips/Bottom/Backs");
   ASSERT_EQ(tiles.size(), 3u);
   struct Want {

@@ -614,7 +614,7 @@ TEST_F(PanelStackTest, OpenersGoThroughTheStack) {
   }
 }
 
-TEST_F(PanelStackTest, ReopeningTheTopPanelKeepsItAndAKeptPanelCanStillClose) {
+TEST_F(PanelStackTest, ReopeningAPanelKeepsItAndAKeptPanelCanStillClose) {
   platform::PanelStack& panels = world.engine->Panels();
   Node* levels = world.Find("Lv");
   meta::Lv::ScGk(*world.engine, 1);
@@ -623,6 +623,8 @@ TEST_F(PanelStackTest, ReopeningTheTopPanelKeepsItAndAKeptPanelCanStillClose) {
   EXPECT_EQ(levels->Get<platform::Group>()->alpha(), 1) << "no second fade";
   Node* load = world.Find("Load");
   panels.Open(*load, platform::PanelStack::OnBack::kStays);
+  panels.Open(*levels);
+  EXPECT_EQ(panels.Top(), load) << "an open panel stays where it is";
   EXPECT_FALSE(panels.Back());
   panels.Close(*load);
   EXPECT_EQ(panels.Top(), levels);

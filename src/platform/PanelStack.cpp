@@ -17,9 +17,11 @@ Group& FadeGroup(Node& panel) {
 }  // namespace
 
 void PanelStack::Open(Node& panel, OnBack on_back) {
-  Entry* top = TopEntry();
-  if (top && top->node.Get() == &panel) {
-    top->on_back = on_back;
+  Prune();
+  auto open = std::ranges::find_if(
+      open_, [&](const Entry& e) { return e.node.Get() == &panel && !e.closing; });
+  if (open != open_.end()) {
+    open->on_back = on_back;
     return;
   }
   std::erase_if(open_, [&](const Entry& e) { return e.node.Get() == &panel; });

@@ -17,9 +17,9 @@ class PanelStack {
 
   // Whether the back key may close a panel: one that waits for the player's choice stays.
   enum class OnBack { kCloses, kStays };
-  // Shows `panel` on top, fading it in; an open panel below moves to the top and fades in again.
-  // Opening the topmost panel again leaves it as it is, so a panel redrawn in place does not
-  // flicker.
+  // Shows `panel` on top, fading it in. Opening an open panel again leaves it where it is and
+  // does not fade it again (a panel redrawn in place, the loading screen held once more); one
+  // fading out comes back on top.
   void Open(Node& panel, OnBack on_back = OnBack::kCloses);
   // Hides `panel` at once: a closed panel takes no further tap.
   void Close(Node& panel);
