@@ -95,6 +95,7 @@ TEST(SkillList, ClassSkillsStayRunSkillsGoAfterTheQuestion) {
   Controls r;
   r.slot(306);
   r.Pick(1);
+  EXPECT_EQ(r.world.engine->Panels().Top(), r.world.Find("UserDes"));
   EXPECT_EQ(r.Text("UserDes/DesSkill/Name"), r.Row(1).name);
   EXPECT_FALSE(r.Shown("UserDes/DesSkill/Del")) << "a class skill has no delete button";
   EXPECT_TRUE(r.Shown("UserDes/DesSkill/SkillAuto")) << "an active skill may be automated";

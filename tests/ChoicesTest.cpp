@@ -112,6 +112,10 @@ TEST(Choices, ShopRefreshesCostMoreEachTimeAndReopenAtFifty) {
   b.Tile("Y2", "SkillShop");
   b.Tap("Y2/Btn");
   EXPECT_FALSE(b.Entries("CenterMap/BtnUp/Image").empty());
+  platform::PanelStack& panels = b.world.engine->Panels();
+  EXPECT_EQ(panels.Top(), b.world.Find("CenterMap"));
+  EXPECT_FALSE(panels.Back()) << "the run waits for the choice";
+  EXPECT_TRUE(b.world.Find("CenterMap/BtnUp")->ShownInTree());
   for (int price : {50, 55, 60}) {
     const int64_t before = b.store().GetInt("money");
     b.Tap("CenterMap/BtnUp/Btn4");
@@ -374,6 +378,7 @@ TEST(Choices, RunDropsListEveryKnownEntryAsATileToTap) {
   b.world.Find("GameOver")->SetShown(true);
   b.Tap("GameOver/EquipsBtn");
   ASSERT_TRUE(b.world.Find("GameOver/Equips")->ShownInTree());
+  EXPECT_EQ(b.world.engine->Panels().Top(), b.world.Find("GameOver/Equips"));
   const std::vector<Node*> tiles = b.Entries("GameOver/Equips/Bottom/Backs");
   ASSERT_EQ(tiles.size(), 3u);
   struct Want {

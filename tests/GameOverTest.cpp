@@ -260,6 +260,8 @@ TEST_F(GameOverRun, ADefeatPaysForItsKillsOnce) {
   EXPECT_EQ(world->http.requests[world->http.Last("refusernew")].Field("usersave"),
             world->store->GetString("user_system"));
   EXPECT_TRUE(world->Find("GameOver")->Shown());
+  EXPECT_EQ(world->engine->Panels().Top(), world->Find("GameOver"));
+  EXPECT_FALSE(world->engine->Panels().Back()) << "the result stays until a button leaves it";
   EXPECT_FALSE(world->Find("Automatic")->Shown());
   EXPECT_FALSE(world->Find("Boss")->Shown());
   EXPECT_EQ(Line("Top"), "失败");

@@ -183,6 +183,7 @@ TEST_F(LvTest, DungeonsOpenAfterTheThirdLevel) {
     Lv::Dungeons(*world->engine, c.shown_diff);
     world->Frames(1);
     EXPECT_EQ(Find("Dungeons")->Shown(), c.opens) << c.lv << "/" << c.diff;
+    EXPECT_EQ(world->engine->Panels().Top() == Find("Dungeons"), c.opens);
     if (!c.opens) {
       EXPECT_TRUE(Find("Prompt")->Shown());
       EXPECT_EQ(PromptText(), "普通关卡第三关通关后解锁");
@@ -271,6 +272,7 @@ TEST_F(LvRealmEntry, RepliesThatOpenNoPayment) {
 TEST_F(LvRealmEntry, PaidInGold) {
   Answer("secretrealmcs", "1_10");
   ASSERT_TRUE(Find("MansoryPay")->Shown());
+  EXPECT_EQ(world->engine->Panels().Top(), Find("MansoryPay"));
   EXPECT_FALSE(Find("Load")->Shown());
   EXPECT_EQ(Find("MansoryPay/Btns/M1/Num")->GetInChildren<platform::Label>()->text(), "180");
   EXPECT_EQ(Find("MansoryPay/Btns/M2/Num")->GetInChildren<platform::Label>()->text(), "140000");

@@ -6,10 +6,13 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
+#include <string_view>
 
 #include "RunGame.h"
 #include "TestWorld.h"
 #include "battle/BtnUp.h"
+#include "battle/Medicament.h"
 #include "battle/StaticUser.h"
 #include "battle/UserBtn.h"
 #include "core/Home.h"
@@ -21,6 +24,7 @@
 #include "items/Equip.h"
 #include "meta/Lv.h"
 #include "platform/Widgets.h"
+#include "server/Login.h"
 
 using platform::Json;
 using platform::Node;
@@ -501,7 +505,9 @@ TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
       {"Equip", &items::Equip::Taps()},
       {"Lv", &meta::Lv::Taps()},
       {"UserBtn", &battle::UserBtn::Taps()},
-      {"BtnUp", &battle::BtnUp::Taps()}};
+      {"BtnUp", &battle::BtnUp::Taps()},
+      {"Login", &server::Login::Taps()},
+      {"Medicament", &battle::Medicament::Taps()}};
   EXPECT_TRUE(WritesKindNumber("up->type = platform::TapKind{ 21 };"));
   EXPECT_FALSE(WritesKindNumber("up->type = platform::TapKind::Nothing();"));
   int checked = 0;
@@ -520,8 +526,129 @@ TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
       ++checked;
     }
   }
-  EXPECT_EQ(log.Lines(), std::vector<std::string>{});
   EXPECT_GT(checked, 10) << "the scan found the code's kinds";
+  // Every panel whose buttons select their action by kind is scanned; the scene data's kinds are
+  // checked for handlers when the scenes load.
+  const Json listed = Json::parse(std::ifstream(fs::path(RPG_DATA_DIR) / "Settings/actions.json"));
+  for (const auto& [panel, names] : listed.items())
+    EXPECT_TRUE(tables.count(panel)) << panel << "'s kinds are not scanned";
+  EXPECT_TRUE(listed.contains("Login") && listed.contains("Medicament"));
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+}
+
+namespace {
+
+// The scenes' own panels: top-level nodes that start hidden and are drawn as a panel (its
+// picture, or the modal dim over the screen), and the hidden templates drawn so.
+std::set<std::string> PanelNames() {
+  namespace fs = std::filesystem;
+  auto drawn_as_panel = [](const Json& node) {
+    for (const Json& c : node.value("components", Json::array())) {
+      if (c.value("component", "") != "Image") continue;
+      if (c.value("sprite", "").starts_with("Img/Ui/panel") || c.value("tint", "") == "#000000B3")
+        return true;
+    }
+    return false;
+  };
+  std::set<std::string> names;
+  for (const char* dir : {"Scenes", "Prefabs"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(RPG_DATA_DIR) / dir)) {
+      if (entry.path().extension() != ".json") continue;
+      const Json doc = Json::parse(std::ifstream(entry.path()));
+      const Json& root = doc.contains("root") ? doc["root"] : doc;
+      const Json top = std::string(dir) == "Scenes" ? root.value("children", Json::array())
+                                                    : Json::array({root});
+      for (const Json& node : top)
+        if (!node.value("shown", true) && drawn_as_panel(node))
+          names.insert(node.value("name", ""));
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> Literals(std::string_view text) {
+  std::vector<std::string> found;
+  for (size_t q = text.find('"'); q != std::string::npos; q = text.find('"', q + 1)) {
+    const size_t end = text.find('"', q + 1);
+    if (end == std::string::npos) break;
+    found.emplace_back(text.substr(q + 1, end - q - 1));
+    q = end;
+  }
+  return found;
+}
+
+// The panels that `text` shows with `SetShown(true)`: a path literal of the statement, or of the
+// receiver's last binding before it, naming a panel; the file's `kName = "…"` constants count.
+std::vector<std::string> ShownByHand(const std::string& text, const std::set<std::string>& panels) {
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  auto constant = [&](const std::string& name) {
+    const size_t at = text.find(name + " = \"");
+    const std::vector<std::string> value = at == std::string::npos
+                                               ? std::vector<std::string>{}
+                                               : Literals(text.substr(at, text.find(';', at) - at));
+    return value.empty() ? std::string() : value[0];
+  };
+  std::vector<std::string> found;
+  const std::string call = "SetShown(true)";
+  for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+    const size_t start = text.find_last_of(";{}", at) + 1;
+    std::string bound(text, start, at - start);
+    size_t r = text.rfind("->", at);
+    if (r != std::string::npos && r > start) {
+      size_t from = r;
+      while (from > start && word(text[from - 1])) --from;
+      const std::string receiver = text.substr(from, r - from);
+      const size_t binding =
+          receiver.empty() ? std::string::npos : text.rfind(" " + receiver + " = ", start);
+      if (binding != std::string::npos)
+        bound += text.substr(binding, text.find(';', binding) - binding);
+    }
+    std::vector<std::string> paths = Literals(bound);
+    for (size_t k = bound.find('k'); k != std::string::npos; k = bound.find('k', k + 1)) {
+      if ((k > 0 && word(bound[k - 1])) || k + 1 >= bound.size() || !std::isupper(bound[k + 1]))
+        continue;
+      size_t end = k;
+      while (end < bound.size() && word(bound[end])) ++end;
+      paths.push_back(constant(bound.substr(k, end - k)));
+    }
+    for (const std::string& path : paths)
+      if (panels.count(path)) found.push_back(path);
+  }
+  return found;
+}
+
+}  // namespace
+
+// Panels open through the stack only: a panel shown by hand would miss the fade, the back key
+// and the stack's order.
+TEST(SceneData, NoPanelIsShownByHand) {
+  namespace fs = std::filesystem;
+  const std::set<std::string> panels = PanelNames();
+  for (const char* panel : {"LvFl", "Lv", "MansoryPay", "CenterMap", "GameOver", "Login", "Load"})
+    EXPECT_TRUE(panels.count(panel)) << panel;
+  using Found = std::vector<std::string>;
+  EXPECT_EQ(ShownByHand("Node* panel = SceneNode(engine, \"LvFl\");\n"
+                        "if (!panel) return;\n  panel->SetShown(true);",
+                        panels),
+            Found{"LvFl"});
+  EXPECT_EQ(ShownByHand("constexpr const char* kPanel = \"UserDes\";\n"
+                        "Node* panel = Panel(engine, kPanel);\n panel->SetShown(true);",
+                        panels),
+            Found{"UserDes"});
+  EXPECT_EQ(ShownByHand("if (Node* n = scene->Find(\"Login\")) n->SetShown(true);", panels),
+            Found{"Login"});
+  EXPECT_EQ(ShownByHand("if (Node* n = scene->FindOrNull(\"Top/Lv\")) n->SetShown(true);", panels),
+            Found{})
+      << "a node named like a panel elsewhere is no panel";
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(RPG_SOURCE_DIR) / "src")) {
+    if (entry.path().extension() != ".cpp" || entry.path().filename() == "PanelStack.cpp") continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(ShownByHand(text, panels), Found{}) << entry.path().filename().string();
+    ++files;
+  }
+  EXPECT_GT(files, 50);
 }
 
 TEST(SceneData, AKindSetByNameIsCheckedWhenSet) {
@@ -573,4 +700,50 @@ TEST_F(PanelStackTest, APanelHiddenOrRemovedElsewhereLeavesTheStack) {
   world.Frames(1);
   EXPECT_EQ(panels.Top(), nullptr);
   EXPECT_FALSE(panels.Back());
+}
+
+// Each opener shows its panel through the stack: it fades in, lies on top, and the back key closes
+// it unless the panel waits for the player. A panel shown by hand would not be on top.
+TEST_F(PanelStackTest, OpenersGoThroughTheStack) {
+  struct Case {
+    const char* panel;
+    void (*open)(HomeWorld&);
+    bool back_closes;
+  };
+  const Case cases[] = {
+      {"LvFl", [](HomeWorld& w) { w.Tap("Home/Start"); }, true},
+      {"Lv", [](HomeWorld& w) { meta::Lv::ScGk(*w.world.engine, 1); }, true},
+      {"Load", [](HomeWorld&) { core::Tool::Instance->OpenLoad(); }, false},
+  };
+  platform::PanelStack& panels = world.engine->Panels();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panel);
+    c.open(*this);
+    Node* panel = world.Find(c.panel);
+    ASSERT_TRUE(panel->Shown());
+    EXPECT_EQ(panels.Top(), panel);
+    EXPECT_LT(panel->Get<platform::Group>()->alpha(), 1) << "fades in";
+    world.Seconds(0.6);
+    EXPECT_EQ(panel->Get<platform::Group>()->alpha(), 1);
+    EXPECT_EQ(panels.Back(), c.back_closes);
+    EXPECT_EQ(panel->Shown(), !c.back_closes);
+    panels.Close(*panel);
+  }
+}
+
+TEST_F(PanelStackTest, ReopeningAPanelKeepsItAndAKeptPanelCanStillClose) {
+  platform::PanelStack& panels = world.engine->Panels();
+  Node* levels = world.Find("Lv");
+  meta::Lv::ScGk(*world.engine, 1);
+  world.Seconds(0.6);
+  meta::Lv::ScGk(*world.engine, 2);  // a difficulty tab redraws the open list
+  EXPECT_EQ(levels->Get<platform::Group>()->alpha(), 1) << "no second fade";
+  Node* load = world.Find("Load");
+  panels.Open(*load, platform::PanelStack::OnBack::kStays);
+  panels.Open(*levels);
+  EXPECT_EQ(panels.Top(), load) << "an open panel stays where it is";
+  EXPECT_FALSE(panels.Back());
+  panels.Close(*load);
+  EXPECT_EQ(panels.Top(), levels);
+  EXPECT_TRUE(panels.Back());
 }

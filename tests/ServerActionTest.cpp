@@ -287,6 +287,9 @@ TEST(AccountCheck, TheWrongTokenRefusalIsNeverAnAcceptance) {
   EXPECT_EQ(world.store->GetInt("masonry"), 10);
   EXPECT_EQ(world.store->GetString("logintime"), "");
   EXPECT_TRUE(world.Find("YC")->Shown());
+  world.engine->Panels().Close(*world.Find("Load"));  // the start-up's loading screen
+  EXPECT_EQ(world.engine->Panels().Top(), world.Find("YC"));
+  EXPECT_FALSE(world.engine->Panels().Back()) << "a blocked account stays blocked";
 }
 
 // ---- The login panel --------------------------------------------------------------------

@@ -307,6 +307,7 @@ class LoginPanel : public ::testing::Test {
 
 TEST_F(LoginPanel, ShortOrBadNamesNeverLeaveTheDevice) {
   ASSERT_TRUE(world->Find("Login")->Shown());
+  EXPECT_EQ(world->engine->Panels().Top(), world->Find("Login"));
   Type("abcd", "12345");
   world->engine->Tap(world->Find("Login/SignIn"));
   EXPECT_EQ(Prompt(), "账号或密码长度太短");

@@ -13,6 +13,7 @@
 #include "battle/Halo.h"
 #include "battle/SkillBook.h"
 #include "battle/User.h"
+#include "core/ListView.h"
 #include "core/Tool.h"
 #include "platform/Widgets.h"
 #include "skills/RunSkillSystem.h"
@@ -25,6 +26,7 @@ using battle::AttRunLv;
 using battle::Enemy;
 using battle::User;
 using platform::Json;
+using platform::Node;
 using skills::Skill;
 
 // A fresh account in level 1; `edit` changes the save before the run starts.
@@ -133,6 +135,14 @@ TEST(SkillSlot, AFreshRunFillsTheBarAndTheStore) {
   EXPECT_FALSE(skills::SkillStore::Read(*r.world.store).contains("306"));
   r.skills().SkillAdd();
   EXPECT_EQ(r.FreePositions(), 3);
+  // The empty slots are the bar's list, drawn after the held skills.
+  Node* bar = r.world.Find("Bottom/SkillBtn/Skills");
+  EXPECT_EQ(bar->Get<core::ListView>()->Count(), 3);
+  std::vector<std::string> names;
+  for (const auto& child : bar->Children())
+    if (!child->Dying()) names.push_back(child->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"1", "309", "310", "2", "307", "NullSkill",
+                                             "NullSkill", "NullSkill"}));
 }
 
 TEST(SkillSlot, BonusLevelsRaiseTheSlotNeverTheSharedRow) {

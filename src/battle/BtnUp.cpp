@@ -40,7 +40,7 @@ void CancelAim(BtnUp& button) {
   run.attSkillid = 0;
   run.Skills().CancelAim();
   if (platform::Node* panel = button.engine().Scene()->FindOrNull("SkillDes"))
-    panel->SetShown(false);
+    button.engine().Panels().Close(*panel);
 }
 
 // A tile that opens a skill offer: free (type 1) or the shop (type 2).

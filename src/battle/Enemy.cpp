@@ -162,7 +162,7 @@ void Enemy::ClickRun() {
       if (!row->anim.empty()) anim = row->anim;
     run->Skills().GetWzSkill(run->attSkillid, *this);
     run->attSkillid = 0;
-    if (Node* des = engine().Scene()->FindOrNull("SkillDes")) des->SetShown(false);
+    if (Node* des = engine().Scene()->FindOrNull("SkillDes")) engine().Panels().Close(*des);
   }
   if (!run->RunOn()) return;
   hero->ActiveSkillRun(*this);

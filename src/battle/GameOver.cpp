@@ -90,7 +90,7 @@ void AttRunLv::GameOver(int type) {
   if (Node* n = scene->FindOrNull("Automatic")) n->SetShown(false);
   if (Node* n = scene->FindOrNull("Boss")) n->SetShown(false);
   Node* panel = scene->Find("GameOver");
-  if (panel) panel->SetShown(true);
+  if (panel) engine().Panels().Open(*panel, platform::PanelStack::OnBack::kStays);
 
   std::optional<Json> parsed = StaticSave::Read(store);
   if (!parsed) return;

@@ -14,13 +14,14 @@ namespace battle {
 
 namespace {
 
-struct Kind {
+struct Potion {
   const char* key;     // potions left
   const char* talent;  // the save's talent raising it
   int stat;            // GetMaxAttr code of what it fills
 };
 
-constexpr Kind kKinds[] = {{"m1", "11", 1}, {"m2", "14", 2}};
+constexpr Potion kLife{"m1", "11", 1};
+constexpr Potion kEnergy{"m2", "14", 2};
 
 int TalentLevel(const platform::Store& store, const char* talent) {
   const core::StaticSave::View save = core::StaticSave::Peek(store);
@@ -31,11 +32,40 @@ int TalentLevel(const platform::Store& store, const char* talent) {
   return it == tal->end() ? 0 : TableInt(*it);
 }
 
+// Drinking needs a hero in a run and a potion left.
+void Drink(platform::Store& store, const Potion& potion, void (*fill)(User&, int)) {
+  AttRunLv* run = AttRunLv::Instance;
+  User* hero = run ? run->Hero() : nullptr;
+  if (!hero || !run->RunOn() || store.GetInt(potion.key) <= 0) return;
+  store.AddInt(potion.key, -1);
+  const int64_t n =
+      Medicament::Amount(hero->GetMaxAttr(potion.stat), TalentLevel(store, potion.talent));
+  fill(*hero, static_cast<int>(std::min<int64_t>(n, INT32_MAX)));
+  run->UserRef();
+}
+
+void Life(User& hero, int n) {
+  hero.Treatment(n);
+}
+
+void Energy(User& hero, int n) {
+  hero.SkillConsume(n, 2);
+}
+
 }  // namespace
 
 const platform::Fields& Medicament::Declared() {
-  static const platform::Fields fields = platform::Fields().Add("type", &Medicament::type, 1);
+  static const platform::Fields fields = platform::Fields().Kind("type", &Medicament::type, Taps());
   return fields;
+}
+
+platform::Actions<Medicament>& Medicament::Taps() {
+  static platform::Actions<Medicament> taps(
+      "Medicament",
+      {{"Nothing", [](Medicament&) {}},
+       {"Life", [](Medicament& m) { Drink(m.engine().store(), kLife, Life); }},
+       {"Energy", [](Medicament& m) { Drink(m.engine().store(), kEnergy, Energy); }}});
+  return taps;
 }
 
 int64_t Medicament::Amount(int64_t most, int talent_level) {
@@ -44,21 +74,7 @@ int64_t Medicament::Amount(int64_t most, int talent_level) {
 }
 
 void Medicament::OnTap() {
-  AttRunLv* run = AttRunLv::Instance;
-  User* hero = run ? run->Hero() : nullptr;
-  if (!hero || !run->RunOn() || type < 1 || type > 2) return;
-  const Kind& kind = kKinds[type - 1];
-  platform::Store& store = engine().store();
-  if (store.GetInt(kind.key) <= 0) return;
-  store.AddInt(kind.key, -1);
-  const int64_t n = Amount(hero->GetMaxAttr(kind.stat), TalentLevel(store, kind.talent));
-  const int amount = static_cast<int>(std::min<int64_t>(n, INT32_MAX));
-  if (type == 1) {
-    hero->Treatment(amount);
-  } else {
-    hero->SkillConsume(amount, 2);
-  }
-  run->UserRef();
+  Taps().Run(*this, type);
 }
 
 namespace {

@@ -1,21 +1,24 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/Actions.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
 
 namespace battle {
 
-// One of the hero's two potion buttons: 1 life ("m1"), 2 energy ("m2"). Drinking uses no turn.
+// One of the hero's two potion buttons: its kind drinks life ("m1") or energy ("m2"). Drinking
+// uses no turn.
 class Medicament : public platform::Component {
  public:
   static const platform::Fields& Declared();
+  static platform::Actions<Medicament>& Taps();
   void OnTap() override;
 
   // What a potion gives: (10 + 3 × the potion talent's level) % of `most`, at least 35.
   static int64_t Amount(int64_t most, int talent_level);
 
-  int type = 1;
+  platform::TapKind type;
 };
 
 }  // namespace battle

@@ -58,10 +58,13 @@ void Tint(Node* n, Color tint) {
   if (auto* image = n ? n->Get<platform::Image>() : nullptr) image->SetTint(tint);
 }
 
-// Shows the choice map with one of its panels.
+// Shows the choice map with one of its panels. The back key keeps it: the run waits for the choice.
 void Open(const std::string& panel) {
-  if (Node* map = Find("CenterMap")) map->SetShown(true);
-  if (Node* n = Find("CenterMap/" + panel)) n->SetShown(true);
+  Node* map = Find("CenterMap");
+  Node* shown = Find("CenterMap/" + panel);
+  if (!map || !shown) return;
+  shown->SetShown(true);
+  Run().engine().Panels().Open(*map, platform::PanelStack::OnBack::kStays);
 }
 
 BtnUp* Button(const std::string& path) {
@@ -155,7 +158,7 @@ void StaticChoice::ClosePanels() {
   Node* map = Find("CenterMap");
   if (!map) return;
   for (const auto& panel : map->Children()) panel->SetShown(false);
-  map->SetShown(false);
+  Run().engine().Panels().Close(*map);
 }
 
 void StaticChoice::Continue(Node* slot) {
@@ -298,7 +301,7 @@ void StaticChoice::AddJk(BtnUp& tile) {
 void StaticChoice::OverEquip() {
   Node* panel = Find("GameOver/Equips");
   if (!panel) return;
-  panel->SetShown(true);
+  Run().engine().Panels().Open(*panel);
   for (const char* hidden : {"EquDes", "EqText"})
     if (Node* n = panel->FindOrNull(hidden)) n->SetShown(false);
   core::ListView* list = ListAt("GameOver/Equips/Bottom/Backs");

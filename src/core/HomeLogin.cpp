@@ -46,7 +46,8 @@ void HomeLogin::Start() {
 }
 
 void HomeLogin::Login() {
-  if (platform::Node* panel = node()->Find("Login")) panel->SetShown(true);
+  if (platform::Node* panel = node()->Find("Login"))
+    engine().Panels().Open(*panel, platform::PanelStack::OnBack::kStays);
 }
 
 void HomeLogin::NoText(const std::string& text, platform::Node* prompt) {

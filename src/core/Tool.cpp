@@ -90,7 +90,7 @@ void Tool::Update(float dt) {
     return;
   }
   if (loadimgtime <= 0 && load_holds_ == 0) {
-    load->SetShown(false);
+    engine().Panels().Close(*load);
     SetUpdating(false);
   }
 }
@@ -106,18 +106,18 @@ void Tool::ProActiveFalse(Node* node, float timenum) {
 void Tool::OpenLoad() {
   Node* load = load_.Get();
   if (!load) return;
-  load->SetShown(true);
+  engine().Panels().Open(*load, platform::PanelStack::OnBack::kStays);
   loadimgtime = 5;
   SetUpdating(true);
 }
 
 void Tool::CloseLoad() {
-  if (Node* load = load_.Get()) load->SetShown(false);
+  if (Node* load = load_.Get()) engine().Panels().Close(*load);
 }
 
 void Tool::HoldLoad() {
   ++load_holds_;
-  if (Node* load = load_.Get()) load->SetShown(true);
+  if (Node* load = load_.Get()) engine().Panels().Open(*load, platform::PanelStack::OnBack::kStays);
 }
 
 void Tool::ReleaseLoad() {

@@ -160,7 +160,7 @@ Routine EntryCheck(Engine* e, const ServerAction* action, int realmtype, std::st
   Node* panel = SceneNode(*e, "MansoryPay");
   if (!n || !panel) co_return;
   const Lv::Prices prices = Lv::RealmPrices(realmtype, *n);
-  panel->SetShown(true);
+  e->Panels().Open(*panel);
   const std::pair<const char*, int64_t> buttons[] = {{"Btns/M1", prices.masonry},
                                                      {"Btns/M2", prices.gold}};
   for (auto [path, price] : buttons) {
@@ -249,7 +249,7 @@ void Lv::LvSelect(Engine& engine) {
   std::optional<Json> save = StaticSave::Read(engine.store());
   Node* panel = SceneNode(engine, "LvFl");
   if (!save || !panel) return;
-  panel->SetShown(true);
+  engine.Panels().Open(*panel);
   if (Node* realm = panel->Find("Btns/Image2")) realm->SetShown(SaveInt(*save, "diff", 1) > 1);
 }
 
@@ -260,7 +260,7 @@ void Lv::ScGk(Engine& engine, int diff) {
   core::ListView* list = List(engine, "Lv/Bg/LvNum");
   if (!tool || !save || !panel || !list || !tool->levelJob) return;
   const Lock lock{SaveInt(*save, "lv", 1), SaveInt(*save, "diff", 1), diff};
-  panel->SetShown(true);
+  engine.Panels().Open(*panel);
   list->Bind(Rows(tool->levelJob->value("1", Json::object())),
              [lock](Node& tile, const Json& level, int) {
                const std::string id = level["id"].get<std::string>();
@@ -285,7 +285,7 @@ void Lv::Dungeons(Engine& engine, int diff) {
   core::ListView* list = List(engine, "Dungeons/LvNums");
   if (!panel || !list) return;
   const Lock lock{SaveInt(*save, "lv2", 1), SaveInt(*save, "diff2", 1), diff};
-  panel->SetShown(true);
+  engine.Panels().Open(*panel);
   list->Bind(Rows(tool->levelJob->value("2", Json::object())),
              [lock](Node& tile, const Json& dungeon, int) {
                const std::string id = dungeon["id"].get<std::string>();

@@ -16,9 +16,16 @@ Group& FadeGroup(Node& panel) {
 
 }  // namespace
 
-void PanelStack::Open(Node& panel) {
+void PanelStack::Open(Node& panel, OnBack on_back) {
+  Prune();
+  auto open = std::ranges::find_if(
+      open_, [&](const Entry& e) { return e.node.Get() == &panel && !e.closing; });
+  if (open != open_.end()) {
+    open->on_back = on_back;
+    return;
+  }
   std::erase_if(open_, [&](const Entry& e) { return e.node.Get() == &panel; });
-  open_.push_back({panel.Handle(), engine_.Time(), false, false});
+  open_.push_back({panel.Handle(), engine_.Time(), false, false, on_back});
   FadeGroup(panel).SetAlpha(0);
   panel.SetShown(true);
 }
@@ -32,19 +39,25 @@ void PanelStack::Close(Node& panel) {
 void PanelStack::FadeOut(Node& panel) {
   std::erase_if(open_, [&](const Entry& e) { return e.node.Get() == &panel; });
   FadeGroup(panel).SetAlpha(1);
-  open_.push_back({panel.Handle(), engine_.Time(), true, false});
+  open_.push_back({panel.Handle(), engine_.Time(), true, false, OnBack::kCloses});
 }
 
 bool PanelStack::Back() {
-  Node* top = Top();
-  if (top) Close(*top);
-  return top != nullptr;
+  Entry* top = TopEntry();
+  if (!top || top->on_back == OnBack::kStays) return false;
+  Close(*top->node.Get());
+  return true;
 }
 
 Node* PanelStack::Top() {
+  Entry* top = TopEntry();
+  return top ? top->node.Get() : nullptr;
+}
+
+PanelStack::Entry* PanelStack::TopEntry() {
   Prune();
   for (auto it = open_.rbegin(); it != open_.rend(); ++it)
-    if (!it->closing) return it->node.Get();
+    if (!it->closing) return &*it;
   return nullptr;
 }
 

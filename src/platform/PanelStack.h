@@ -15,13 +15,17 @@ class PanelStack {
   static constexpr double kFadeSeconds = 0.5;
   explicit PanelStack(Engine& engine) : engine_(engine) {}
 
-  // Shows `panel` on top, fading it in; an open panel moves to the top and fades in again.
-  void Open(Node& panel);
+  // Whether the back key may close a panel: one that waits for the player's choice stays.
+  enum class OnBack { kCloses, kStays };
+  // Shows `panel` on top, fading it in. Opening an open panel again leaves it where it is and
+  // does not fade it again (a panel redrawn in place, the loading screen held once more); one
+  // fading out comes back on top.
+  void Open(Node& panel, OnBack on_back = OnBack::kCloses);
   // Hides `panel` at once: a closed panel takes no further tap.
   void Close(Node& panel);
   // Fades `panel` out, then hides it.
   void FadeOut(Node& panel);
-  // Closes the topmost open panel (the back key); false when none is open.
+  // Closes the topmost open panel (the back key); false when none is open or it stays.
   bool Back();
   // The topmost open panel, or null.
   Node* Top();
@@ -34,7 +38,9 @@ class PanelStack {
     double start = 0;
     bool closing = false;
     bool faded = false;  // the fade is over
+    OnBack on_back = OnBack::kCloses;
   };
+  Entry* TopEntry();
   void Prune();
   Engine& engine_;
   std::vector<Entry> open_;

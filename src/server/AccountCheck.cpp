@@ -25,7 +25,7 @@ class CheckAction : public platform::Component {
 void Block(Home& home, const std::string& message) {
   Node* scene = home.engine().Scene();
   if (Node* yc = scene->Find("YC")) {
-    yc->SetShown(true);
+    home.engine().Panels().Open(*yc, platform::PanelStack::OnBack::kStays);
     if (auto* label = yc->GetInChildren<platform::Label>()) label->SetText(message);
   }
   if (Node* panel = scene->Find("Home")) panel->SetShown(false);

@@ -84,11 +84,18 @@ platform::Routine SignIn(platform::Engine* engine, const ServerAction* action, N
 
 const platform::Fields& Login::Declared() {
   static const platform::Fields fields = platform::Fields()
-                                             .Add("type", &Login::type, 0)
+                                             .Kind("type", &Login::type, Taps())
                                              .Add("username", &Login::username, "")
                                              .Add("pwd", &Login::pwd, "")
                                              .Add("defPrompt", &Login::defPrompt, "");
   return fields;
+}
+
+platform::Actions<Login>& Login::Taps() {
+  static platform::Actions<Login> taps("Login", {{"Nothing", [](Login&) {}},
+                                                 {"Register", [](Login& l) { l.UserLogin(true); }},
+                                                 {"SignIn", [](Login& l) { l.UserLogin(false); }}});
+  return taps;
 }
 
 void Login::Start() {
@@ -100,6 +107,10 @@ void Login::noText(const std::string& text, Node* prompt) {
 }
 
 void Login::OnTap() {
+  Taps().Run(*this, type);
+}
+
+void Login::UserLogin(bool registering) {
   auto text_of = [this](const std::string& path) {
     Node* n = engine().Scene()->Find(path);
     auto* field = n ? n->Get<platform::InputField>() : nullptr;
@@ -111,14 +122,10 @@ void Login::OnTap() {
     noText(fault);
     return;
   }
-  if (type == 2 || type == 1) UserLogin(name, password, type);
-}
-
-void Login::UserLogin(const std::string& user_name, const std::string& password, int login_type) {
   ServerAction& action = ScreenAction::Of(*engine().Scene());
   const NodeHandle button = node()->Handle();
-  action.Start(login_type == 1 ? Register(&engine(), &action, button, user_name, password)
-                               : SignIn(&engine(), &action, button, user_name, password));
+  action.Start(registering ? Register(&engine(), &action, button, name, password)
+                           : SignIn(&engine(), &action, button, name, password));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "platform/Actions.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
 #include "platform/Node.h"
@@ -9,18 +10,19 @@ namespace server {
 
 using platform::Json;
 
-// A button of the login panel: registers (type 1) or logs in (type 2) with the typed name and
-// password. The panel's buttons share the screen's one action: a registration and a login never
-// run together.
+// A button of the login panel: its kind registers or signs in with the typed name and password.
+// The panel's buttons share the screen's one action: a registration and a login never run
+// together.
 class Login : public platform::Component {
  public:
   static const platform::Fields& Declared();
+  static platform::Actions<Login>& Taps();
   void Start() override;
   void OnTap() override;
   void noText(const std::string& text, platform::Node* prompt = nullptr);
-  void UserLogin(const std::string& user_name, const std::string& password, int login_type);
+  void UserLogin(bool registering);
 
-  int type = 0;
+  platform::TapKind type;
   std::string username;   // path (from the scene root) of the name field
   std::string pwd;        // path of the password field
   std::string defPrompt;  // path of the panel's prompt box

@@ -9,6 +9,7 @@
 #include "battle/StaticUser.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
+#include "core/ListView.h"
 #include "core/SaveCaps.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
@@ -28,7 +29,7 @@ using platform::Node;
 
 namespace {
 
-constexpr const char* kFree = "Run/NullSkill";
+constexpr const char* kFree = "NullSkill";
 
 // The equipment's bonus levels for skill `row` in the unit's `add_skill`.
 int BonusLevels(const battle::User& unit, const SkillDef& row) {
@@ -143,14 +144,14 @@ void RunSkillSystem::CacheSkill(battle::User& hero) {
 
 void RunSkillSystem::SkillAdd() {
   Node* bar = run_.SkillBar();
-  if (!bar) return;
-  for (const auto& child : bar->Children())
-    if (!child->Dying() && !child->Get<Skill>()) child->Destroy();
+  auto* empty = bar ? bar->Get<core::ListView>() : nullptr;
+  if (!empty) return;
   int held = 0;
   for (Skill* s : Bar())
     if (StaticSkill::Family(s->id) != SkillFamily::kClass) ++held;
   const int free = core::kRunSkillCap.Clamp(run_.engine().store().GetInt("max_skill")) - held;
-  for (int i = 0; i < free; ++i) run_.engine().Instantiate(kFree, bar);
+  // The empty slots follow the held skills and keep the template's name.
+  empty->Bind(std::max(free, 0), [](Node& slot, int) { slot.SetName(kFree); });
 }
 
 void RunSkillSystem::Necromancy() {

@@ -93,7 +93,7 @@ void StaticSkillList::DesSkills(battle::UserBtn& button) {
   Node* skills = Panel(engine, "Skills");
   auto* list = skills ? skills->Get<core::ListView>() : nullptr;
   if (!panel || !list) return;
-  panel->SetShown(true);
+  engine.Panels().Open(*panel);
   if (Node* sw = Panel(engine, "DesSkill/SkillAuto")) sw->SetShown(false);
   ClearChoice(engine);
   // With nothing chosen the button only says to choose.
@@ -139,7 +139,7 @@ void StaticSkillList::DelSkill(int id) {
   if (run->attSkillid == id) {
     run->attSkillid = 0;
     run->Skills().CancelAim();
-    if (Node* des = engine.Scene()->FindOrNull("SkillDes")) des->SetShown(false);
+    if (Node* des = engine.Scene()->FindOrNull("SkillDes")) engine.Panels().Close(*des);
   }
   if (!run->Skills().RemoveSkill(id)) return;
   if (Node* n = Panel(engine, ("Skills/" + std::to_string(id)).c_str())) n->Destroy();

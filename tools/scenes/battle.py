@@ -2,7 +2,7 @@
 import choices
 import controls
 import result
-from common import (CREAM, DARK, GOLD, action, button, deco, grid, img, label, node,
+from common import (CREAM, DARK, GOLD, action, button, deco, grid, img, label, list_view, node,
                     shared_services, text)
 
 RED, GREEN_BAR = "#FF5A4A", "#7CD05A"
@@ -118,7 +118,7 @@ def hero():
         node("SkillBtn", [494, 172, 210, 250], [], [
             node("Skills", [0, 0, 210, 250], [{"component": "Grid", "cell_w": SLOT_W,
                                                "cell_h": SLOT_H, "spacing_x": 12, "spacing_y": 6,
-                                               "columns": 3}])]),
+                                               "columns": 3}, list_view("Run/NullSkill")])]),
         node("UserBuff", [16, 428, 688, 56], [{"component": "Grid", "cell_w": 56, "cell_h": 56,
                                                "spacing_x": 4, "columns": 12}])])
 

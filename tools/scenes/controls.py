@@ -8,6 +8,7 @@ kinds("UserBtn", {0: "Nothing", 1: "DesSkills", 2: "DesAttrbute", 3: "DesSkill",
                   4: "DelSkillText", 5: "Surrender", 6: "TestKills", 7: "TestStrike",
                   8: "AutomaticDes", 9: "AutomaticDeploy", 10: "AutomaticRun", 11: "AutoHint",
                   12: "SkillAutoBtn", 13: "DiffDes"})
+kinds("Medicament", {0: "Nothing", 1: "Life", 2: "Energy"})
 
 SWITCH_W, SWITCH_H = 128, 64
 RED = "Img/Ui/button_red"
@@ -100,10 +101,10 @@ def add_controls(root):
         [img(tint="#00000000"), {"component": "Button"}, user_btn("AutomaticDes")])
     find(root, "Top/Lv")["components"].append(user_btn("DiffDes"))
     # Drinking is silent: the heal or energy number says it all.
-    for name, kind in (("M1", 1), ("M2", 2)):
+    for name, kind in (("M1", "Life"), ("M2", "Energy")):
         comps = find(root, "Bottom/TopAtt/" + name)["components"]
         next(c for c in comps if c["component"] == "Button")["click"] = False
-        comps.append({"component": "Medicament", "type": kind})
+        comps.append(action("Medicament", kind))
     find(root, "Bottom/User")["children"].extend(hero_buttons())
     children = root["children"]
     at = next(i for i, c in enumerate(children) if c["name"] == "GameOver")

@@ -1,5 +1,8 @@
 """The first scene "HomeLogin" with the account panel."""
-from common import CREAM, DARK, GOLD, action, button, deco, img, label, node, row, text
+from common import CREAM, DARK, GOLD, action, button, deco, img, kinds, label, node, row, text
+
+kinds("Login", {0: "Nothing", 1: "Register", 2: "SignIn"})
+
 
 def field(name, y, placeholder, password=False):
     return node(name, [60, y, 440, 80], [deco(tint="#0B0908E0", radius=12, border="#8A6A3AFF",
@@ -18,8 +21,8 @@ def login_panel():
         text("PasswordLabel", [60, 250, 440, 36], "密码（至少5个字符）", 24, "#C9B48A", 0),
         field("Password", 290, "请输入密码", True),
         *[button(name, rect, caption, [comp], sprite, 28) for (name, caption, comp, sprite), rect in zip(
-            (("Register", "注册", dict(component="Login", type=1, **common), "Img/Ui/button_blue"),
-             ("SignIn", "登录", dict(component="Login", type=2, **common), "Img/Ui/button_gold"),
+            (("Register", "注册", action("Login", "Register", **common), "Img/Ui/button_blue"),
+             ("SignIn", "登录", action("Login", "SignIn", **common), "Img/Ui/button_gold"),
              ("Back", "返回", action("HomeMenu", "Home"), "Img/Ui/button_red")),
             row(3, 60, 410, 150, 80, gap=15))],
         node("Prompt", [40, -100, 520, 80], [deco(tint=DARK, radius=14, border="#C9A45CFF",
