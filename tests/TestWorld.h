@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "FakeHttp.h"
+#include "ScopedValue.h"
 #include "app/Game.h"
+#include "core/Home.h"
+#include "core/HomeLogin.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
@@ -52,6 +55,8 @@ class LogCapture {
     });
   }
   ~LogCapture() { platform::SetLogSink(nullptr); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
   static std::vector<std::string>& Lines() {
     static std::vector<std::string> lines;
     return lines;
@@ -86,6 +91,10 @@ struct TestWorld {
   }
   platform::Node* Find(const std::string& path) const { return engine->Scene()->FindOrNull(path); }
 
+  // What a screen leaves for the next scene dies with a world that never loaded that scene
+  // (the game has one engine a process, the tests many).
+  ScopedValue<bool> open_login{core::HomeLogin::open_login, false};
+  ScopedValue<std::string> arrival_prompt{core::Home::arrival_prompt, {}};
   std::unique_ptr<platform::Store> store;
   std::unique_ptr<platform::DataFolder> files;
   platform::SilentAudio audio;
