@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,14 @@ class TempData {
   std::filesystem::path root_;
 };
 
-// Log lines captured while a test runs.
+// Log lines captured while a test runs. The engine's workers log too, several at once.
 class LogCapture {
  public:
   LogCapture() {
     Lines().clear();
     platform::SetLogSink([](platform::LogLevel level, std::string_view line) {
+      static std::mutex mutex;
+      const std::lock_guard<std::mutex> lock(mutex);
       if (level == platform::LogLevel::kError) Lines().emplace_back(line);
     });
   }
