@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "ScopedValue.h"
 #include "SkillBattle.h"
 #include "battle/AttrSheet.h"
 #include "battle/Medicament.h"
@@ -284,14 +285,11 @@ TEST(DevButtons, OnlyADeveloperGameHasThem) {
     Controls player;
     EXPECT_EQ(player.world.Find("DevBtns"), nullptr);
   }
-  battle::UserBtn::dev_buttons = true;
-  {
-    Controls dev;
-    const int64_t kills = dev.world.store->GetInt("lvnum");
-    dev.Tap("DevBtns/Kills");
-    EXPECT_EQ(dev.world.store->GetInt("lvnum"), kills + 49);
-  }
-  battle::UserBtn::dev_buttons = false;
+  ScopedValue<bool> developer(battle::UserBtn::dev_buttons, true);
+  Controls dev;
+  const int64_t kills = dev.world.store->GetInt("lvnum");
+  dev.Tap("DevBtns/Kills");
+  EXPECT_EQ(dev.world.store->GetInt("lvnum"), kills + 49);
 }
 
 }  // namespace

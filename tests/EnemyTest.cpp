@@ -416,8 +416,8 @@ TEST_F(EnemyRun, UnitMomentsActOnlyAtTheirHook) {
        [this] { return mer().life > 0; }},
       {507, Hook::kDeath, nullptr,
        [this] { return Buff::Find(run().GetUser(1)->BuffRow(), 507) != nullptr; }},
-      {504, Hook::kDeath, nullptr, [&, this] { return slot_stats() != 0; }},
-      {503, Hook::kDeath, nullptr, [&, this] { return slot_stats() != 0; }},
+      {504, Hook::kDeath, nullptr, [&] { return slot_stats() != 0; }},
+      {503, Hook::kDeath, nullptr, [&] { return slot_stats() != 0; }},
   };
   // The registry's rows these cases stand for (AttributeTest.AnEffectActsOnlyAtItsHook leaves
   // them to this test).

@@ -57,8 +57,8 @@ class LocalServer {
 
 // One device: its own store, the real transport, the home scene.
 struct Device {
-  explicit Device(const LocalServer& server) {
-    server::ServerConfig::Current().base_url = server.Url();
+  explicit Device(const LocalServer& server)
+      : base_url(server::ServerConfig::Current().base_url, server.Url()) {
     http = platform::MakeCurlHttp(*world.engine, {server.Ca()});
     world.engine->SetHttp(http.get());
   }
@@ -77,6 +77,7 @@ struct Device {
     world.engine->Tap(world.Find(std::string("Login/") + button));
     world.Frames(4);
   }
+  ScopedValue<std::string> base_url;
   TestWorld world;
   std::unique_ptr<platform::Http> http;
 };

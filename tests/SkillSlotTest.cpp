@@ -328,7 +328,7 @@ TEST(SkillSlot, CooldownLengths) {
 
 TEST(SkillSlot, AccountTalentLowersEnergyCostsDownToZero) {
   for (auto [talent, expected] : {std::pair{0, 10}, {4, 6}, {15, 0}}) {
-    SlotRun r([talent](Json& doc) {
+    SlotRun r([talent = talent](Json& doc) {
       if (talent > 0) doc["tal"]["18"] = talent;
     });
     EXPECT_EQ(r.slot(1).GetNeng(), expected) << talent;

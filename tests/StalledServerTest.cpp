@@ -80,7 +80,7 @@ TEST(StalledServer, TheEntryCheckEndsAsANetworkErrorAndCanBeTriedAgain) {
   SilentListener listener;
   ASSERT_TRUE(listener.Up());
   TestWorld world;
-  server::ServerConfig::Current().base_url = listener.Url();
+  ScopedValue<std::string> base_url(server::ServerConfig::Current().base_url, listener.Url());
   platform::HttpSettings settings;
   settings.timeout_seconds = kTimeout;
   auto http = platform::MakeCurlHttp(*world.engine, settings);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestWorld.h"
 #include "platform/Log.h"
 #include "platform/Store.h"
 
@@ -67,11 +68,6 @@ void DieOnError(platform::LogLevel level, std::string_view) {
   }
 }
 
-std::vector<std::string> g_errors;
-void CaptureLog(platform::LogLevel level, std::string_view line) {
-  if (level == platform::LogLevel::kError) g_errors.emplace_back(line);
-}
-
 // Checks the store holds exactly one whole frame and returns it.
 int64_t CheckConsistent(const std::string& path) {
   std::unique_ptr<Store> store = platform::OpenSqliteStore(path);
@@ -109,8 +105,7 @@ TEST(StoreKillTest, KilledWriterNeverLeavesAMixedOrBrokenStore) {
   const unsigned seed = std::random_device()();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  g_errors.clear();
-  platform::SetLogSink(CaptureLog);
+  LogCapture log;
 
   int64_t committed = 0;
   int killed_while_writing = 0;
@@ -160,12 +155,11 @@ TEST(StoreKillTest, KilledWriterNeverLeavesAMixedOrBrokenStore) {
     committed = frame;
   }
   EXPECT_GE(killed_while_writing, kRounds / 2);
-  EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
   for (const auto& entry : fs::directory_iterator(dir)) {
     EXPECT_EQ(entry.path().filename().string().find(".bad-"), std::string::npos)
         << "store was found broken: " << entry.path();
   }
-  platform::SetLogSink(nullptr);
   std::error_code ignored;
   fs::remove_all(dir, ignored);
 }

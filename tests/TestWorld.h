@@ -2,11 +2,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "FakeHttp.h"
+#include "ScopedValue.h"
 #include "app/Game.h"
+#include "core/Home.h"
+#include "core/HomeLogin.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
@@ -42,16 +46,20 @@ class TempData {
   std::filesystem::path root_;
 };
 
-// Log lines captured while a test runs.
+// Log lines captured while a test runs. The engine's workers log too, several at once.
 class LogCapture {
  public:
   LogCapture() {
     Lines().clear();
     platform::SetLogSink([](platform::LogLevel level, std::string_view line) {
+      static std::mutex mutex;
+      const std::lock_guard<std::mutex> lock(mutex);
       if (level == platform::LogLevel::kError) Lines().emplace_back(line);
     });
   }
   ~LogCapture() { platform::SetLogSink(nullptr); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
   static std::vector<std::string>& Lines() {
     static std::vector<std::string> lines;
     return lines;
@@ -86,6 +94,10 @@ struct TestWorld {
   }
   platform::Node* Find(const std::string& path) const { return engine->Scene()->FindOrNull(path); }
 
+  // What a screen leaves for the next scene dies with a world that never loaded that scene
+  // (the game has one engine a process, the tests many).
+  ScopedValue<bool> open_login{core::HomeLogin::open_login, false};
+  ScopedValue<std::string> arrival_prompt{core::Home::arrival_prompt, {}};
   std::unique_ptr<platform::Store> store;
   std::unique_ptr<platform::DataFolder> files;
   platform::SilentAudio audio;
