@@ -99,6 +99,40 @@ class HeldHttp : public platform::Http {
   std::deque<Held> held_;
 };
 
+// The device's own transport losing the first `lost` exchanges of `endpoint`: once the server
+// has acted on them (`reaches`), or before they reach it. The device sees a network error.
+class LossyHttp : public platform::Http {
+ public:
+  LossyHttp(platform::Http& real, std::string endpoint, int lost, bool reaches = true)
+      : real_(real), endpoint_(std::move(endpoint)), lost_(lost), reaches_(reaches) {}
+  platform::Pending<platform::HttpReply> Post(const std::string& url,
+                                              const platform::FormFields& fields) override {
+    if (url.substr(url.rfind('/') + 1) != endpoint_ || lost_ == 0) return real_.Post(url, fields);
+    --lost_;
+    platform::Pending<platform::HttpReply> from_server;
+    if (reaches_) from_server = real_.Post(url, fields);
+    cut_.push_back({from_server, {}});
+    return cut_.back().to_game;
+  }
+  // Lets the lost exchanges fail once the server has answered them; call between frames.
+  void Pass() {
+    for (Cut& c : cut_) {
+      if ((!reaches_ || c.from_server.Ready()) && !c.to_game.Ready())
+        c.to_game.Set(platform::HttpReply{});
+    }
+  }
+
+ private:
+  struct Cut {
+    platform::Pending<platform::HttpReply> from_server, to_game;
+  };
+  platform::Http& real_;
+  std::string endpoint_;
+  int lost_;
+  bool reaches_;
+  std::deque<Cut> cut_;
+};
+
 // Frames, a little apart, until `done` holds: the real server answers within a few.
 template <class Done>
 void FramesUntil(TestWorld& world, Done done) {
@@ -207,6 +241,64 @@ TEST_F(PaidTaps, AnEntryPaidForBeforeTheSceneWasLeftIsGivenNextTime) {
   EXPECT_EQ(payer.db.LedgerRows(payer.name, "upmasonry", "6_3"), 1) << "not paid again";
   EXPECT_EQ(payer.db.Daily(payer.name, "realm3"), 5);
   EXPECT_EQ(payer.Money(), 150000);
+}
+
+TEST_F(PaidTaps, ARealmEntryWhoseAnswerWasLostStartsTheRunPaidFor) {
+  Payer payer(server);
+  platform::Engine& engine = *payer.phone.world.engine;
+  LossyHttp lossy(*payer.phone.http, "upmasonry", 1);
+  engine.SetHttp(&lossy);
+  payer.Tap("MansoryPay/Btns/M1");
+  FramesUntil(payer.phone.world, [&] {
+    lossy.Pass();
+    return engine.SceneName() == "Att";
+  });
+  engine.SetHttp(payer.phone.http.get());
+  EXPECT_EQ(engine.SceneName(), "Att");
+  EXPECT_EQ(payer.db.LedgerRows(payer.name, "upmasonry", "6_3"), 1);
+  EXPECT_EQ(payer.db.Int("SELECT masonry FROM accounts WHERE name = ?1", payer.name), 970);
+  EXPECT_EQ(payer.phone.world.store->GetInt("masonry"), 970);
+  EXPECT_EQ(payer.db.Daily(payer.name, "realm3"), 5);
+}
+
+TEST_F(PaidTaps, ARealmEntryWhoseExchangesWereAllLostIsGivenAtTheNextStart) {
+  for (bool reaches : {true, false}) {
+    SCOPED_TRACE(reaches ? "taken, answers lost" : "never arrived");
+    std::map<std::string, std::string> kept;
+    std::string name;
+    {
+      Payer payer(server);
+      name = payer.name;
+      platform::Engine& engine = *payer.phone.world.engine;
+      LossyHttp lossy(*payer.phone.http, "upmasonry", 100, reaches);
+      engine.SetHttp(&lossy);
+      payer.Tap("MansoryPay/Btns/M1");
+      FramesUntil(payer.phone.world, [&] {
+        lossy.Pass();
+        return !server::StaticPaidJobs::Busy(engine);
+      });
+      EXPECT_EQ(payer.db.LedgerRows(name, "upmasonry", "6_3"), reaches ? 1 : 0);
+      EXPECT_NE(engine.SceneName(), "Att");
+      for (const char* key : {"username", "logintime", "user_system", "paid_exchange"})
+        kept[key] = payer.phone.world.store->GetString(key);
+      engine.SetHttp(payer.phone.http.get());
+    }
+    Device next(server);
+    for (const auto& [key, value] : kept) next.world.store->SetString(key, value);
+    next.StartHome();
+    FramesUntil(next.world, [&] { return !next.world.store->HasKey("paid_exchange"); });
+    next.world.Frames(2);
+    ServerDb db(server.DbFile());
+    EXPECT_EQ(db.LedgerRows(name, "upmasonry", "6_3"), 1);
+    EXPECT_EQ(db.Int("SELECT masonry FROM accounts WHERE name = ?1", name), 970);
+    EXPECT_EQ(next.world.store->GetInt("masonry"), 970);
+    platform::Engine& engine = *next.world.engine;
+    for (const char* path : {"Home/Start", "LvFl/Btns/Image2"}) engine.Tap(next.world.Find(path));
+    FramesUntil(next.world, [&] { return engine.SceneName() == "Att"; });
+    EXPECT_EQ(engine.SceneName(), "Att") << "paid before, entered without paying again";
+    EXPECT_EQ(db.LedgerRows(name, "upmasonry", "6_3"), 1);
+    EXPECT_EQ(db.Daily(name, "realm3"), 5);
+  }
 }
 
 TEST_F(PaidTaps, ThePremiumVideoIsCreditedOnce) {

@@ -3,6 +3,7 @@
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
+#include "server/PaidJobs.h"
 #include "server/ServerAction.h"
 #include "server/ServerConfig.h"
 #include "server/StaticServer.h"
@@ -89,6 +90,7 @@ platform::Routine Run(Home* home, const ServerAction* action) {
   store.SetInt("ad_count", *n[9]);
   if (f[7] == "1") home->SetIsRef(true);
   home->RefTop();
+  StaticPaidJobs::Resume(home->engine());
 }
 
 }  // namespace
