@@ -1,12 +1,13 @@
 // Paid actions tapped twice and three times through the real game server on loopback: the
 // server's ledger and daily counts show each payment once.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <deque>
 #include <map>
 
 #include "LocalServer.h"
+#include "LossyHttp.h"
+#include "ServerDb.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "server/PaidJobs.h"
@@ -15,55 +16,6 @@
 using platform::Json;
 
 namespace {
-
-// Reads the server's database beside the running server.
-class ServerDb {
- public:
-  explicit ServerDb(const std::string& file) {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-      ADD_FAILURE() << "cannot open " << file;
-    sqlite3_busy_timeout(db_, 10000);
-  }
-  ~ServerDb() { sqlite3_close(db_); }
-  // The first column of the first row, 0 when there is none.
-  int64_t Int(const std::string& sql, const std::string& name) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << sqlite3_errmsg(db_) << ": " << sql;
-      return -1;
-    }
-    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    const int64_t value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-    sqlite3_finalize(st);
-    return value;
-  }
-  int64_t LedgerRows(const std::string& name, const std::string& endpoint,
-                     const std::string& reason) {
-    return Int(
-        "SELECT COUNT(*) FROM ledger l JOIN accounts a ON a.id = l.account_id"
-        " WHERE a.name = ?1 AND l.endpoint = '" +
-            endpoint + "' AND l.reason = '" + reason + "'",
-        name);
-  }
-  // The balance after the account's latest ledger row of a currency.
-  int64_t LedgerBalance(const std::string& name, const std::string& currency) {
-    return Int(
-        "SELECT l.balance_after FROM ledger l JOIN accounts a ON a.id = l.account_id"
-        " WHERE a.name = ?1 AND l.currency = '" +
-            currency + "' ORDER BY l.id DESC LIMIT 1",
-        name);
-  }
-  int64_t Daily(const std::string& name, const std::string& kind) {
-    return Int(
-        "SELECT d.n FROM daily_counts d JOIN accounts a ON a.id = d.account_id"
-        " WHERE a.name = ?1 AND d.kind = '" +
-            kind + "'",
-        name);
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 // The device's own transport with the answers kept back until the test lets them through: the
 // server has acted, the device has not heard yet.
@@ -97,40 +49,6 @@ class HeldHttp : public platform::Http {
   };
   platform::Http& real_;
   std::deque<Held> held_;
-};
-
-// The device's own transport losing the first `lost` exchanges of `endpoint`: once the server
-// has acted on them (`reaches`), or before they reach it. The device sees a network error.
-class LossyHttp : public platform::Http {
- public:
-  LossyHttp(platform::Http& real, std::string endpoint, int lost, bool reaches = true)
-      : real_(real), endpoint_(std::move(endpoint)), lost_(lost), reaches_(reaches) {}
-  platform::Pending<platform::HttpReply> Post(const std::string& url,
-                                              const platform::FormFields& fields) override {
-    if (url.substr(url.rfind('/') + 1) != endpoint_ || lost_ == 0) return real_.Post(url, fields);
-    --lost_;
-    platform::Pending<platform::HttpReply> from_server;
-    if (reaches_) from_server = real_.Post(url, fields);
-    cut_.push_back({from_server, {}});
-    return cut_.back().to_game;
-  }
-  // Lets the lost exchanges fail once the server has answered them; call between frames.
-  void Pass() {
-    for (Cut& c : cut_) {
-      if ((!reaches_ || c.from_server.Ready()) && !c.to_game.Ready())
-        c.to_game.Set(platform::HttpReply{});
-    }
-  }
-
- private:
-  struct Cut {
-    platform::Pending<platform::HttpReply> from_server, to_game;
-  };
-  platform::Http& real_;
-  std::string endpoint_;
-  int lost_;
-  bool reaches_;
-  std::deque<Cut> cut_;
 };
 
 // Frames, a little apart, until `done` holds: the real server answers within a few.

@@ -55,12 +55,15 @@ platform::Routine Register(platform::Engine* engine, const ServerAction* action,
 
 platform::Routine SignIn(platform::Engine* engine, const ServerAction* action, NodeHandle button,
                          std::string name, std::string password) {
+  platform::Store& store = engine->store();
+  store.SetString(kSignInPending, name);
   platform::FormFields form = {{"username", name}, {"password", password}};
   HttpReply reply = co_await action->Post("formallogin", std::move(form));
   if (reply.network_error) {
     Say(button, "服务器连接失败");
     co_return;
   }
+  store.DeleteKey(kSignInPending);
   const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
   if (f[0] == "1") {
     Say(button, "登录失败账号或密码错误");
@@ -72,7 +75,6 @@ platform::Routine SignIn(platform::Engine* engine, const ServerAction* action, N
     Say(button, "系统错误请联系开发者");
     co_return;
   }
-  platform::Store& store = engine->store();
   store.SetString("username", name);
   store.SetInt("masonry", *masonry);
   store.SetString("user_system", f[2]);

@@ -9,6 +9,10 @@ namespace server {
 
 using platform::Json;
 
+// The name a sign-in was sent for, kept until its answer came: when none did, the server may have
+// replaced the token the device still holds.
+inline constexpr const char* kSignInPending = "signin_pending";
+
 // A button of the login panel: registers (type 1) or logs in (type 2) with the typed name and
 // password. The panel's buttons share the screen's one action: a registration and a login never
 // run together.
