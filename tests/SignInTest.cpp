@@ -66,13 +66,17 @@ TEST_F(SignIn, ASignInWhoseAnswerWasLostAsksForThePasswordInsteadOfWiping) {
   }
   ASSERT_EQ(phone.world.store->GetString("logintime"), old_token) << "the answer never came";
 
-  phone.world.Enter("AttHome");
-  FramesUntil(phone.world, [&] { return phone.world.engine->SceneName() == "HomeLogin"; });
-  phone.world.Frames(2);
-  ASSERT_EQ(phone.world.engine->SceneName(), "HomeLogin");
-  EXPECT_TRUE(phone.world.Find("Login")->Shown()) << "asks for the password";
-  EXPECT_EQ(phone.world.store->GetString("user_system"), save) << "nothing wiped";
-  EXPECT_EQ(ServerDb(server.DbFile()).Int("SELECT COUNT(*) FROM save_audit", ""), 0);
+  // Every start asks again until the player has signed in.
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    phone.world.Enter("AttHome");
+    FramesUntil(phone.world, [&] { return phone.world.engine->SceneName() == "HomeLogin"; });
+    phone.world.Frames(2);
+    ASSERT_EQ(phone.world.engine->SceneName(), "HomeLogin");
+    EXPECT_TRUE(phone.world.Find("Login")->Shown()) << "asks for the password";
+    EXPECT_EQ(phone.world.store->GetString("user_system"), save) << "nothing wiped";
+    EXPECT_EQ(ServerDb(server.DbFile()).Int("SELECT COUNT(*) FROM save_audit", ""), 0);
+  }
 
   phone.Login("勇者之心02", "secret2", "SignIn");
   phone.StartHome();

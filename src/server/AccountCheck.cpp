@@ -72,7 +72,6 @@ platform::Routine Run(Home* home, const ServerAction* action) {
     // Our own sign-in whose answer never came may have replaced the token: the player signs in
     // again rather than losing the device's progress to a login elsewhere.
     if (!name.empty() && store.GetString(kSignInPending) == name) {
-      store.DeleteKey(kSignInPending);
       core::HomeLogin::open_login = true;
       home->engine().LoadScene("HomeLogin");
       co_return;

@@ -63,7 +63,6 @@ platform::Routine SignIn(platform::Engine* engine, const ServerAction* action, N
     Say(button, "服务器连接失败");
     co_return;
   }
-  store.DeleteKey(kSignInPending);
   const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
   if (f[0] == "1") {
     Say(button, "登录失败账号或密码错误");
@@ -79,6 +78,7 @@ platform::Routine SignIn(platform::Engine* engine, const ServerAction* action, N
   store.SetInt("masonry", *masonry);
   store.SetString("user_system", f[2]);
   store.SetString("logintime", f[3]);
+  store.DeleteKey(kSignInPending);
   engine->LoadScene("AttHome");
 }
 

@@ -9,8 +9,8 @@ namespace server {
 
 using platform::Json;
 
-// The name a sign-in was sent for, kept until its answer came: when none did, the server may have
-// replaced the token the device still holds.
+// The name a sign-in was sent for, kept until one succeeds or the account check accepts the
+// device's token: until then the server may have replaced the token the device still holds.
 inline constexpr const char* kSignInPending = "signin_pending";
 
 // A button of the login panel: registers (type 1) or logs in (type 2) with the typed name and
