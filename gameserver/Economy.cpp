@@ -14,21 +14,44 @@ constexpr int64_t kMaxPremiumDungeonLevel = 10;
 constexpr int64_t kPremiumPerDungeonLevel = 20;
 constexpr int64_t kStoneExchangePrice = 75;
 
+// A device's number for one exchange: its retry after a lost answer sends the same one.
+bool ValidRequestId(std::string_view id) {
+  return id.size() >= 16 && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char ch) {
+           return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || ch == '-';
+         });
+}
+
 // Runs `body(c, account)` on the caller's account, locked for the whole write transaction, and
-// answers once that is committed. `refusal` answers a wrong or missing token; nothing is written
-// then. The transaction may run on another connection (and thread): `body` gets a context for it
-// and must use only that one, so bodies name it `c` too.
+// answers once that is committed. `refusal` answers a wrong or missing token, or a malformed
+// `request_id`; nothing is written then. A request that carries a `request_id` already answered
+// for this account gets that first answer again and nothing is done; otherwise its answer is
+// kept in the same transaction as what it did. The transaction may run on another connection (and
+// thread): `body` gets a context for it and must use only that one, so bodies name it `c` too.
 template <class Body>
 std::string WithAccount(Ctx& c, std::string_view refusal, Body&& body) {
   std::string reply;
   c.db.Write([&](DbConn& db) {
     Ctx tx{db, c.store, c.form, c.opt, c.now, c.day, c.remote, c.hasher, c.dummy_hash};
+    const std::string_view request_id = tx.Field("request_id");
     auto account = Authenticate(db, tx.Field("username"), tx.Token(), true);
-    if (!account) {
+    if (!account || (!request_id.empty() && !ValidRequestId(request_id))) {
       reply = refusal;
       return false;
     }
+    if (!request_id.empty()) {
+      auto first =
+          db.Exec("SELECT reply FROM request_replies WHERE account_id = ? AND request_id = ?",
+                  {account->id, std::string(request_id)});
+      if (!first.empty()) {
+        reply = first.rows[0][0].text;
+        return false;
+      }
+    }
     reply = body(tx, *account);
+    if (!request_id.empty()) {
+      db.Exec("INSERT INTO request_replies (account_id, request_id, reply, at) VALUES (?, ?, ?, ?)",
+              {account->id, std::string(request_id), reply, tx.now});
+    }
     return true;
   });
   return reply;

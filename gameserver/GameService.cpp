@@ -136,6 +136,7 @@ void GameService::Tidy() {
     db.Exec("DELETE FROM retired_tokens WHERE retired_at <= ?",
             {now - int64_t{opt.retired_token_days} * 86400});
     db.Exec("DELETE FROM save_audit WHERE at <= ?", {now - int64_t{opt.audit_keep_days} * 86400});
+    db.Exec("DELETE FROM request_replies WHERE at <= ?", {now - int64_t{opt.request_keep_seconds}});
     tx.Commit();
   }
   // Guests not seen for guest_keep_days that never had a balance change: nothing of theirs is
@@ -155,6 +156,7 @@ void GameService::Tidy() {
             "DELETE FROM daily_counts WHERE account_id = ?",
             "DELETE FROM pending_grants WHERE account_id = ?",
             "DELETE FROM retired_tokens WHERE account_id = ?",
+            "DELETE FROM request_replies WHERE account_id = ?",
             "DELETE FROM save_audit WHERE account_id = ?", "DELETE FROM accounts WHERE id = ?"}) {
         db.Exec(sql, {id});
       }

@@ -53,6 +53,7 @@ struct GameOptions {
   int audits_per_day = 10;
   int retired_token_days = 14;  // an earlier token still uploads an audit save this long
   int audit_keep_days = 30;
+  int request_keep_seconds = 86400;  // a numbered request's first answer is repeated this long
   int guest_keep_days = 30;  // guests never seen since, with no ledger row, are removed then
   int hash_slots = 0;        // concurrent password hashes (64 MiB each); 0 = half the CPUs
   int hash_queue = 0;        // hashes waiting for a slot before 503; 0 = 2 × slots

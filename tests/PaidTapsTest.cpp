@@ -1,12 +1,13 @@
 // Paid actions tapped twice and three times through the real game server on loopback: the
 // server's ledger and daily counts show each payment once.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <deque>
 #include <map>
 
 #include "LocalServer.h"
+#include "LossyHttp.h"
+#include "ServerDb.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "server/PaidJobs.h"
@@ -15,55 +16,6 @@
 using platform::Json;
 
 namespace {
-
-// Reads the server's database beside the running server.
-class ServerDb {
- public:
-  explicit ServerDb(const std::string& file) {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-      ADD_FAILURE() << "cannot open " << file;
-    sqlite3_busy_timeout(db_, 10000);
-  }
-  ~ServerDb() { sqlite3_close(db_); }
-  // The first column of the first row, 0 when there is none.
-  int64_t Int(const std::string& sql, const std::string& name) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << sqlite3_errmsg(db_) << ": " << sql;
-      return -1;
-    }
-    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    const int64_t value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-    sqlite3_finalize(st);
-    return value;
-  }
-  int64_t LedgerRows(const std::string& name, const std::string& endpoint,
-                     const std::string& reason) {
-    return Int(
-        "SELECT COUNT(*) FROM ledger l JOIN accounts a ON a.id = l.account_id"
-        " WHERE a.name = ?1 AND l.endpoint = '" +
-            endpoint + "' AND l.reason = '" + reason + "'",
-        name);
-  }
-  // The balance after the account's latest ledger row of a currency.
-  int64_t LedgerBalance(const std::string& name, const std::string& currency) {
-    return Int(
-        "SELECT l.balance_after FROM ledger l JOIN accounts a ON a.id = l.account_id"
-        " WHERE a.name = ?1 AND l.currency = '" +
-            currency + "' ORDER BY l.id DESC LIMIT 1",
-        name);
-  }
-  int64_t Daily(const std::string& name, const std::string& kind) {
-    return Int(
-        "SELECT d.n FROM daily_counts d JOIN accounts a ON a.id = d.account_id"
-        " WHERE a.name = ?1 AND d.kind = '" +
-            kind + "'",
-        name);
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 // The device's own transport with the answers kept back until the test lets them through: the
 // server has acted, the device has not heard yet.
@@ -207,6 +159,64 @@ TEST_F(PaidTaps, AnEntryPaidForBeforeTheSceneWasLeftIsGivenNextTime) {
   EXPECT_EQ(payer.db.LedgerRows(payer.name, "upmasonry", "6_3"), 1) << "not paid again";
   EXPECT_EQ(payer.db.Daily(payer.name, "realm3"), 5);
   EXPECT_EQ(payer.Money(), 150000);
+}
+
+TEST_F(PaidTaps, ARealmEntryWhoseAnswerWasLostStartsTheRunPaidFor) {
+  Payer payer(server);
+  platform::Engine& engine = *payer.phone.world.engine;
+  LossyHttp lossy(*payer.phone.http, "upmasonry", 1);
+  engine.SetHttp(&lossy);
+  payer.Tap("MansoryPay/Btns/M1");
+  FramesUntil(payer.phone.world, [&] {
+    lossy.Pass();
+    return engine.SceneName() == "Att";
+  });
+  engine.SetHttp(payer.phone.http.get());
+  EXPECT_EQ(engine.SceneName(), "Att");
+  EXPECT_EQ(payer.db.LedgerRows(payer.name, "upmasonry", "6_3"), 1);
+  EXPECT_EQ(payer.db.Int("SELECT masonry FROM accounts WHERE name = ?1", payer.name), 970);
+  EXPECT_EQ(payer.phone.world.store->GetInt("masonry"), 970);
+  EXPECT_EQ(payer.db.Daily(payer.name, "realm3"), 5);
+}
+
+TEST_F(PaidTaps, ARealmEntryWhoseExchangesWereAllLostIsGivenAtTheNextStart) {
+  for (bool reaches : {true, false}) {
+    SCOPED_TRACE(reaches ? "taken, answers lost" : "never arrived");
+    std::map<std::string, std::string> kept;
+    std::string name;
+    {
+      Payer payer(server);
+      name = payer.name;
+      platform::Engine& engine = *payer.phone.world.engine;
+      LossyHttp lossy(*payer.phone.http, "upmasonry", 100, reaches);
+      engine.SetHttp(&lossy);
+      payer.Tap("MansoryPay/Btns/M1");
+      FramesUntil(payer.phone.world, [&] {
+        lossy.Pass();
+        return !server::StaticPaidJobs::Busy(engine);
+      });
+      EXPECT_EQ(payer.db.LedgerRows(name, "upmasonry", "6_3"), reaches ? 1 : 0);
+      EXPECT_NE(engine.SceneName(), "Att");
+      for (const char* key : {"username", "logintime", "user_system", "paid_exchange"})
+        kept[key] = payer.phone.world.store->GetString(key);
+      engine.SetHttp(payer.phone.http.get());
+    }
+    Device next(server);
+    for (const auto& [key, value] : kept) next.world.store->SetString(key, value);
+    next.StartHome();
+    FramesUntil(next.world, [&] { return !next.world.store->HasKey("paid_exchange"); });
+    next.world.Frames(2);
+    ServerDb db(server.DbFile());
+    EXPECT_EQ(db.LedgerRows(name, "upmasonry", "6_3"), 1);
+    EXPECT_EQ(db.Int("SELECT masonry FROM accounts WHERE name = ?1", name), 970);
+    EXPECT_EQ(next.world.store->GetInt("masonry"), 970);
+    platform::Engine& engine = *next.world.engine;
+    for (const char* path : {"Home/Start", "LvFl/Btns/Image2"}) engine.Tap(next.world.Find(path));
+    FramesUntil(next.world, [&] { return engine.SceneName() == "Att"; });
+    EXPECT_EQ(engine.SceneName(), "Att") << "paid before, entered without paying again";
+    EXPECT_EQ(db.LedgerRows(name, "upmasonry", "6_3"), 1);
+    EXPECT_EQ(db.Daily(name, "realm3"), 5);
+  }
 }
 
 TEST_F(PaidTaps, ThePremiumVideoIsCreditedOnce) {

@@ -130,6 +130,14 @@ class HomeActions : public ::testing::Test {
   std::string PromptText() {
     return world.Find("Prompt")->GetInChildren<platform::Label>()->text();
   }
+  // Fails the endpoint's open request, and the retry a paid exchange sends after a lost answer.
+  void FailOpen(const std::string& endpoint) {
+    for (int i = world.http.Last(endpoint); i >= 0 && !world.http.requests[i].pending.Ready();
+         i = world.http.Last(endpoint)) {
+      world.http.Fail(i);
+      world.Frames(1);
+    }
+  }
   TestWorld world;
 };
 
@@ -165,13 +173,14 @@ TEST_F(HomeActions, EveryActionSendsOneRequestWhileItsFirstIsPending) {
     c.start(*this);
     EXPECT_EQ(PromptText(), "请稍候");
     EXPECT_EQ(world.http.Count(c.endpoint), before + 1);
-    world.http.Fail(world.http.Last(c.endpoint));
-    world.Frames(2);
+    FailOpen(c.endpoint);
+    world.Frames(1);
     EXPECT_FALSE(world.Find("Load")->Shown()) << "a network error ends it like an answer";
+    const int ended = world.http.Count(c.endpoint);
     c.start(*this);
-    EXPECT_EQ(world.http.Count(c.endpoint), before + 2) << "free again once it has ended";
-    world.http.Fail(world.http.Last(c.endpoint));
-    world.Frames(2);
+    EXPECT_EQ(world.http.Count(c.endpoint), ended + 1) << "free again once it has ended";
+    FailOpen(c.endpoint);
+    world.Frames(1);
   }
 }
 

@@ -214,7 +214,15 @@ TEST_F(ServerClient, EveryEndOfAPaidExchangeBringsTheOverlayDown) {
     if (c.reply) {
       world->http.Reply(i, c.reply);
     } else {
+      // A lost answer is asked for once more, under the same request id; a second loss ends it.
       world->http.Fail(i);
+      world->Frames(1);
+      const int retry = world->http.Last(c.endpoint);
+      ASSERT_NE(retry, i);
+      EXPECT_EQ(world->http.requests[retry].Field("request_id").size(), 32u);
+      EXPECT_EQ(world->http.requests[retry].Field("request_id"),
+                world->http.requests[i].Field("request_id"));
+      world->http.Fail(retry);
     }
     world->Frames(2);
     EXPECT_FALSE(Shown("Load"));

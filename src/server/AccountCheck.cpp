@@ -1,8 +1,11 @@
 #include "server/AccountCheck.h"
 
+#include "core/HomeLogin.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
+#include "server/Login.h"
+#include "server/PaidJobs.h"
 #include "server/ServerAction.h"
 #include "server/ServerConfig.h"
 #include "server/StaticServer.h"
@@ -59,15 +62,25 @@ platform::Routine Run(Home* home, const ServerAction* action) {
     n[i] = StaticServer::ToInt(f[i]);
     if (!n[i]) co_return;
   }
-  // Only a device without an account takes the token it is given. One that holds a name keeps
-  // its own, and an empty field 8 (the server's refusal of a wrong or missing token) never
-  // matches it, even when the device's own token is empty too.
-  if (name.empty() && store.GetString("logintime").empty()) store.SetString("logintime", f[8]);
+  // Only a device without an account takes the token it is given, over any token it held: the
+  // server made a new guest for it, and a stale token kept would block every start and make a
+  // guest each time. One that holds a name keeps its own, and an empty field 8 (the server's
+  // refusal of a wrong or missing token) never matches it, even when the device's own token is
+  // empty too.
+  if (name.empty()) store.SetString("logintime", f[8]);
   if (f[8].empty() || f[8] != store.GetString("logintime")) {
+    // Our own sign-in whose answer never came may have replaced the token: the player signs in
+    // again rather than losing the device's progress to a login elsewhere.
+    if (!name.empty() && store.GetString(kSignInPending) == name) {
+      core::HomeLogin::open_login = true;
+      home->engine().LoadScene("HomeLogin");
+      co_return;
+    }
     Block(*home, "您已在其他设备登陆，如需登陆请退出游戏从新进入");
     if (tool) tool->DelCache(2);
     co_return;
   }
+  store.DeleteKey(kSignInPending);  // it never reached the server: the token is still ours
   Node* scene = home->engine().Scene();
   if (Node* sz = scene->Find("Top/Sz")) sz->SetShown(true);
   home->SetBoolHome(true);
@@ -89,6 +102,7 @@ platform::Routine Run(Home* home, const ServerAction* action) {
   store.SetInt("ad_count", *n[9]);
   if (f[7] == "1") home->SetIsRef(true);
   home->RefTop();
+  StaticPaidJobs::Resume(home->engine());
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ platform::Routine Register(platform::Engine* engine, const ServerAction* action,
 
 platform::Routine SignIn(platform::Engine* engine, const ServerAction* action, NodeHandle button,
                          std::string name, std::string password) {
+  platform::Store& store = engine->store();
+  store.SetString(kSignInPending, name);
   platform::FormFields form = {{"username", name}, {"password", password}};
   HttpReply reply = co_await action->Post("formallogin", std::move(form));
   if (reply.network_error) {
@@ -72,11 +74,11 @@ platform::Routine SignIn(platform::Engine* engine, const ServerAction* action, N
     Say(button, "系统错误请联系开发者");
     co_return;
   }
-  platform::Store& store = engine->store();
   store.SetString("username", name);
   store.SetInt("masonry", *masonry);
   store.SetString("user_system", f[2]);
   store.SetString("logintime", f[3]);
+  store.DeleteKey(kSignInPending);
   engine->LoadScene("AttHome");
 }
 

@@ -10,6 +10,10 @@ namespace server {
 
 using platform::Json;
 
+// The name a sign-in was sent for, kept until one succeeds or the account check accepts the
+// device's token: until then the server may have replaced the token the device still holds.
+inline constexpr const char* kSignInPending = "signin_pending";
+
 // A button of the login panel: its kind registers or signs in with the typed name and password.
 // The panel's buttons share the screen's one action: a registration and a login never run
 // together.

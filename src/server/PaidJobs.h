@@ -28,7 +28,13 @@ class StaticPaidJobs {
   };
   // True once `job`'s reply was accepted and applied; false when it was refused (not sent), or
   // the server refused, or nothing came.
+  // Each job carries a request id, kept in the store with the job before it is sent: a lost
+  // answer is asked for again with that id, at once and at the next start, and the server
+  // answers a repeat as it answered first without acting again.
   static platform::Pending<bool> Run(platform::Engine& engine, Job job);
+  // Sends again the exchange an earlier start never heard the answer to; once the account
+  // check has accepted the device's token.
+  static void Resume(platform::Engine& engine);
   static bool Busy(const platform::Engine& engine);
 };
 

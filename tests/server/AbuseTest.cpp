@@ -181,7 +181,8 @@ TEST_P(Abuse, UpgradeReadsTheFactsOfSavesStoredBefore) {
   {
     auto conn = s.service->pool().Acquire();
     conn->ExecScript(
-        "DROP TABLE throttles; DROP INDEX retired_tokens_at; DROP INDEX save_audit_at;"
+        "DROP TABLE request_replies; DROP TABLE throttles; DROP INDEX retired_tokens_at;"
+        "DROP INDEX save_audit_at;"
         "CREATE TABLE login_failures (key TEXT PRIMARY KEY, failures INTEGER NOT NULL,"
         " window_start BIGINT NOT NULL, locked_until BIGINT NOT NULL);"
         "ALTER TABLE cloud_saves DROP COLUMN heroes;"

@@ -391,6 +391,50 @@ TEST_P(Endpoints, BannedAccountIsRefusedEverywhere) {
   EXPECT_EQ(s.Call("formallogin", {{"username", p.name}, {"password", "secret-pw"}})[0], '2');
 }
 
+TEST_P(Endpoints, ANumberedRequestIsActedOnOnceAndAnsweredAgainForADay) {
+  Player p = s.Guest();
+  Player other = s.Guest();
+  s.Credit(p, "masonry", 100);
+  s.Credit(other, "masonry", 100);
+  auto debit = [&](const Player& who, const std::string& id) {
+    return s.As(who, "upmasonry",
+                {{"type", "2"}, {"json", "3"}, {"masonry", "30"}, {"request_id", id}});
+  };
+  const std::string id = "0123456789abcdef0123456789abcdef";
+  EXPECT_EQ(debit(p, id), "1_70_30");
+  EXPECT_EQ(debit(p, id), "1_70_30") << "the retry gets the first answer";
+  EXPECT_EQ(s.LedgerSum(p, "masonry"), 70);
+  // The id is the account's: another account's request with it is its own.
+  EXPECT_EQ(debit(other, id), "1_70_30");
+  EXPECT_EQ(debit(p, "fedcba9876543210fedcba9876543210"), "1_40_60");
+  // A refusal is a first answer too: the retry of a debit the balance could not pay is not paid
+  // by a credit that came in between.
+  const std::string poor = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+  EXPECT_EQ(
+      s.As(p, "upmasonry", {{"type", "2"}, {"json", "3"}, {"masonry", "50"}, {"request_id", poor}}),
+      "3");
+  s.Credit(p, "masonry", 100);
+  EXPECT_EQ(
+      s.As(p, "upmasonry", {{"type", "2"}, {"json", "3"}, {"masonry", "50"}, {"request_id", poor}}),
+      "3");
+  // Stones too, through the same path; a malformed id is refused and nothing is taken.
+  s.Credit(p, "talent", 10);
+  auto stones = [&](const std::string& rid) {
+    return s.As(p, "savetalent", {{"type", "2"}, {"num", "4"}, {"request_id", rid}});
+  };
+  const std::string stone_id = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+  EXPECT_EQ(stones(stone_id), "1_6");
+  EXPECT_EQ(stones(stone_id), "1_6");
+  for (const char* bad : {"short", "0123456789ABCDEF0123456789ABCDEF", "0123456789abcdef'--"})
+    EXPECT_EQ(stones(bad), "2_0") << bad;
+  EXPECT_EQ(s.LedgerSum(p, "talent"), 6);
+  // A day later the id is forgotten and the table is small again.
+  s.clock.Advance(kDay);
+  s.service->Tidy();
+  EXPECT_EQ(debit(p, id), "1_110_90");
+  EXPECT_EQ(s.LedgerSum(p, "masonry"), 110);
+}
+
 TEST_P(Endpoints, TwoServersOnOneDatabaseShareEverything) {
   Player p = s.Guest();
   gs::GameService other(*s.db, s.clock, Service::FastOptions());
