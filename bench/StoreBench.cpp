@@ -160,30 +160,35 @@ double CpuUs(int who) {
 
 // Commits as play makes them: one every 20 ms, so the store's thread wakes between them rather
 // than finding a backlog. Each iteration runs the bare parse+dump and then the store at that pace,
-// and charges each the CPU the whole process spent meanwhile, the store's closing fold included.
+// and charges each the CPU the whole process spent meanwhile: for the store, up to a sync that
+// folds the rest in (as at a run's end). Closing the store, once a session, is counted apart.
 void BM_PacedStoreCost(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kPace = std::chrono::milliseconds(20);
   const int commits = static_cast<int>(state.range(1));
   const std::string& text = SaveText(static_cast<int>(state.range(0)));
-  double bare_us = 0, store_us = 0, thread_us = 0;
+  double bare_us = 0, store_us = 0, thread_us = 0, close_us = 0;
   for (auto _ : state) {
-    auto paced = [&](auto&& step) {
+    auto paced = [&](auto&& step, auto&& last) {
       auto next = Clock::now();
       for (int i = 0; i < commits; ++i) {
         step();
         next += kPace;
         std::this_thread::sleep_until(next);
       }
+      last();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // its fold done
     };
     std::string bare_text = text;
     double start = CpuUs(RUSAGE_SELF);
-    paced([&] {
-      Json save = Json::parse(bare_text);
-      ChangeOneField(save);
-      bare_text = save.dump();
-      benchmark::DoNotOptimize(bare_text.data());
-    });
+    paced(
+        [&] {
+          Json save = Json::parse(bare_text);
+          ChangeOneField(save);
+          bare_text = save.dump();
+          benchmark::DoNotOptimize(bare_text.data());
+        },
+        [] {});
     bare_us += CpuUs(RUSAGE_SELF) - start;
 
     BenchDir dir;
@@ -195,21 +200,26 @@ void BM_PacedStoreCost(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the opening's own work done
     start = CpuUs(RUSAGE_SELF);
     const double thread_start = CpuUs(RUSAGE_THREAD);
-    paced([&] {
-      Json save = Json::parse(store->GetString("user_system"));
-      ChangeOneField(save);
-      store->SetString("user_system", save.dump());
-      store->Commit();
-    });
+    paced(
+        [&] {
+          Json save = Json::parse(store->GetString("user_system"));
+          ChangeOneField(save);
+          store->SetString("user_system", save.dump());
+          store->Commit();
+        },
+        [&] { store->Sync(); });
     thread_us += CpuUs(RUSAGE_THREAD) - thread_start;
-    store.reset();
     store_us += CpuUs(RUSAGE_SELF) - start;
+    start = CpuUs(RUSAGE_SELF);
+    store.reset();
+    close_us += CpuUs(RUSAGE_SELF) - start;
   }
   const double done = static_cast<double>(state.iterations()) * commits;
   state.counters["bare_cpu_us"] = bare_us / done;
   state.counters["store_cpu_us"] = store_us / done;
   state.counters["store_thread_us"] = thread_us / done;
   state.counters["ratio"] = store_us / bare_us;
+  state.counters["close_us"] = close_us / static_cast<double>(state.iterations());
 }
 
 void BM_CommitOneDirtyKey(benchmark::State& state) {
