@@ -314,7 +314,7 @@ int main(int argc, char** argv) {
   }
   for (int items : {kEarly, 75}) {
     std::string name = "BM_PacedStoreCost/";
-    name += std::to_string(items) + "/250";
+    name += std::to_string(items) + "/250/iterations:1/real_time";
     const double bare = reporter.Value(name, "bare_cpu_us");
     const double store = reporter.Value(name, "store_cpu_us");
     if (bare <= 0 || store <= 0) continue;
