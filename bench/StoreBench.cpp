@@ -1,5 +1,6 @@
 // What the file store adds to the game's read-modify-write of the account document.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "SaveFixture.h"
 #include "platform/Log.h"
@@ -148,6 +150,78 @@ void BM_StoreWriteDocument(benchmark::State& state) {
   }
 }
 
+// CPU time of the whole process, or of the calling thread alone, in microseconds.
+double CpuUs(int who) {
+  rusage usage{};
+  ::getrusage(who, &usage);
+  const auto us = [](const timeval& t) { return t.tv_sec * 1e6 + static_cast<double>(t.tv_usec); };
+  return us(usage.ru_utime) + us(usage.ru_stime);
+}
+
+// Commits as play makes them: one every 20 ms, so the store's thread wakes between them rather
+// than finding a backlog. Each iteration runs the bare parse+dump and then the store at that pace,
+// and charges each the CPU the whole process spent meanwhile: for the store, up to a sync that
+// folds the rest in (as at a run's end). Closing the store, once a session, is counted apart.
+void BM_PacedStoreCost(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kPace = std::chrono::milliseconds(20);
+  const int commits = static_cast<int>(state.range(1));
+  const std::string& text = SaveText(static_cast<int>(state.range(0)));
+  double bare_us = 0, store_us = 0, thread_us = 0, close_us = 0;
+  for (auto _ : state) {
+    auto paced = [&](auto&& step, auto&& last) {
+      auto next = Clock::now();
+      for (int i = 0; i < commits; ++i) {
+        step();
+        next += kPace;
+        std::this_thread::sleep_until(next);
+      }
+      last();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // its fold done
+    };
+    std::string bare_text = text;
+    double start = CpuUs(RUSAGE_SELF);
+    paced(
+        [&] {
+          Json save = Json::parse(bare_text);
+          ChangeOneField(save);
+          bare_text = save.dump();
+          benchmark::DoNotOptimize(bare_text.data());
+        },
+        [] {});
+    bare_us += CpuUs(RUSAGE_SELF) - start;
+
+    BenchDir dir;
+    auto store = dir.Open();
+    if (!store) return state.SkipWithError("cannot open the store");
+    store->SetString("user_system", text);
+    store->Commit();
+    store->Sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the opening's own work done
+    start = CpuUs(RUSAGE_SELF);
+    const double thread_start = CpuUs(RUSAGE_THREAD);
+    paced(
+        [&] {
+          Json save = Json::parse(store->GetString("user_system"));
+          ChangeOneField(save);
+          store->SetString("user_system", save.dump());
+          store->Commit();
+        },
+        [&] { store->Sync(); });
+    thread_us += CpuUs(RUSAGE_THREAD) - thread_start;
+    store_us += CpuUs(RUSAGE_SELF) - start;
+    start = CpuUs(RUSAGE_SELF);
+    store.reset();
+    close_us += CpuUs(RUSAGE_SELF) - start;
+  }
+  const double done = static_cast<double>(state.iterations()) * commits;
+  state.counters["bare_cpu_us"] = bare_us / done;
+  state.counters["store_cpu_us"] = store_us / done;
+  state.counters["store_thread_us"] = thread_us / done;
+  state.counters["ratio"] = store_us / bare_us;
+  state.counters["close_us"] = close_us / static_cast<double>(state.iterations());
+}
+
 void BM_CommitOneDirtyKey(benchmark::State& state) {
   BenchDir dir;
   auto store = dir.Open();
@@ -179,6 +253,12 @@ BENCHMARK(BM_BareJson)->Apply(Sizes);
 BENCHMARK(BM_StoreReadModifyWrite)->Apply(Sizes);
 BENCHMARK(BM_StoreOverhead)->Apply(Sizes);
 BENCHMARK(BM_StoreWriteDocument)->Apply(Sizes);
+// Five seconds of play a run; --benchmark_repetitions=5 gives the medians.
+BENCHMARK(BM_PacedStoreCost)
+    ->ArgsProduct({{kEarly, 75}, {250}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommitOneDirtyKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommitNothingDirty)->Unit(benchmark::kMicrosecond);
 
@@ -231,6 +311,18 @@ int main(int argc, char** argv) {
         SaveText(items).size(),
         items == kEarly ? "a new player" : (std::to_string(items) + " backpack items").c_str(),
         store, bare, (store / bare - 1) * 100);
+  }
+  for (int items : {kEarly, 75}) {
+    std::string name = "BM_PacedStoreCost/";
+    name += std::to_string(items) + "/250/iterations:1/real_time";
+    const double bare = reporter.Value(name, "bare_cpu_us");
+    const double store = reporter.Value(name, "store_cpu_us");
+    if (bare <= 0 || store <= 0) continue;
+    std::printf(
+        "paced, user_system of %zu bytes: whole process %.2f us per commit, bare parse+dump "
+        "%.2f us, calling thread %.2f us: %.2fx the bare (target at most 1.2x)\n",
+        SaveText(items).size(), store, bare, reporter.Value(name, "store_thread_us"),
+        reporter.Value(name, "ratio"));
   }
   return 0;
 }

@@ -691,34 +691,29 @@ int64_t StoredInt(const fs::path& path, const char* key) {
   return value;
 }
 
-// The database's folds reach storage only now and then; until one has, the log keeps every
-// commit after the last that did, so a power cut never leaves the database short of the log's
-// first commit. Once the database is on storage, the log starts over.
-TEST_F(SqliteStoreTest, TheLogStartsOverOnlyOnceTheDatabaseIsOnStorage) {
+// Commits a frame or so apart gather in the log and reach the database together, on storage; the
+// log keeps them until then, so a power cut never leaves the database short of the log's first
+// commit. Once the database holds them on storage, the log starts over.
+TEST_F(SqliteStoreTest, CommitsGatherInTheLogUntilTheDatabaseHoldsThemOnStorage) {
   auto store = platform::OpenSqliteStore(path_);
   ASSERT_NE(store, nullptr);
   auto commit = [&](int64_t lvnum) {
     store->SetInt("lvnum", lvnum);
     store->Commit();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (StoredInt(path_, "lvnum") != lvnum && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   };
   commit(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a few frames of play
   commit(2);
-  const auto [id, held] = RedoState();
-  ASSERT_EQ(held, 2) << "both folded";
   EXPECT_EQ(LoggedSeqs(), (std::vector<uint64_t>{1, 2}));
+  EXPECT_EQ(RedoState().second, 0) << "folded commit by commit";
 
-  // A quiet second puts the database on storage; the next commit then starts the log over.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  int64_t lvnum = 3;
-  for (; std::chrono::steady_clock::now() < deadline; ++lvnum) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    commit(lvnum);
-    if (LoggedSeqs().size() == 1) break;
-  }
-  EXPECT_EQ(LoggedSeqs(), std::vector<uint64_t>{static_cast<uint64_t>(RedoState().second)});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (RedoState().second != 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(RedoState().second, 2) << "both folded in one go";
+  EXPECT_EQ(StoredInt(path_, "lvnum"), 2);
+  commit(3);
+  EXPECT_EQ(LoggedSeqs(), std::vector<uint64_t>{3});
 }
 
 // A disk that fills up during play refuses commits, and they land once it has room again. With

@@ -210,9 +210,12 @@ class FileLock {
   int fd_ = -1;
 };
 
-// How long the folding thread gathers commits before it writes them to the database: commits
-// in quick succession cost one transaction, and each key's last value only.
-constexpr auto kFoldDelay = std::chrono::milliseconds(5);
+// How long the folding thread gathers commits, from the first, before it writes them to the
+// database and puts it on storage, or how much log: at play's pace (a commit every frame or so) a
+// transaction and a sync each would cost the process more than the commits themselves. The log
+// holds them meanwhile, which is all a kill needs; the time is what a power cut may take.
+constexpr auto kFoldEvery = std::chrono::seconds(2);
+constexpr size_t kFoldBytes = 1u << 20;
 // After a failed fold, the next try.
 constexpr auto kFoldRetry = std::chrono::milliseconds(100);
 // After this long without commits, the folding thread folds the database's own log back into
@@ -220,11 +223,6 @@ constexpr auto kFoldRetry = std::chrono::milliseconds(100);
 constexpr auto kQuiet = std::chrono::seconds(1);
 // How long a commit waits for a full log to be folded in.
 constexpr auto kFullWait = std::chrono::seconds(2);
-// A fold puts the database on storage (a sync, off the frame) when the last one that did is this
-// old, or the log this long: what a power cut may take, and how far the log runs before it may
-// start over.
-constexpr auto kDurableEvery = std::chrono::seconds(2);
-constexpr size_t kDurableBytes = 1u << 20;
 
 // A passive checkpoint that copied the database's whole log back: it synced that log first, and
 // the file after.
@@ -364,7 +362,7 @@ class SqliteStore final : public Store {
   void KeepRedoAside();
   void CommitToRedo();
   void Fold();
-  bool FoldRange(size_t from, size_t to, uint64_t last, bool durable);
+  bool FoldRange(size_t from, size_t to, uint64_t last);
   void StopFolding();
   bool BindAndStep(std::string_view key, const RedoLog::Entry& entry);
   std::string Error() const { return db_ ? sqlite3_errmsg(db_.get()) : "out of memory"; }
@@ -401,10 +399,12 @@ class SqliteStore final : public Store {
   // The last record the database holds on storage: the log starts over only once it is the
   // last one written, so that a power cut never leaves the database short of the log's first.
   uint64_t durable_seq_ = 0;
-  std::chrono::steady_clock::time_point durable_at_;
   bool full_sync_ = false;  // the folding thread's connection syncs each transaction
+  bool gathering_ = false;  // commits wait for a fold, the first since gathering_since_
+  std::chrono::steady_clock::time_point gathering_since_;
   bool fold_idle_ = false;  // the thread waits for work: wake it
   bool hurry_ = false;      // the log is full: fold at once
+  bool fold_now_ = false;   // a sync, or kFoldBytes of log: fold without gathering more
   bool stopping_ = false;
   std::atomic<bool> fold_failing_ = false;  // written by the folding thread only
   std::atomic<int> wal_frames_ = 0;         // pages in the database's log after the last commit
@@ -638,7 +638,9 @@ void SqliteStore::Sync() {
   {
     std::lock_guard lock(mutex_);
     end = written_end_;
+    fold_now_ = fold_now_ || folded_seq_ != written_seq_;
   }
+  wake_.notify_one();  // the database follows soon after, not a gathering later
   if (!redo_->Sync(end)) LogError("store: cannot sync the redo log of " + path_);
 }
 
@@ -686,6 +688,7 @@ void SqliteStore::CommitToRedo() {
     if (redo_->Append(written_end_, log_id_, written_seq_ + 1, body_, end)) {
       ++written_seq_;
       written_end_ = end;
+      if (!gathering_) gathering_ = true, gathering_since_ = std::chrono::steady_clock::now();
       break;
     }
     if (written_end_ == 0) {
@@ -701,9 +704,12 @@ void SqliteStore::CommitToRedo() {
     wake_.notify_one();
     if (!folded_.wait_for(lock, kFullWait, [this] { return durable_seq_ == written_seq_; })) return;
   }
-  const bool wake = fold_idle_;
+  // A gathering thread is woken only when the backlog is big enough.
+  const bool big = !fold_now_ && written_end_ - folded_end_ >= kFoldBytes;
+  if (big) fold_now_ = true;
+  const bool wake = fold_idle_ || big;
   lock.unlock();
-  if (wake) wake_.notify_one();  // a busy thread looks again by itself
+  if (wake) wake_.notify_one();
   MarkCommitted();
 }
 
@@ -721,31 +727,22 @@ void SqliteStore::Fold() {
       const bool all = CheckpointAll(db_.get());
       wal_frames_ = 0;
       lock.lock();
-      if (all && folded > durable_seq_) {
-        durable_seq_ = folded;
-        durable_at_ = std::chrono::steady_clock::now();
-      }
+      if (all && folded > durable_seq_) durable_seq_ = folded;
     }
     wake_.wait(lock, work);
     fold_idle_ = false;
     if (stopping_ && folded_seq_ == written_seq_) return;
-    if (!stopping_) wake_.wait_for(lock, kFoldDelay, [this] { return stopping_ || hurry_; });
-    const auto now = std::chrono::steady_clock::now();
-    const bool durable =
-        hurry_ || written_end_ >= kDurableBytes || now - durable_at_ >= kDurableEvery;
-    hurry_ = false;
+    const auto since = gathering_since_;
+    wake_.wait_until(lock, since + kFoldEvery, [this] { return stopping_ || hurry_ || fold_now_; });
+    hurry_ = fold_now_ = gathering_ = false;
     const size_t from = folded_end_, to = written_end_;
     const uint64_t last = written_seq_;
     lock.unlock();
-    const bool ok = FoldRange(from, to, last, durable);
+    const bool ok = FoldRange(from, to, last);
     lock.lock();
     if (ok) {
-      folded_seq_ = last;
+      folded_seq_ = durable_seq_ = last;
       folded_end_ = to;
-      if (durable) {
-        durable_seq_ = last;
-        durable_at_ = now;
-      }
       folded_.notify_all();
     } else if (stopping_) {
       return;  // the records stay in the log for the next open
@@ -754,6 +751,7 @@ void SqliteStore::Fold() {
       lock.unlock();
       redo_->Sync(to);
       lock.lock();
+      gathering_ = true, gathering_since_ = since;  // the retry does not wait for a new gathering
       wake_.wait_for(lock, kFoldRetry, [this] { return stopping_; });
     }
   }
@@ -777,14 +775,11 @@ bool SqliteStore::BindAndStep(std::string_view key, const RedoLog::Entry& e) {
   return Step(upsert);
 }
 
-// One transaction for the records in [from, to): each key's last value, after the last wipe. A
-// durable one is on storage when it returns.
-bool SqliteStore::FoldRange(size_t from, size_t to, uint64_t last, bool durable) {
+// One transaction for the records in [from, to): each key's last value, after the last wipe. It
+// is on storage when it returns.
+bool SqliteStore::FoldRange(size_t from, size_t to, uint64_t last) {
   std::string ignored;
-  if (durable != full_sync_ &&
-      Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", ignored)) {
-    full_sync_ = durable;
-  }
+  if (!full_sync_) full_sync_ = Exec("PRAGMA synchronous=FULL", ignored);
   bool wipe = false;
   std::map<std::string_view, RedoLog::Entry> latest;
   for (const RedoLog::Record& record : redo_->Scan(log_id_, from, to)) {
@@ -895,13 +890,12 @@ bool SqliteStore::OpenRedo(std::string& reason) {
   if (!redo_) return false;
   // The next commit overwrites the log from its start: what the database took in so far, by
   // replay or from a game that was killed, must be on storage first.
-  if (!FoldRange(0, 0, written_seq_, true)) {
+  if (!FoldRange(0, 0, written_seq_)) {
     reason = "cannot put the database on storage";
     redo_.reset();
     return false;
   }
   folded_seq_ = durable_seq_ = written_seq_;
-  durable_at_ = std::chrono::steady_clock::now();
   folder_ = std::thread([this] { Fold(); });
   return true;
 }
