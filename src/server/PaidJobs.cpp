@@ -45,6 +45,8 @@ void Keep(platform::Store& store, const StaticPaidJobs::Job& job) {
   for (const auto& [key, value] : job.form) form.push_back({key, value});
   Json pending = {{"endpoint", job.endpoint}, {"form", form}, {"receipt", job.receipt}};
   store.SetString(kPendingKey, pending.dump());
+  // Kept before the request leaves: a game killed while it is on its way still resends it.
+  store.Commit();
 }
 
 // The balance each kept exchange answers with as its second field: the account check brought
