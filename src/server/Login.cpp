@@ -3,7 +3,9 @@
 #include "core/Home.h"
 #include "core/HomeLogin.h"
 #include "core/Prompt.h"
+#include "core/StaticKeptSave.h"
 #include "core/StaticSave.h"
+#include "core/TalkSelect.h"
 #include "platform/Engine.h"
 #include "platform/Registrations.h"
 #include "platform/Widgets.h"
@@ -53,6 +55,17 @@ platform::Routine Register(platform::Engine* engine, const ServerAction* action,
   }
 }
 
+// The kept progress or the cloud copy, on buttons that say which.
+platform::Pending<bool> AskRestore(core::HomeLogin& scene, const std::string& offer) {
+  platform::Pending<bool> restore = core::TalkSelect::Ask(scene, offer);
+  for (auto [button, text] : {std::pair{"TalkSelect/Box/Btn1/Text", "恢复本机"},
+                              std::pair{"TalkSelect/Box/Btn2/Text", "用云存档"}}) {
+    Node* node = scene.engine().Scene()->FindOrNull(button);
+    if (auto* label = node ? node->Get<platform::Label>() : nullptr) label->SetText(text);
+  }
+  return restore;
+}
+
 platform::Routine SignIn(platform::Engine* engine, const ServerAction* action, NodeHandle button,
                          std::string name, std::string password) {
   platform::Store& store = engine->store();
@@ -79,6 +92,11 @@ platform::Routine SignIn(platform::Engine* engine, const ServerAction* action, N
   store.SetString("user_system", f[2]);
   store.SetString("logintime", f[3]);
   store.DeleteKey(kSignInPending);
+  if (std::optional<std::string> offer = core::StaticKeptSave::Offer(store, name);
+      offer && core::HomeLogin::Instance) {
+    platform::Pending<bool> restore = AskRestore(*core::HomeLogin::Instance, *offer);
+    if (co_await restore) core::StaticKeptSave::Restore(store);
+  }
   engine->LoadScene("AttHome");
 }
 

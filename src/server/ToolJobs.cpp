@@ -5,6 +5,7 @@
 #include "server/ToolJobs.h"
 
 #include "core/Home.h"
+#include "core/StaticKeptSave.h"
 #include "core/StaticSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -84,7 +85,12 @@ Routine DelCacheRun(Tool* tool, const ServerAction* action, int type) {
   // Only a save the server confirms as stored may be wiped here.
   if (reply.network_error || reply.status < 200 || reply.status >= 300 || reply.body != "1")
     co_return;
-  store.DeleteAll();
+  // Locked out by a login elsewhere, the device keeps its progress for when the player is back.
+  if (type == 2) {
+    core::StaticKeptSave::WipeKeepingAside(store);
+  } else {
+    store.DeleteAll();
+  }
 }
 
 bool ApplyTalent(platform::Engine& engine, const HttpReply& reply, bool isref) {
