@@ -16,12 +16,14 @@
 #include "battle/AttRunLv.h"
 #include "battle/StaticReward.h"
 #include "battle/User.h"
+#include "battle/UserBtn.h"
 #include "core/HomeLogin.h"
 #include "core/SaveCaps.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "gameserver/Save.h"
 #include "platform/Widgets.h"
+#include "server/PaidJobs.h"
 #include "skills/RunSkillSystem.h"
 #include "skills/Skill.h"
 #include "skills/StaticSkill.h"
@@ -92,6 +94,56 @@ TEST(HostileSave, ADeepSaveGoesToTheRepairPanel) {
   platform::Node* panel = world.Find("Repair");
   EXPECT_TRUE(panel && panel->ShownInTree());
   EXPECT_EQ(world.store->GetString("user_system_damaged"), deep);
+}
+
+// Every JSON value the game keeps in the store goes through the save's depth limit: nested a
+// hundred thousand deep, each is read as its default with a log line naming it, and play goes on.
+TEST(HostileSave, EveryDeepStoreValueIsReadAsItsDefault) {
+  using Read = void (*)(TestWorld&);
+  struct Case {
+    const char* key;
+    char open;  // the kind the game keeps there
+    Read read;
+  };
+  auto resume = [](TestWorld& w) {
+    w.Enter("AttHome");  // the home scene sees the unfinished run and comes back
+    for (int i = 0; i < 10 && w.engine->SceneName() != "Att"; ++i) w.Frames(1);
+    w.Frames(3);
+  };
+  const Read home = [](TestWorld& w) {
+    w.store->SetInt("isrun", 0);
+    w.Enter("AttHome");
+    w.Frames(3);
+  };
+  const Read game_over = [](TestWorld&) { AttRunLv::Instance->GameOver(1); };
+  const Read paid = [](TestWorld& w) { server::StaticPaidJobs::Resume(*w.engine); };
+  const Read skill_auto = [](TestWorld& w) { battle::UserBtn::DesSkillAuto(*w.engine, 1); };
+  const Case cases[] = {
+      {"skill", '{', resume},         {"buffs", '{', resume},         {"activeSkill", '{', resume},
+      {"passiveSkill", '{', resume},  {"add_skill", '{', resume},     {"tal", '{', resume},
+      {"over_equip", '[', game_over}, {"skillauto", '{', skill_auto}, {"arrange", '{', home},
+      {"paid_exchange", '{', paid},
+  };
+  const std::string deep_object = [] {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "{\"a\":";
+    return text + "1" + std::string(100000, '}');
+  }();
+  const std::string deep_array = Nested(100000, '[', ']');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    TestWorld world;
+    StartLevel(world);
+    ASSERT_TRUE(AttRunLv::Instance);
+    world.store->SetString(c.key, c.open == '{' ? deep_object : deep_array);
+    LogCapture log;
+    c.read(world);
+    world.Frames(2);
+    const std::string line = std::string("save: the store's ") + c.key + " is damaged";
+    EXPECT_TRUE(std::any_of(log.Lines().begin(), log.Lines().end(),
+                            [&](const std::string& l) { return l.starts_with(line); }));
+    EXPECT_TRUE(world.engine->Scene()) << "still playing";
+  }
 }
 
 // The save's slot count and talent, whatever they hold, start a run with at most the slots the

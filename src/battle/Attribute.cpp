@@ -11,6 +11,7 @@
 #include "battle/FloatText.h"
 #include "battle/SkillBook.h"
 #include "battle/SkillHooks.h"
+#include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -528,8 +529,7 @@ void Attribute::RestoreStats() {
     if (auto* f = std::get_if<float Attribute::*>(&p.field))
       if (auto v = TextToFloat(store.GetString(p.key))) this->** f = *v;
     if (auto* j = std::get_if<Json Attribute::*>(&p.field)) {
-      Json doc = Json::parse(store.GetString(p.key), nullptr, false);
-      if (doc.is_object()) this->** j = std::move(doc);
+      this->** j = core::StaticSave::Value(store, p.key, Json::object());
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "battle/SkillHooks.h"
+#include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -48,8 +49,7 @@ Json& ReadEntries(const platform::Store& store) {
   KeptEntries& kept = Kept();
   if (kept.doc.is_null() || !store.TextEquals(Buff::kStoreKey, kept.text)) {
     kept.text = store.GetString(Buff::kStoreKey);
-    kept.doc = Json::parse(kept.text, nullptr, false);
-    if (!kept.doc.is_object()) kept.doc = Json::object();
+    kept.doc = core::StaticSave::ParseValue(Buff::kStoreKey, kept.text, Json::object());
   }
   return kept.doc;
 }

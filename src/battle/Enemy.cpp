@@ -391,8 +391,7 @@ void Enemy::GetEquip() {
   core::Tool* tool = core::Tool::Instance;
   AttRunLv* run = AttRunLv::Instance;
   if (!tool || !tool->levelJob || !tool->equipJob || !run) return;
-  Json loot = Json::parse(store.GetString("over_equip"), nullptr, false);
-  if (!loot.is_array()) loot = Json::array();
+  Json loot = core::StaticSave::Value(store, "over_equip", Json::array());
   auto add_material = [&](const std::string& id, int n) {
     for (Json& e : loot)
       if (TableInt(e.value("type", Json(0))) == 1 && TableId(e.value("id", Json())) == id) {

@@ -70,8 +70,7 @@ void OverHolys(Tool& tool, platform::Store& store, Json& save) {
   const int a = tool.GetRandom(1, 17);
   std::optional<Json> entry = StaticReward::HolyFragments(save, Section(tool, "3000"), a);
   if (!entry) return;
-  Json loot = Json::parse(store.GetString("over_equip"), nullptr, false);
-  if (!loot.is_array()) loot = Json::array();
+  Json loot = StaticSave::Value(store, "over_equip", Json::array());
   loot.push_back(*entry);
   store.SetString("over_equip", loot.dump());
 }
@@ -153,7 +152,7 @@ void AttRunLv::GameOver(int type) {
     AddExp(save, exp, StaticSave::ChosenKey(save, StaticSave::Unit::kHero), 1);
     tool->AddExp(save, exp, StaticSave::ChosenKey(save, StaticSave::Unit::kMercenary), 2);
 
-    const Json over_equip = Json::parse(store.GetString("over_equip"), nullptr, false);
+    const Json over_equip = StaticSave::Value(store, "over_equip", Json::array());
     const Json arrange = StaticSave::Read(store, "arrange").value_or(Json::object());
     StaticReward::OverEquipAdd(save, over_equip, arrange, Section(*tool, "1"));
     ShowLoot(*tool, panel ? panel->FindOrNull("Loot") : nullptr, over_equip);

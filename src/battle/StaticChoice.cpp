@@ -12,6 +12,7 @@
 #include "battle/TableValue.h"
 #include "battle/User.h"
 #include "core/ListView.h"
+#include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "items/Equip.h"
 #include "platform/Engine.h"
@@ -308,7 +309,7 @@ void StaticChoice::OverEquip() {
   const core::Tool& tool = *core::Tool::Instance;
   if (!list || !tool.equipJob) return;
   const platform::Json over =
-      platform::Json::parse(Store().GetString("over_equip"), nullptr, false);
+      core::StaticSave::Value(Store(), "over_equip", platform::Json::array());
   std::vector<std::pair<platform::Json, StaticReward::LootLook>> drops;
   if (over.is_array())
     for (const platform::Json& entry : over)

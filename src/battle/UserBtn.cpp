@@ -112,8 +112,7 @@ void AutoHint(UserBtn&) {
 
 void SkillAutoBtn(UserBtn& b) {
   platform::Store& store = b.engine().store();
-  Json skillauto = Json::parse(store.GetString("skillauto"), nullptr, false);
-  if (!skillauto.is_object()) skillauto = Json::object();
+  Json skillauto = core::StaticSave::Value(store, "skillauto", Json::object());
   const std::string key = std::to_string(b.id);
   if (skillauto.contains(key)) {
     skillauto.erase(key);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/SaveCaps.h"
+#include "platform/Log.h"
 
 namespace core {
 
@@ -41,9 +42,8 @@ std::optional<int> Resolved(const Json& doc, StaticSave::Unit unit) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<Json> StaticSave::Parse(std::string_view text) {
+// Any JSON value, or nothing when the text does not parse or nests too deep.
+std::optional<Json> ParseLimited(std::string_view text) {
   if (text.empty()) return std::nullopt;
   // Values below the cap are dropped as they open, so the parser never builds the deep part.
   bool too_deep = false;
@@ -56,8 +56,38 @@ std::optional<Json> StaticSave::Parse(std::string_view text) {
         return !too_deep;
       },
       false);
-  if (too_deep || doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  if (too_deep || doc.is_discarded()) return std::nullopt;
   return doc;
+}
+
+void LogDamaged(std::string_view key) {
+  platform::LogError("save: the store's " + std::string(key) + " is damaged, read as its default");
+}
+
+std::optional<Json> ParseDocument(std::string_view key, std::string_view text) {
+  std::optional<Json> doc = StaticSave::Parse(text);
+  if (!doc && !text.empty()) LogDamaged(key);
+  return doc;
+}
+
+}  // namespace
+
+std::optional<Json> StaticSave::Parse(std::string_view text) {
+  std::optional<Json> doc = ParseLimited(text);
+  if (!doc || !doc->is_object()) return std::nullopt;
+  return doc;
+}
+
+Json StaticSave::Value(const platform::Store& store, std::string_view key, Json fallback) {
+  return ParseValue(key, store.GetString(key), std::move(fallback));
+}
+
+Json StaticSave::ParseValue(std::string_view key, std::string_view text, Json fallback) {
+  if (text.empty()) return fallback;
+  std::optional<Json> value = ParseLimited(text);
+  if (value && value->type() == fallback.type()) return std::move(*value);
+  LogDamaged(key);
+  return fallback;
 }
 
 std::optional<int> StaticSave::Chosen(const Json& doc, Unit unit) {
@@ -84,7 +114,7 @@ bool StaticSave::ResolveChosen(Json& doc) {
 }
 
 std::optional<Json> StaticSave::Read(const platform::Store& store, std::string_view key) {
-  return Parse(store.GetString(key));
+  return ParseDocument(key, store.GetString(key));
 }
 
 StaticSave::View StaticSave::Peek(const platform::Store& store, std::string_view key) {
@@ -99,7 +129,7 @@ StaticSave::View StaticSave::Peek(const platform::Store& store, std::string_view
   // Compared in place: a late-game save is copied out only when it changed.
   if (!store.TextEquals(key, c.text)) {
     c.text = store.GetString(key);
-    std::optional<Json> doc = Parse(c.text);
+    std::optional<Json> doc = ParseDocument(key, c.text);
     // A new document, never a change to the old one: views handed out earlier keep theirs.
     c.doc = doc ? std::make_shared<const Json>(std::move(*doc)) : nullptr;
   }

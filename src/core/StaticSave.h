@@ -21,6 +21,11 @@ class StaticSave {
   // The text as a document: nothing when it is not a JSON object or nests deeper than the game
   // server accepts (dumping such a document would overflow the stack).
   static std::optional<Json> Parse(std::string_view text);
+  // Every other JSON value of the store is read through these, under the same depth limit: the
+  // value when it parses and is of the kind of `fallback` (an object or an array); `fallback`
+  // when the text is empty, and also, with a log line naming `key`, when it is damaged.
+  static Json Value(const platform::Store& store, std::string_view key, Json fallback);
+  static Json ParseValue(std::string_view key, std::string_view text, Json fallback);
   // A read-only copy of the document as the store holds it now, shared with the other lookers
   // and parsed again only when its text changed (a kill looks at the save; parsing a late-game
   // save costs ~0.4 ms). Null when absent or not an object. A view stays as it was for as long

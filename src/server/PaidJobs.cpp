@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/StaticSave.h"
 #include "platform/Json.h"
 
 #include "server/ServerAction.h"
@@ -59,7 +60,7 @@ std::optional<std::string> BalanceKey(const std::string& endpoint) {
 
 // The exchange kept by an earlier start, as a quiet job that settles its balance and receipt.
 std::optional<StaticPaidJobs::Job> Kept(const platform::Store& store) {
-  const Json pending = Json::parse(store.GetString(kPendingKey), nullptr, false);
+  const Json pending = core::StaticSave::Value(store, kPendingKey, Json::object());
   if (!pending.is_object() || !pending.contains("endpoint") || !pending.contains("form") ||
       !pending.contains("receipt") || !pending["endpoint"].is_string() ||
       !pending["form"].is_array() || !pending["receipt"].is_string()) {

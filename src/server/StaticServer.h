@@ -23,6 +23,8 @@ class StaticServer {
   static std::vector<std::string> Split(std::string_view text, char separator);
   // A whole decimal integer (optional leading "-"), nothing else.
   static std::optional<int64_t> ToInt(std::string_view text);
+  // Whether a reply's save is a JSON object at all; one nested too deep to play is still taken,
+  // so that the save's own reader sends it to the repair instead of a refusal.
   static bool IsSaveDocument(std::string_view text);
   // Text length as the server counts it: 16-bit units; none when the text is not UTF-8.
   static std::optional<size_t> Utf16Length(std::string_view text);

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "core/StaticSave.h"
+
 namespace skills {
 
 using platform::Json;
@@ -23,8 +25,7 @@ Kept& Current(const platform::Store& store) {
   static Kept kept;
   if (!store.TextEquals(kKey, kept.text)) {
     kept.text = store.GetString(kKey);
-    Json slots = Json::parse(kept.text, nullptr, false);
-    kept.slots = slots.is_object() ? std::move(slots) : Json::object();
+    kept.slots = core::StaticSave::ParseValue(kKey, kept.text, Json::object());
   }
   return kept;
 }
