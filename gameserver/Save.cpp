@@ -40,6 +40,47 @@ std::optional<Json> ParseObject(std::string_view text) {
   return doc;
 }
 
+// A count beyond its bound becomes the bound, the way the game reads it; text that is no
+// number is left to the game's own reader. True when the value changed.
+bool HoldTo(Json& value, SaveBound bound) {
+  double n = 0;
+  if (value.is_number()) {
+    n = value.get<double>();
+  } else if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    auto parsed = ParseInt(text);
+    if (!parsed) return false;
+    n = static_cast<double>(*parsed);
+  } else {
+    return false;
+  }
+  if (n < static_cast<double>(bound.low)) {
+    value = bound.low;
+  } else if (n > static_cast<double>(bound.high)) {
+    value = bound.high;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool HoldCounts(Json& doc) {
+  bool changed = false;
+  auto hold = [&changed](Json& parent, const char* key, SaveBound bound) {
+    auto it = parent.find(key);
+    if (it != parent.end()) changed = HoldTo(*it, bound) || changed;
+  };
+  hold(doc, "max_skill", kMaxSkillBound);
+  hold(doc, "back_num", kBackNumBound);
+  for (const char* units : {"user", "mer"}) {
+    auto group = doc.find(units);
+    if (group == doc.end() || !group->is_object()) continue;
+    for (Json& unit : *group)
+      if (unit.is_object()) hold(unit, "lv", kUnitLevelBound);
+  }
+  return changed;
+}
+
 }  // namespace
 
 std::optional<CheckedSave> CheckSave(std::string_view text, int vip) {
@@ -58,8 +99,9 @@ std::optional<CheckedSave> CheckSave(std::string_view text, int vip) {
       out.premium_dungeon = std::max<int64_t>(0, lv->get<int64_t>());
     }
   }
+  const bool held = HoldCounts(*doc);
   auto it = doc->find("vip");
-  if (it != doc->end() && it->is_number_integer() && it->get<int64_t>() == vip) {
+  if (!held && it != doc->end() && it->is_number_integer() && it->get<int64_t>() == vip) {
     out.body = text;
   } else {
     (*doc)["vip"] = vip;

@@ -17,9 +17,19 @@ struct CheckedSave {
   int64_t premium_dungeon = 0;  // level of resource dungeon "3", 0 when absent or not a number
 };
 
-// The save with `vip` set to the server's value, or nullopt when it is not a JSON object within
-// the bounds or contains "|" (it travels inside "|"-split replies). A save whose `vip` already
-// matches is kept byte for byte.
+// How far play takes the counts that size what the game builds: run skill slots, backpack
+// places, hero and mercenary levels. The game reads a count beyond them as the nearest bound.
+struct SaveBound {
+  int64_t low;
+  int64_t high;
+};
+constexpr SaveBound kMaxSkillBound{0, 21};
+constexpr SaveBound kBackNumBound{0, 75};
+constexpr SaveBound kUnitLevelBound{1, 50};
+
+// The save with `vip` set to the server's value and its counts held to the bounds above, or
+// nullopt when it is not a JSON object within the size and depth limits or contains "|" (it
+// travels inside "|"-split replies). A save that needs neither change is kept byte for byte.
 std::optional<CheckedSave> CheckSave(std::string_view text, int vip);
 std::optional<std::string> NormalizeSave(std::string_view text, int vip);
 

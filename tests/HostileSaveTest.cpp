@@ -293,6 +293,28 @@ datacheck::Problems CheckCaps(const datacheck::Tables& t) {
   return out;
 }
 
+// The server holds an uploaded save's counts to bounds of its own: they are the game's caps, or
+// a cloud copy would play differently after a load.
+TEST(HostileSave, TheServerHoldsCountsToTheGamesCaps) {
+  struct Case {
+    const core::SaveCap& cap;
+    Json::json_pointer at;
+  };
+  const Case cases[] = {{core::kRunSkillCap, Json::json_pointer("/max_skill")},
+                        {core::kBackpackCap, Json::json_pointer("/back_num")},
+                        {core::kUnitLevelCap, Json::json_pointer("/user/1/lv")},
+                        {core::kUnitLevelCap, Json::json_pointer("/mer/1/lv")}};
+  for (const Case& c : cases) {
+    for (int64_t count : {kInt64Min, kInt64Max}) {
+      Json save = core::HomeLogin::InitialDocument();
+      save[c.at] = count;
+      std::optional<gs::CheckedSave> kept = gs::CheckSave(save.dump(), 0);
+      ASSERT_TRUE(kept) << c.cap.key;
+      EXPECT_EQ(Json::parse(kept->body)[c.at], c.cap.Clamp(count)) << c.cap.key << " " << count;
+    }
+  }
+}
+
 TEST(HostileSave, TheTablesStayWithinTheCaps) {
   datacheck::Problems parse;
   datacheck::Tables shipped;

@@ -316,6 +316,33 @@ TEST_P(Endpoints, SavesAreValidatedAndVipIsTheServers) {
   EXPECT_EQ(s.As(p, "zdmember"), R"(2|0|{"lv":8,"vip":3})");
 }
 
+// The game reads a count beyond its reach as the nearest bound: the server keeps it so, whoever
+// uploads it (a registration, an upload, a guest), and leaves a save within reach as it came.
+TEST_P(Endpoints, CountsBeyondTheGamesReachAreHeldToItsBounds) {
+  struct Case {
+    std::string save;
+    std::string kept;
+  } cases[] = {
+      {R"({"max_skill":100000,"back_num":-3,"vip":0})", R"({"max_skill":21,"back_num":0,"vip":0})"},
+      {R"({"max_skill":"9999999999","back_num":1e300,"vip":0})",
+       R"({"max_skill":21,"back_num":75,"vip":0})"},
+      {R"({"user":{"1":{"lv":999}},"mer":{"2":{"lv":"-4"},"3":7},"vip":0})",
+       R"({"user":{"1":{"lv":50}},"mer":{"2":{"lv":1},"3":7},"vip":0})"},
+      {R"({"max_skill":21,"back_num":75,"user":{"1":{"lv":"50"}},"max_skill2":1e9,"vip":0})",
+       R"({"max_skill":21,"back_num":75,"user":{"1":{"lv":"50"}},"max_skill2":1e9,"vip":0})"},
+      {R"({"max_skill":"many","vip":0})", R"({"max_skill":"many","vip":0})"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.save);
+    Player registered = s.Register("countcase" + std::to_string(++n), c.save);
+    EXPECT_EQ(s.As(registered, "zdmember"), "2|0|" + c.kept);
+    Player guest = s.Guest();
+    EXPECT_EQ(s.As(guest, "refusernew", {{"usersave", c.save}}), "1");
+    EXPECT_EQ(s.As(guest, "zdmember"), "2|0|" + c.kept);
+  }
+}
+
 struct RefusalCase {
   const char* endpoint;
   Fields fields;
