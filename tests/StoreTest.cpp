@@ -760,6 +760,27 @@ TEST_F(SqliteStoreTest, AFullDiskRefusesCommitsWithoutACrash) {
   EXPECT_EQ(landed, 399);
 }
 
+// Writes the full log refused are still in memory when the game closes: once the disk has room,
+// closing puts them in the database, after what the log held.
+TEST_F(SqliteStoreTest, WritesRefusedOnAFullDiskLandWhenTheGameCloses) {
+  platform::InjectedStoreFaults().watched = true;
+  auto store = platform::OpenSqliteStore(path_);
+  ASSERT_NE(store, nullptr);
+  platform::InjectedStoreFaults().disk_full = true;
+  for (int i = 1; i < 400; ++i) {
+    store->SetString("user_system", std::string(30'000, static_cast<char>('a' + i % 26)));
+    store->SetInt("lvnum", i);
+    store->Commit();
+  }
+  platform::InjectedStoreFaults().disk_full = false;
+  store.reset();
+  auto reopened = platform::OpenSqliteStore(path_);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->GetInt("lvnum"), 399);
+  EXPECT_EQ(reopened->GetString("user_system"),
+            std::string(30'000, static_cast<char>('a' + 399 % 26)));
+}
+
 // Without the space for its log, the store writes each commit to the database, and says so.
 TEST_F(SqliteStoreTest, NoRoomForTheRedoLogCommitsDirectly) {
   platform::InjectedStoreFaults().reserve_errno = ENOSPC;

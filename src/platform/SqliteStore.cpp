@@ -264,6 +264,9 @@ class SqliteStore final : public Store {
   ~SqliteStore() override {
     Commit();
     StopFolding();
+    // Writes a full log refused while the disk was full: the database now holds all of the log,
+    // and the disk may have room again.
+    if (redo_ && folded_seq_ == written_seq_ && (!dirty_.empty() || wipe_)) CommitNow();
   }
 
   // Fills `reason` and classifies the failure, saying for any but a bad file what kept the file
