@@ -87,8 +87,8 @@ TEST_F(ServerClient, CheckOutcomesThatStoreNothing) {
       {Check({{1, "12x"}}), false, "", 0},  // a number that is not one
       {Check({{11, "1.01"}}), true, "请更新到最新版本", 0},
       {Check({{8, "other"}}), true,
-       "您已在其他设备登陆，如需登陆请退出游戏从新进入。本机的进度已保留，再次登录此账号时可以恢复"
-       "。",
+       "您已在其他设备登陆，如需登陆请退出游戏从新进入。"
+       "本机的进度已保留，再次登录此账号时可以恢复。",
        2},
       {"1", true, "账号player1数据异常，请联系管理员QQ10086", 3},
   };

@@ -77,8 +77,8 @@ platform::Routine Run(Home* home, const ServerAction* action) {
       co_return;
     }
     Block(*home,
-          "您已在其他设备登陆，如需登陆请退出游戏从新进入。本机的进度已保留，再次登录此账号时可以恢"
-          "复。");
+          "您已在其他设备登陆，如需登陆请退出游戏从新进入。"
+          "本机的进度已保留，再次登录此账号时可以恢复。");
     if (tool) tool->DelCache(2);
     co_return;
   }
