@@ -141,8 +141,8 @@ TEST_F(SignIn, ALoginElsewhereKeepsTheProgressUntilTheSameAccountSignsInAgain) {
   SignInAgain(a, "勇者之心03", "secret3");
   ASSERT_TRUE(a.world.Find("TalkSelect")) << "the kept progress is offered";
   const std::string asked = a.world.Find("TalkSelect/Box/Text")->Get<platform::Label>()->text();
-  EXPECT_NE(asked.find("难度2第9关·20级"), std::string::npos) << asked;
-  EXPECT_NE(asked.find("比云存档新"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("（难度2第9关·20级）比云存档（难度1第1关·1级）新"), std::string::npos)
+      << asked;
   Answer(a, "Btn2");
   EXPECT_EQ(a.world.engine->SceneName(), "AttHome");
   EXPECT_NE(store.GetString("user_system"), progress);

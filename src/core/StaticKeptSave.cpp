@@ -94,21 +94,22 @@ bool StaticKeptSave::Has(const platform::Store& store) {
 
 std::optional<std::string> StaticKeptSave::Offer(platform::Store& store, const std::string& name) {
   if (!Has(store)) return std::nullopt;
-  std::optional<Json> local = StaticSave::Read(store, Aside("user_system"));
-  std::optional<Json> cloud = StaticSave::Read(store);
-  if (store.GetString(kKeptName) != name || !local || !SaveRepair::Usable(*local)) {
-    if (store.GetString(kKeptName) == name)
-      platform::LogError("save: the progress kept aside no longer plays and was dropped");
+  const bool ours = store.GetString(kKeptName) == name;
+  std::optional<Json> local = ours ? StaticSave::Read(store, Aside("user_system")) : std::nullopt;
+  if (!local || !SaveRepair::Usable(*local)) {
+    if (ours) platform::LogError("save: the progress kept aside no longer plays and was dropped");
     DropKept(store);
     store.Commit();
     return std::nullopt;
   }
+  std::optional<Json> cloud = StaticSave::Read(store);
   const Progress mine = ProgressOf(*local);
   const Progress theirs = cloud ? ProgressOf(*cloud) : Progress{};
-  const char* which = mine > theirs ? "比云存档新" : mine < theirs ? "比云存档旧" : "与云存档相同";
-  std::string text = "本机保留了此账号的进度（" + Describe(mine) + "），";
-  if (cloud) text += "云存档为（" + Describe(theirs) + "），";
-  return text + "本机进度" + which + "。是否恢复本机的进度？";
+  const std::string than = "云存档（" + Describe(theirs) + "）";
+  const std::string which = mine > theirs   ? "比" + than + "新"
+                            : mine < theirs ? "比" + than + "旧"
+                                            : "与" + than + "相同";
+  return "本机保留的进度（" + Describe(mine) + "）" + which + "，是否恢复本机的进度？";
 }
 
 void StaticKeptSave::Restore(platform::Store& store) {
