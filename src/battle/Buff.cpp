@@ -362,6 +362,70 @@ void Buff::CacheBuffs(Node* holder, Attribute* use) {
   }
 }
 
+Json Buff::Entries(const Node* holder, const Attribute& carrier) {
+  Json out = Json::array();
+  for (const Buff* b : List(holder)) {
+    Json undo = Json::array();
+    for (const Modifier& m : carrier.ModifierRecords().Of(b->Source()))
+      undo.push_back(Json::array({m.stat, m.amount, m.id}));
+    out.push_back({{"id", b->id},
+                   {"ceng", b->ceng},
+                   {"type", b->type},
+                   {"ico", b->ico},
+                   {"ispre", b->ispre},
+                   {"att_num", b->att_num},
+                   {"att_num_c", b->att_num_c},
+                   {"att_num_e", b->att_num_e},
+                   {"undo", std::move(undo)}});
+  }
+  return out;
+}
+
+void Buff::Rebuild(Node* holder, const Json& entries, Attribute& carrier, Attribute* caster,
+                   bool carried) {
+  if (!holder || !holder->engine() || !entries.is_array()) return;
+  size_t read = 0;
+  for (const Json& entry : entries) {
+    if (++read > kRowCap) break;
+    if (!entry.is_object()) continue;
+    auto num = [&](const char* k) {
+      auto it = entry.find(k);
+      return it != entry.end() && it->is_number() ? it->get<double>() : 0.0;
+    };
+    const int id = Trunc(num("id"));
+    const int ceng = Trunc(num("ceng"));
+    if (ceng <= 0 || Find(holder, id)) continue;
+    Node* icon = holder->engine()->Instantiate(kTemplate, holder);
+    if (!icon) {
+      platform::LogError(std::string("buff template missing: ") + kTemplate);
+      return;
+    }
+    icon->SetName(std::to_string(id));
+    Buff* b = icon->Get<Buff>();
+    if (!b) b = icon->Add<Buff>();
+    b->id = id;
+    b->ceng = ceng;
+    b->type = Trunc(num("type"));
+    b->ico = Trunc(num("ico"));
+    b->ispre = Trunc(num("ispre"));
+    b->att_num = static_cast<float>(num("att_num"));
+    b->att_num_c = static_cast<float>(num("att_num_c"));
+    b->att_num_e = static_cast<float>(num("att_num_e"));
+    b->SetEnemy(carried ? &carrier : nullptr);
+    b->SetUser(carried ? caster : &carrier);
+    if (auto undo = entry.find("undo");
+        undo != entry.end() && undo->is_array() && undo->size() <= kRowCap)
+      for (const Json& c : *undo)
+        if (c.is_array() && c.size() == 3 && c[0].is_number() && c[1].is_number() &&
+            c[2].is_number())
+          carrier.AddModifier(b->Source(), Trunc(c[0].get<double>()), c[1].get<float>(),
+                              Trunc(c[2].get<double>()));
+    b->ShowIcon();
+    b->Markers(true);
+    b->Refceng();
+  }
+}
+
 namespace {
 [[maybe_unused]] const bool registered = platform::RegisterPanel<Buff>("Buff");
 }  // namespace
