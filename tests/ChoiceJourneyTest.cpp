@@ -400,16 +400,25 @@ TEST(ChoiceJourney, RandomKillsWithTilesAndTheShopOpenLoseNothing) {
   for (int round = 0; round < 8 && !testing::Test::HasFailure(); ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     Player p(*game);
-    // Fight until a tile waits; use some of the tiles on the way, as a player would.
+    // Fight until a tile waits, by taps or by automatic play.
     const int wanted = std::uniform_int_distribution(1, 2)(random);
+    const bool automatic = random() % 2 == 0;
+    game->Send("setint automatic1 0");  // choices are not skipped
+    game->Send(automatic ? "setint automatic 1" : "setint automatic 0");
     for (int step = 0; step < 300; ++step) {
       if (p.Int("lvnum") > 20) game->Send("setint lvnum 12");
       int waiting = 0;
       for (const char* slot : {"Y1", "Y2", "Y3", "Y4"})
         waiting += p.Shown(std::string(slot) + "/Btn") ? 1 : 0;
       if (waiting >= wanted) break;
-      p.Attack();
+      if (automatic) {
+        game->Send("frames 40");
+      } else {
+        p.Attack();
+      }
     }
+    game->Send("setint automatic 0");
+    game->Send("frames 1");
     const std::string slot = p.TileSlot();
     ASSERT_FALSE(slot.empty()) << "no tile came";
     ++tiles;

@@ -47,9 +47,10 @@ struct Resumed {
       if (!c->Dying()) out.emplace_back(c->Get<BtnUp>()->id, c->Get<BtnUp>()->num);
     return out;
   }
-  // The game stops (its scene goes) and starts again on the same store; `between` runs while no
-  // battle scene is there.
+  // The game keeps the slots as a tap would leave them, stops (its scene goes) and starts again
+  // on the same store; `between` runs while no battle scene is there.
   void Resume(const std::function<void()>& between = nullptr) {
+    run().SaveSlots();
     world.Frames(1);
     world.Enter("AttHome");
     if (between) between();
@@ -231,6 +232,34 @@ TEST(RunSlotsResume, WhatCannotBeReadIsRefilledAsBefore) {
       EXPECT_FALSE(log.Lines().empty()) << "what was dropped is logged";
     }
   }
+}
+
+TEST(RunSlotsResume, TheSlotsAreKeptAfterATapOrATurnAndIdleFramesWriteNothing) {
+  Resumed r;
+  for (const char* s : kSlots) r.enemy(s).life = r.enemy(s).max_life = 1'000'000;
+  r.world.Find("Users/Mer")->Get<User>()->life = 0;
+  r.world.Find("Users/Mer")->Get<User>()->mer_die_num = 40;
+  const auto kept_life = [&](const char* slot) {
+    const Json doc = Json::parse(r.world.store->GetString("slots"), nullptr, false);
+    return doc.is_object() ? doc[slot]["enemy"].value("now", -1) : -1;
+  };
+  r.world.Frames(1);
+  r.world.store->SetString("slots", "unchanged");
+  r.world.Frames(5);
+  EXPECT_EQ(r.world.store->GetString("slots"), "unchanged");
+
+  r.Tap("Y1/Enemy");
+  r.world.Frames(1);
+  EXPECT_EQ(kept_life("Y1"), r.enemy("Y1").life);
+  ASSERT_LT(r.enemy("Y1").life, 1'000'000);
+
+  r.world.store->SetString("slots", "unchanged");
+  r.world.store->SetInt("automatic", 1);
+  r.world.store->SetInt("automatic1", 0);
+  const int before = r.enemy("Y1").life;
+  r.world.Seconds(1);  // one turn of automatic play
+  ASSERT_LT(r.enemy("Y1").life, before);
+  EXPECT_EQ(kept_life("Y1"), r.enemy("Y1").life);
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ void AttRunLv::Update(float dt) {
   } else {
     AutomaticStep(dt);
   }
-  SaveSlots();
+  // The slots change by taps, turns of automatic play and deaths (which keep them themselves):
+  // a frame without any of these writes nothing.
+  if (engine().TapCount() != slots_taps_ || slots_turn_) SaveSlots();
 }
 
 void AttRunLv::AutomaticStep(float dt) {
@@ -115,6 +117,7 @@ void AttRunLv::AutomaticStep(float dt) {
     load_fill_ += dt * 1.5f;
     if (load_fill_ >= 1) {
       if (!EnemyAutomatic() && core::Tool::Instance) core::Tool::Instance->CloseAutomatic();
+      slots_turn_ = true;
       load_fill_ = 0;
     }
   }
@@ -124,6 +127,8 @@ void AttRunLv::AutomaticStep(float dt) {
 }
 
 void AttRunLv::SaveSlots() {
+  slots_taps_ = engine().TapCount();
+  slots_turn_ = false;
   if (RunOn()) StaticSlots::Save(*this);
 }
 

@@ -118,6 +118,10 @@ class AttRunLv : public platform::Component {
   platform::Routine AnimRoutine(platform::NodeHandle node);
 
   std::unique_ptr<RunSkills> skills_;
+  // What SaveSlots last saw: the engine's tap count, and whether a turn of automatic play
+  // came since.
+  uint64_t slots_taps_ = UINT64_MAX;
+  bool slots_turn_ = false;
   float load_fill_ = 0;
   std::string load_image_ = "Top/Automatic/Load";
 };
