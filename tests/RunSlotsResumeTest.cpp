@@ -99,6 +99,12 @@ TEST(RunSlotsResume, AnEngagedEnemyKeepsItsLifeAndItsDebuffOnceOverTwoResumes) {
             nullptr);
   const int weakened = before.add_att;
   ASSERT_LT(weakened, att);
+  // What the same debuff gave its caster, the hero, comes back with the hero's stats and goes
+  // at its end.
+  User& hero = *r.world.Find("Bottom")->Get<User>();
+  const int hero_def = hero.def;
+  Buff::Find(before.DeBuffRow(), 550)->Apply(false, 2, 4);
+  ASSERT_EQ(hero.def, hero_def + 4);
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE("resume " + std::to_string(round));
     ASSERT_NO_FATAL_FAILURE(r.Resume());
@@ -110,9 +116,11 @@ TEST(RunSlotsResume, AnEngagedEnemyKeepsItsLifeAndItsDebuffOnceOverTwoResumes) {
     ASSERT_NE(debuff, nullptr);
     EXPECT_EQ(debuff->ceng, 3);
     EXPECT_EQ(e.add_att, weakened) << "taken away once";
+    EXPECT_EQ(r.world.Find("Bottom")->Get<User>()->def, hero_def + 4) << "given once";
   }
   Buff::Find(r.enemy("Y2").DeBuffRow(), 550)->Die();
   EXPECT_EQ(r.enemy("Y2").add_att, att) << "its end gives back what its start took";
+  EXPECT_EQ(r.world.Find("Bottom")->Get<User>()->def, hero_def);
 }
 
 TEST(RunSlotsResume, TheBossKeepsThePositionWithItsLostLife) {

@@ -362,21 +362,51 @@ void Buff::CacheBuffs(Node* holder, Attribute* use) {
   }
 }
 
+namespace {
+
+Json Undo(const Attribute& unit, const ModifierSource& source) {
+  Json undo = Json::array();
+  for (const Modifier& m : unit.ModifierRecords().Of(source))
+    undo.push_back(Json::array({m.stat, m.amount, m.id}));
+  return undo;
+}
+
+// Gives a kept undo list back to `unit` under `source`: applied again on a unit built anew,
+// only recorded on the hero, whose stats came back from the store with the change in them.
+void Redo(const Json& undo, Attribute& unit, const ModifierSource& source, bool applied) {
+  if (!undo.is_array() || undo.size() > Buff::kRowCap) return;
+  for (const Json& c : undo) {
+    if (!c.is_array() || c.size() != 3 || !c[0].is_number() || !c[1].is_number() ||
+        !c[2].is_number())
+      continue;
+    const int code = Trunc(c[0].get<double>()), id = Trunc(c[2].get<double>());
+    const float amount = c[1].get<float>();
+    if (applied) {
+      unit.RecordModifier(source, code, amount, id);
+    } else {
+      unit.AddModifier(source, code, amount, id);
+    }
+  }
+}
+
+}  // namespace
+
 Json Buff::Entries(const Node* holder, const Attribute& carrier) {
   Json out = Json::array();
   for (const Buff* b : List(holder)) {
-    Json undo = Json::array();
-    for (const Modifier& m : carrier.ModifierRecords().Of(b->Source()))
-      undo.push_back(Json::array({m.stat, m.amount, m.id}));
-    out.push_back({{"id", b->id},
-                   {"ceng", b->ceng},
-                   {"type", b->type},
-                   {"ico", b->ico},
-                   {"ispre", b->ispre},
-                   {"att_num", b->att_num},
-                   {"att_num_c", b->att_num_c},
-                   {"att_num_e", b->att_num_e},
-                   {"undo", std::move(undo)}});
+    Json entry = {{"id", b->id},
+                  {"ceng", b->ceng},
+                  {"type", b->type},
+                  {"ico", b->ico},
+                  {"ispre", b->ispre},
+                  {"att_num", b->att_num},
+                  {"att_num_c", b->att_num_c},
+                  {"att_num_e", b->att_num_e},
+                  {"undo", Undo(carrier, b->Source())}};
+    // What a debuff's start gave its caster, when that is the hero.
+    if (const Attribute* caster = b->user(); b->carried_ && caster && caster->IsHero())
+      entry["undo_hero"] = Undo(*caster, b->Source());
+    out.push_back(std::move(entry));
   }
   return out;
 }
@@ -413,13 +443,11 @@ void Buff::Rebuild(Node* holder, const Json& entries, Attribute& carrier, Attrib
     b->att_num_e = static_cast<float>(num("att_num_e"));
     b->SetEnemy(carried ? &carrier : nullptr);
     b->SetUser(carried ? caster : &carrier);
-    if (auto undo = entry.find("undo");
-        undo != entry.end() && undo->is_array() && undo->size() <= kRowCap)
-      for (const Json& c : *undo)
-        if (c.is_array() && c.size() == 3 && c[0].is_number() && c[1].is_number() &&
-            c[2].is_number())
-          carrier.AddModifier(b->Source(), Trunc(c[0].get<double>()), c[1].get<float>(),
-                              Trunc(c[2].get<double>()));
+    if (auto undo = entry.find("undo"); undo != entry.end())
+      Redo(*undo, carrier, b->Source(), false);
+    if (auto undo = entry.find("undo_hero");
+        carried && caster && caster->IsHero() && undo != entry.end())
+      Redo(*undo, *caster, b->Source(), true);
     b->ShowIcon();
     b->Markers(true);
     b->Refceng();
