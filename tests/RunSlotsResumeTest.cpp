@@ -216,6 +216,9 @@ TEST(RunSlotsResume, WhatCannotBeReadIsRefilledAsBefore) {
         Case{"unknown tile and enemy", R"({"Y1":{"tile":{"action":"Summon","text":"x",)"
                                        R"("icon":"Img/x","tint":[1,2,3]}},)"
                                        R"("Y2":{"enemy":{"id":"99999","life":5,"now":5}}})"},
+        Case{"an event panel without a known option",
+             R"({"panel":{"name":"Event","slot":"Y1","events":[99]}})"},
+        Case{"a panel of no slot", R"({"panel":{"name":"SkillUps","slot":"Boss"}})"},
         Case{"too deep", std::string(100, '[') + std::string(100, ']')},
         Case{"too long", "{\"pad\":\"" + big + "\"}"},
         Case{"wrong types",
@@ -236,6 +239,7 @@ TEST(RunSlotsResume, WhatCannotBeReadIsRefilledAsBefore) {
       EXPECT_FALSE(r.world.Find(std::string(s) + "/Btn")->Shown()) << s;
     }
     EXPECT_EQ(r.mer().life, 0) << "the mercenary waits, as a resume always had it";
+    EXPECT_FALSE(r.world.Find("CenterMap")->Shown()) << "no panel holds the run";
     if (!c.doc.empty()) {
       EXPECT_FALSE(log.Lines().empty()) << "what was dropped is logged";
     }

@@ -376,11 +376,9 @@ platform::Json StaticChoice::OpenPanel() {
   }
   if (shown("CenterMap/Event")) {
     platform::Json ids = platform::Json::array();
-    std::string slot;
     for (const platform::Json& e : ListEntries("CenterMap/Event/Image")) ids.push_back(e["id"]);
-    if (Node* list = Find("CenterMap/Event/Image"))
-      for (const auto& child : list->Children())
-        if (const BtnUp* b = child->Get<BtnUp>(); b && b->tran.Get()) slot = b->tran.Get()->Name();
+    // Every option acts on the slot of the tile that opened the panel.
+    const std::string slot = ids.empty() ? "" : SlotOf("CenterMap/Event/Image/" + ids[0].dump());
     return {{"name", "Event"}, {"slot", slot}, {"events", std::move(ids)}};
   }
   if (shown("CenterMap/SkillUps"))
@@ -406,6 +404,11 @@ void StaticChoice::Reopen(const platform::Json& panel) {
     std::vector<int> ids;
     for (const platform::Json& id : events.is_array() ? events : platform::Json::array())
       if (!StaticEvent::EventText(TableInt(id), 1).empty()) ids.push_back(TableInt(id));
+    // The event panel has no close of its own: without an option it would hold the run.
+    if (ids.empty()) {
+      platform::LogError("kept event panel without options dropped");
+      return;
+    }
     return EventSelect(slot, ids);
   }
   if (name != "BtnUp") return;
