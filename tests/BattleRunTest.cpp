@@ -215,6 +215,7 @@ TEST(BattleRun, ResumeRestoresTheHeroAndItsShieldOnce) {
   b.slot(1).life = b.slot(1).max_life = 100000;
   b.Tap("Y1/Enemy");  // the shield takes part of the answer
   const int life = b.hero().life, shield = b.hero().shield, att = b.hero().GetMaxAttr(3);
+  const int wait = b.mer().mer_die_num;
   ASSERT_GT(shield, 0);
   ASSERT_LT(shield, 50);
 
@@ -230,10 +231,9 @@ TEST(BattleRun, ResumeRestoresTheHeroAndItsShieldOnce) {
   EXPECT_TRUE(b.world.Find("Bottom/TopAtt/Shield")->Shown());
   EXPECT_EQ(b.world.Find("Bottom/TopAtt/Shield/Num")->Get<platform::Label>()->text(),
             std::to_string(shield));
-  // The mercenary was not stored: it waits to revive.
+  // The dead mercenary goes on counting from where it was.
   EXPECT_EQ(b.mer().life, 0);
-  EXPECT_EQ(b.mer().mer_die_num, 50);
-  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(b.slot(i).node()->Shown()) << "enemies drawn afresh";
+  EXPECT_EQ(b.mer().mer_die_num, wait);
 }
 
 TEST(BattleRun, AutomaticPlayTakesOneTurnEveryTwoThirdsOfASecond) {

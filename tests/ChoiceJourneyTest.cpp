@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -355,6 +357,105 @@ TEST(ChoiceJourney, ARunKilledDuringATeleportGoesOnWithItsSpecialRefills) {
   }
   EXPECT_EQ(p.Int("special"), 0);
   EXPECT_GE(special_refills, 1);
+}
+
+// What the player sees of the slots, the open panel, the mercenary and the run's counters.
+Json Seen(GameProcess& game, Player& p) {
+  Json seen = Json::object();
+  for (const char* slot : {"Y1", "Y2", "Y3", "Y4"}) {
+    const std::string s = slot;
+    Json one = Json::object();
+    if (p.Shown(s + "/Btn"))
+      one["tile"] = {p.Label(s + "/Btn/Text"), p.Tree(s + "/Btn/Icon").value("sprite", "")};
+    if (p.Shown(s + "/Enemy"))
+      for (const char* label : {"Name", "Att/Num", "Def/Num", "Xue/Num"})
+        one[label] = p.Label(s + "/Enemy/" + label);
+    seen[s] = one;
+  }
+  for (const char* panel : {"CenterMap/BtnUp", "CenterMap/Event", "CenterMap/SkillUps"})
+    seen[panel] = p.Shown(panel) ? p.Tree(std::string(panel) + "/Image") : Json();
+  if (p.Shown("CenterMap/BtnUp/Btn4")) seen["refresh"] = p.Label("CenterMap/BtnUp/Btn4/Num");
+  seen["mer"] = p.Shown("Users/Mer/Die") ? p.Label("Users/Mer/Die/Text") : "alive";
+  for (const char* key : {"money", "lvnum", "m1", "m2", "special", "isrun", "next_boss"})
+    seen[key] = p.Int(key);
+  seen["skill"] = game.Ask("str skill");
+  return seen;
+}
+
+// Killed with SIGKILL at seeded moments, with tiles waiting in the slots and now and then the
+// shop open after paid refreshes, the game comes back showing every tile and offer as it was,
+// with the run's gold neither doubled nor lost.
+TEST(ChoiceJourney, RandomKillsWithTilesAndTheShopOpenLoseNothing) {
+  TempData dir;
+  const std::vector<std::string> args{"--seed", "5", "--store", dir.Root() + "/save.db"};
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  auto game = std::make_unique<GameProcess>(args);
+  ASSERT_TRUE(game->Started());
+  std::istringstream enter(EnterLevelOne(StrongSave()));
+  for (std::string line; std::getline(enter, line);) game->Send(line);
+  ASSERT_EQ(game->Ask("scene"), "Att");
+  int shops = 0, tiles = 0;
+  for (int round = 0; round < 8 && !testing::Test::HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Player p(*game);
+    // Fight until a tile waits, by taps or by automatic play.
+    const int wanted = std::uniform_int_distribution(1, 2)(random);
+    const bool automatic = random() % 2 == 0;
+    game->Send("setint automatic1 0");  // choices are not skipped
+    game->Send(automatic ? "setint automatic 1" : "setint automatic 0");
+    for (int step = 0; step < 300; ++step) {
+      if (p.Int("lvnum") > 20) game->Send("setint lvnum 12");
+      int waiting = 0;
+      for (const char* slot : {"Y1", "Y2", "Y3", "Y4"})
+        waiting += p.Shown(std::string(slot) + "/Btn") ? 1 : 0;
+      if (waiting >= wanted) break;
+      if (automatic) {
+        game->Send("frames 40");
+      } else {
+        p.Attack();
+      }
+    }
+    game->Send("setint automatic 0");
+    game->Send("frames 1");
+    const std::string slot = p.TileSlot();
+    ASSERT_FALSE(slot.empty()) << "no tile came";
+    ++tiles;
+    const std::string label = p.Label(slot + "/Btn/Text");
+    if (label == "技能商城") {
+      // The shop open in that slot, refreshed up to twice.
+      game->Send("setint money 1000");
+      p.Tap(slot + "/Btn");
+      const int refreshes = std::uniform_int_distribution(0, 2)(random);
+      for (int i = 0; i < refreshes; ++i) p.Tap("CenterMap/BtnUp/Btn4");
+      EXPECT_EQ(p.Int("money"), 1000 - (refreshes > 0 ? 50 : 0) - (refreshes > 1 ? 55 : 0));
+      ++shops;
+    } else if (label != "前往通关BOSS" && random() % 2 == 0) {
+      p.Tap(slot + "/Btn");  // a panel it opens stays open
+    }
+    game->Send("frames " + std::to_string(std::uniform_int_distribution(1, 40)(random)));
+    game->Send("frames 40");  // the kills under way are counted
+    const Json before = Seen(*game, p);
+    ASSERT_TRUE(game->Kill());
+    game = std::make_unique<GameProcess>(args);
+    ASSERT_TRUE(game->Started());
+    game->Send("frames 10");
+    ASSERT_EQ(game->Ask("scene"), "Att");
+    Player again(*game);
+    EXPECT_EQ(Seen(*game, again), before);
+    // Whatever was open is closed again, so that the run goes on.
+    if (again.Shown("CenterMap/BtnUp/Btn5")) again.Tap("CenterMap/BtnUp/Btn5");
+    if (again.Shown("CenterMap/BtnUp/Btn2")) again.Tap("CenterMap/BtnUp/Btn2");
+    if (again.Shown("CenterMap/Event"))
+      again.Tap("CenterMap/Event/Image/" +
+                std::to_string(again.Entries("CenterMap/Event/Image").back()));
+    if (again.Shown("CenterMap/SkillUps/Btns/Btn2")) again.Tap("CenterMap/SkillUps/Btns/Btn2");
+    game->Send("frames 5");
+    ASSERT_EQ(game->Ask("int isrun"), "1");
+  }
+  EXPECT_GE(tiles, 8);
+  RecordProperty("shops", shops);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "battle/AttRunLv.h"
 
 #include <array>
+#include <climits>
 #include <ctime>
 #include <iterator>
 
@@ -11,6 +12,7 @@
 #include "battle/SkillHooks.h"
 #include "battle/StaticEvent.h"
 #include "battle/StaticRun.h"
+#include "battle/StaticSlots.h"
 #include "battle/TableValue.h"
 #include "battle/UnitHooks.h"
 #include "battle/User.h"
@@ -98,8 +100,15 @@ void AttRunLv::Update(float dt) {
   runtime += dt;
   if (isrun != 1) {
     if (TablesReady()) StartRun();
-    return;
+  } else {
+    AutomaticStep(dt);
   }
+  // The slots change by taps, turns of automatic play and deaths (which keep them themselves):
+  // a frame without any of these writes nothing.
+  if (engine().TapCount() != slots_taps_ || slots_turn_) SaveSlots();
+}
+
+void AttRunLv::AutomaticStep(float dt) {
   platform::Store& store = engine().store();
   const float before = load_fill_;
   if (store.GetInt("automatic") != 1 || !RunOn()) {
@@ -108,12 +117,19 @@ void AttRunLv::Update(float dt) {
     load_fill_ += dt * 1.5f;
     if (load_fill_ >= 1) {
       if (!EnemyAutomatic() && core::Tool::Instance) core::Tool::Instance->CloseAutomatic();
+      slots_turn_ = true;
       load_fill_ = 0;
     }
   }
   if (load_fill_ == before) return;
   if (Node* n = engine().Scene()->FindOrNull(load_image_))
     if (auto* image = n->Get<platform::Image>()) image->SetFill(load_fill_);
+}
+
+void AttRunLv::SaveSlots() {
+  slots_taps_ = engine().TapCount();
+  slots_turn_ = false;
+  if (RunOn()) StaticSlots::Save(*this);
 }
 
 void AttRunLv::StartRun() {
@@ -137,13 +153,15 @@ void AttRunLv::StartRun() {
   store.SetInt("automatic", 0);
   for (const std::string& s : tool.skill_ico) icos.push_back(s);
 
-  int mer_mode = 1;
-  if (store.GetInt("isrun") == 1) {
+  const bool resumed = store.GetInt("isrun") == 1;
+  // Old saves have no kept slots: their resume refills the slots and revives the mercenary late.
+  const std::optional<Json> kept = resumed ? StaticSlots::Load(store) : std::nullopt;
+  if (resumed) {
     // A teleport's refills go on after a resume.
     special = store.GetInt32("special_kind");
     CacheUser(user, systemUser);
-    mer_mode = 2;
   } else {
+    store.DeleteKey(StaticSlots::kStoreKey);
     store.SetString("start_time",
                     std::to_string(static_cast<int64_t>(engine().clock().UtcSeconds())));
     store.SetString("skill", "");
@@ -169,7 +187,8 @@ void AttRunLv::StartRun() {
     if (store.GetString("runlv_type") == "2") store.SetInt("thisboss", 50);
     CreateUser(user, systemUser);
   }
-  CreateMercenary(systemUser, mer_mode);
+  User* mer = CreateMercenary(systemUser, resumed && !kept ? 2 : 1);
+  if (mer && kept) StaticSlots::RestoreMercenary(*mer, *kept);
 
   if (Diff() == 3) {
     if (Halo* halo = Halo::Instance) {
@@ -202,12 +221,17 @@ void AttRunLv::StartRun() {
     enemys = attrunlv.value("enemy", Json::array());
     enemys2 = attrunlv.value("enemy2", Json::array());
     boss = attrunlv.value("enemy_boss", Json::array());
-    ForAddEnemy();
+    if (kept) {
+      StaticSlots::Restore(*this, *kept, true);
+    } else {
+      ForAddEnemy();
+    }
     RefTop();
   } else if (type == "3") {
     boss = section("3");
     ShowSlots(false);
     InfiniteBoss();
+    if (kept) StaticSlots::Restore(*this, *kept, false);
     RefTop();
   } else if (type == "4") {
     ShowSlots(false);
@@ -215,6 +239,7 @@ void AttRunLv::StartRun() {
     if (systemUser.contains("resource") && systemUser["resource"].contains(runlv))
       level = TableInt(systemUser["resource"][runlv], 1);
     ResourceRun(level);
+    if (kept) StaticSlots::Restore(*this, *kept, false);
     RefTop();
   }
 }
@@ -367,14 +392,15 @@ void AttRunLv::CacheUser(const Json& user, const Json& systemUser) {
   UserRef();
 }
 
-void AttRunLv::CreateMercenary(const Json& systemUser, int cutype) {
+User* AttRunLv::CreateMercenary(const Json& systemUser, int cutype) {
   Node* holder = engine().Scene()->FindOrNull("Users");
-  if (!holder) return;
+  if (!holder) return nullptr;
   Node* n = engine().Instantiate("Run/User", holder);
-  if (!n) return;
+  if (!n) return nullptr;
   n->SetName("Mer");
   User* use = n->Get<User>();
   if (use) CreateMerRun(*use, systemUser, cutype);
+  return use;
 }
 
 void AttRunLv::CreateMerRun(User& use, const Json& systemUser, int cutype) {
@@ -403,10 +429,7 @@ void AttRunLv::CreateMerRun(User& use, const Json& systemUser, int cutype) {
   use.user_ico = "Img/Bg/Mercenary/" + id + "_1";
   use.user_name = row.value("name", std::string());
   use.SetPortrait(use.user_ico);
-  if (cutype == 2) {
-    use.life = 0;
-    use.MerDieTime(1);
-  }
+  if (cutype == 2) use.MerResume(INT_MAX);
   use.RefUser();
 }
 
@@ -479,10 +502,11 @@ void AttRunLv::ShowSlots(bool shown) {
 }
 
 void AttRunLv::ForAddEnemy() {
-  for (const char* s : kSlots) {
-    Json e = GetEnemy(enemys);
-    if (!e.empty()) AddEnemy(e, s, 0);
-  }
+  for (const char* s : kSlots) AddSlotEnemy(s);
+}
+
+void AttRunLv::AddSlotEnemy(const std::string& trname) {
+  if (Json e = GetEnemy(enemys); !e.empty()) AddEnemy(e, trname, 0);
 }
 
 Json AttRunLv::GetEnemy(const Json& pool) {
@@ -499,13 +523,17 @@ Json AttRunLv::GetEnemy(const Json& pool) {
   return rec;
 }
 
-void AttRunLv::AddEnemy(const Json& enemy, const std::string& trname, int isboss) {
+void AttRunLv::PlaceEnemy(const Json& rec, const std::string& trname, int isboss) {
   Node* slot = engine().Scene()->FindOrNull(trname);
   Enemy* e = SlotEnemy(trname);
   if (!slot || !e) return;
   if (e->Alive() && e->node()->Shown()) e->Retire();
   e->node()->SetShown(true);
   if (Node* btn = slot->FindOrNull("Btn")) btn->SetShown(false);
+  e->InitializationGo(rec, isboss);
+}
+
+void AttRunLv::AddEnemy(const Json& enemy, const std::string& trname, int isboss) {
   const platform::Store& store = engine().store();
   const StaticRun::Stats s = StaticRun::EnemyScale(
       TableInt(enemy.value("life", Json(0))), TableInt(enemy.value("att", Json(0))),
@@ -518,7 +546,7 @@ void AttRunLv::AddEnemy(const Json& enemy, const std::string& trname, int isboss
   rec["gold"] = s.gold;
   for (const char* key : {"ico", "skill", "name", "id"})
     if (enemy.contains(key)) rec[key] = enemy[key];
-  e->InitializationGo(rec, isboss);
+  PlaceEnemy(rec, trname, isboss);
 }
 
 void AttRunLv::Calculation(Node* tr, int type) {
@@ -568,8 +596,8 @@ void AttRunLv::Calculation(Node* tr, int type) {
     if (StaticEvent::Special(special)) {
       if (Enemy* e = SlotEnemy(slot)) e->node()->SetShown(false);
       StaticEvent::Dor(special, tr);
-    } else if (Json e = GetEnemy(enemys); !e.empty()) {
-      AddEnemy(e, slot, 0);
+    } else {
+      AddSlotEnemy(slot);
     }
     return;
   }
@@ -584,6 +612,12 @@ void AttRunLv::Calculation(Node* tr, int type) {
 }
 
 void AttRunLv::RefBtnUp(const std::string& trname, int type) {
+  if (!engine().Scene()->FindOrNull(trname + "/Btn")) return;
+  const int draw = type == 0 ? core::Tool::Instance->GetRandom(1, 10) : 0;
+  ShowTile(trname, StaticRun::ChoiceTile(type, draw));
+}
+
+void AttRunLv::ShowTile(const std::string& trname, const StaticRun::Tile& tile) {
   Node* slot = engine().Scene()->FindOrNull(trname);
   if (!slot) return;
   if (Enemy* e = SlotEnemy(trname)) {
@@ -593,8 +627,6 @@ void AttRunLv::RefBtnUp(const std::string& trname, int type) {
   Node* btn = slot->FindOrNull("Btn");
   if (!btn) return;
   btn->SetShown(true);
-  const int draw = type == 0 ? core::Tool::Instance->GetRandom(1, 10) : 0;
-  const StaticRun::Tile tile = StaticRun::ChoiceTile(type, draw);
   SetText(btn, "Text", tile.label);
   if (Node* icon = btn->FindOrNull("Icon"))
     if (auto* image = icon->Get<platform::Image>()) {

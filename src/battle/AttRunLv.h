@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "battle/RunSkills.h"
+#include "battle/StaticRun.h"
 #include "platform/ChildList.h"
 #include "platform/Component.h"
 #include "platform/Fields.h"
@@ -36,6 +37,14 @@ class AttRunLv : public platform::Component {
   void ForAddEnemy();
   Json GetEnemy(const Json& pool);
   void AddEnemy(const Json& enemy, const std::string& trname, int isboss);
+  // A new enemy of the ordinary pool in slot `trname`.
+  void AddSlotEnemy(const std::string& trname);
+  // Puts the enemy of record `rec` (already scaled) in `trname`, a slot or "Boss".
+  void PlaceEnemy(const Json& rec, const std::string& trname, int isboss);
+  // Shows `tile` in place of the slot's enemy.
+  void ShowTile(const std::string& trname, const StaticRun::Tile& tile);
+  // Keeps the slots' state in the store (StaticSlots) while the run is on.
+  void SaveSlots();
   void Calculation(platform::Node* tr, int type);
   void RefBtnUp(const std::string& trname, int type);
   void IsAtt();
@@ -55,7 +64,7 @@ class AttRunLv : public platform::Component {
 
   void CreateUser(const Json& user, const Json& systemUser);
   void CacheUser(const Json& user, const Json& systemUser);
-  void CreateMercenary(const Json& systemUser, int cutype);
+  User* CreateMercenary(const Json& systemUser, int cutype);
   void CreateMerRun(User& use, const Json& systemUser, int cutype);
   void SaveSkill(User& user, const Json& skills);
   // The hero's display (top bar, potions) after a stat change.
@@ -100,6 +109,7 @@ class AttRunLv : public platform::Component {
  private:
   bool TablesReady() const;
   void StartRun();
+  void AutomaticStep(float dt);
   int RunType() const;
   int RunLv() const;
   int Diff() const;
@@ -108,6 +118,10 @@ class AttRunLv : public platform::Component {
   platform::Routine AnimRoutine(platform::NodeHandle node);
 
   std::unique_ptr<RunSkills> skills_;
+  // What SaveSlots last saw: the engine's tap count, and whether a turn of automatic play
+  // came since.
+  uint64_t slots_taps_ = UINT64_MAX;
+  bool slots_turn_ = false;
   float load_fill_ = 0;
   std::string load_image_ = "Top/Automatic/Load";
 };

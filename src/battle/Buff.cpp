@@ -363,6 +363,98 @@ void Buff::CacheBuffs(Node* holder, Attribute* use) {
 }
 
 namespace {
+
+Json Undo(const Attribute& unit, const ModifierSource& source) {
+  Json undo = Json::array();
+  for (const Modifier& m : unit.ModifierRecords().Of(source))
+    undo.push_back(Json::array({m.stat, m.amount, m.id}));
+  return undo;
+}
+
+// Gives a kept undo list back to `unit` under `source`: applied again on a unit built anew,
+// only recorded on the hero, whose stats came back from the store with the change in them.
+void Redo(const Json& undo, Attribute& unit, const ModifierSource& source, bool applied) {
+  if (!undo.is_array() || undo.size() > Buff::kRowCap) return;
+  for (const Json& c : undo) {
+    if (!c.is_array() || c.size() != 3 || !c[0].is_number() || !c[1].is_number() ||
+        !c[2].is_number())
+      continue;
+    const int code = Trunc(c[0].get<double>()), id = Trunc(c[2].get<double>());
+    const float amount = c[1].get<float>();
+    if (applied) {
+      unit.RecordModifier(source, code, amount, id);
+    } else {
+      unit.AddModifier(source, code, amount, id);
+    }
+  }
+}
+
+}  // namespace
+
+Json Buff::Entries(const Node* holder, const Attribute& carrier) {
+  Json out = Json::array();
+  for (const Buff* b : List(holder)) {
+    Json entry = {{"id", b->id},
+                  {"ceng", b->ceng},
+                  {"type", b->type},
+                  {"ico", b->ico},
+                  {"ispre", b->ispre},
+                  {"att_num", b->att_num},
+                  {"att_num_c", b->att_num_c},
+                  {"att_num_e", b->att_num_e},
+                  {"undo", Undo(carrier, b->Source())}};
+    // What a debuff's start gave its caster, when that is the hero.
+    if (const Attribute* caster = b->user(); b->carried_ && caster && caster->IsHero())
+      entry["undo_hero"] = Undo(*caster, b->Source());
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+void Buff::Rebuild(Node* holder, const Json& entries, Attribute& carrier, Attribute* caster,
+                   bool carried) {
+  if (!holder || !holder->engine() || !entries.is_array()) return;
+  size_t read = 0;
+  for (const Json& entry : entries) {
+    if (++read > kRowCap) break;
+    if (!entry.is_object()) continue;
+    auto num = [&](const char* k) {
+      auto it = entry.find(k);
+      return it != entry.end() && it->is_number() ? it->get<double>() : 0.0;
+    };
+    const int id = Trunc(num("id"));
+    const int ceng = Trunc(num("ceng"));
+    if (ceng <= 0 || Find(holder, id)) continue;
+    Node* icon = holder->engine()->Instantiate(kTemplate, holder);
+    if (!icon) {
+      platform::LogError(std::string("buff template missing: ") + kTemplate);
+      return;
+    }
+    icon->SetName(std::to_string(id));
+    Buff* b = icon->Get<Buff>();
+    if (!b) b = icon->Add<Buff>();
+    b->id = id;
+    b->ceng = ceng;
+    b->type = Trunc(num("type"));
+    b->ico = Trunc(num("ico"));
+    b->ispre = Trunc(num("ispre"));
+    b->att_num = static_cast<float>(num("att_num"));
+    b->att_num_c = static_cast<float>(num("att_num_c"));
+    b->att_num_e = static_cast<float>(num("att_num_e"));
+    b->SetEnemy(carried ? &carrier : nullptr);
+    b->SetUser(carried ? caster : &carrier);
+    if (auto undo = entry.find("undo"); undo != entry.end())
+      Redo(*undo, carrier, b->Source(), false);
+    if (auto undo = entry.find("undo_hero");
+        carried && caster && caster->IsHero() && undo != entry.end())
+      Redo(*undo, *caster, b->Source(), true);
+    b->ShowIcon();
+    b->Markers(true);
+    b->Refceng();
+  }
+}
+
+namespace {
 [[maybe_unused]] const bool registered = platform::RegisterPanel<Buff>("Buff");
 }  // namespace
 

@@ -62,6 +62,17 @@ class Buff : public platform::Component {
   // records of the new buff, so its end takes back what its start gave. What the stats do not
   // hold (immunity markers, silence) is set again.
   static void CacheBuffs(platform::Node* holder, Attribute* use);
+  // The live buffs of a row that the store does not keep on their own (an enemy's debuffs, the
+  // mercenary's buffs) as run-state entries; each entry's "undo" lists the records `carrier`
+  // holds under that buff, "undo_hero" those of the hero when it cast an enemy's debuff.
+  static Json Entries(const platform::Node* holder, const Attribute& carrier);
+  // Rebuilds such a row on a unit built anew from its record: each entry's undo is applied to
+  // `carrier` once, recorded under the new buff, so its end takes back what its start gave.
+  // `carried` for an enemy's debuffs (cast by `caster`); the hero's part of one is only
+  // recorded, as the hero's stats came back from the store. At most `kRowCap` entries are read.
+  static void Rebuild(platform::Node* holder, const Json& entries, Attribute& carrier,
+                      Attribute* caster, bool carried);
+  static constexpr size_t kRowCap = 32;
 
   Attribute* enemy() const;
   Attribute* user() const;

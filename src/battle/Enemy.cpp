@@ -252,10 +252,8 @@ std::pair<int, int> Enemy::GetInjury(int att_num, int type, int is_fatal, User* 
   SkillHooks::Hit(Hook::kHitSettled, hit);
   int died = 0;
   if (life <= 0 && isoverdie == 0) {
-    isoverdie = 1;
-    AttRun(0);
     if (engine().store().GetString("runlv_type") != "4") GetEquip();
-    StartRoutine(RunDie(generation_));
+    StartDeath();
     died = 1;
   }
   return {d, died};
@@ -268,6 +266,14 @@ platform::Routine Enemy::RunDie(uint64_t generation) {
   // A death still pending when the run ended, or when the slot got a new enemy, does nothing.
   if (generation != generation_ || !RunOn()) co_return;
   AfterDeath();
+  // The kill's gold and the slot it refilled reach the store in the same frame.
+  if (AttRunLv* run = AttRunLv::Instance) run->SaveSlots();
+}
+
+void Enemy::StartDeath() {
+  isoverdie = 1;
+  AttRun(0);
+  StartRoutine(RunDie(generation_));
 }
 
 void Enemy::AfterDeath() {

@@ -36,6 +36,9 @@ class Enemy : public Attribute {
   // Takes this enemy out of play without a death: disengaged, auras withdrawn, debuffs
   // removed without their end effects, hidden. Used when its slot gets something else.
   void Retire();
+  // Its death after its loot: the kill and the slot's refill come once the death has shown
+  // (also for a resumed enemy that was dying, whose loot is in the store already).
+  void StartDeath();
 
   // The slot or boss position this enemy stands in.
   platform::Node* Slot() const;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Json.h"
 
@@ -60,6 +61,14 @@ class RunSkills {
   // instead).
   virtual void OfferSkills(platform::Node& /*list*/, int /*num1*/, int /*num2*/, int /*num3*/,
                            int /*type*/) {}
+  // One drawn offer card: skill `id` at `price` run gold (0 free).
+  struct Offer {
+    int id = 0;
+    int price = 0;
+  };
+  // Shows these offers as OfferSkills shows the ones it draws (a resumed panel); unknown ids are
+  // left out.
+  virtual void ShowOffers(platform::Node& /*list*/, const std::vector<Offer>& /*offers*/) {}
   // What taking skill `id` between waves did.
   enum class Take { kAdded, kLevelled, kMaxed, kFull, kUnknown };
   // The hero takes run skill `id`: a new slot, or one level more of the slot holding it.

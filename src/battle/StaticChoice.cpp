@@ -1,5 +1,7 @@
 #include "battle/StaticChoice.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "core/Tool.h"
 #include "items/Equip.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/Store.h"
 #include "platform/Widgets.h"
 
@@ -28,6 +31,10 @@ namespace {
 
 const char* const kSlots[] = {"Y1", "Y2", "Y3", "Y4"};
 constexpr int kShopPrice = 50;
+// No panel shows more entries than this; a kept panel with more was not written by the game.
+constexpr size_t kPanelCap = 8;
+// A refresh costs 5 more each time: far beyond any run's gold.
+constexpr int64_t kShopPriceCap = 1'000'000;
 
 AttRunLv& Run() {
   return *AttRunLv::Instance;
@@ -147,6 +154,31 @@ void DropTile(Node& back, const platform::Json& entry, const StaticReward::LootL
   if (type == 2) eq->eq = entry.value("equip", platform::Json::object());
 }
 
+// The slot a panel button acts on, by name; "" when none.
+std::string SlotOf(const std::string& button) {
+  BtnUp* b = Button(button);
+  Node* slot = b ? b->tran.Get() : nullptr;
+  return slot ? slot->Name() : "";
+}
+
+// The choices shown by a panel's list: its tiles' choice records.
+platform::Json ListEntries(const std::string& list) {
+  platform::Json out = platform::Json::array();
+  Node* n = Find(list);
+  if (!n) return out;
+  for (const auto& child : n->Children())
+    if (const BtnUp* b = child->Dying() ? nullptr : child->Get<BtnUp>())
+      out.push_back({{"id", b->id}, {"kind", b->threetype}, {"price", b->num}});
+  return out;
+}
+
+const platform::Json& Member(const platform::Json& obj, const char* key) {
+  static const platform::Json none;
+  if (!obj.is_object()) return none;
+  auto it = obj.find(key);
+  return it == obj.end() ? none : *it;
+}
+
 int64_t Price(Node* refresh) {
   Node* n = refresh ? refresh->FindOrNull("Num") : nullptr;
   auto* label = n ? n->Get<platform::Label>() : nullptr;
@@ -181,16 +213,22 @@ Node* StaticChoice::Hq(Node* slot, int type) {
 void StaticChoice::Sxsx(BtnUp& tile) {
   tile.type = platform::TapKind::Nothing();
   Node* list = Hq(tile.node()->Parent(), 1);
-  auto* cards = list ? list->Get<core::ListView>() : nullptr;
-  if (!cards) return;
   // Three of the four, in order: the card after the skipped one takes its place.
   const int skip = core::Tool::Instance->GetRandom(1, 5);
+  std::vector<int> ids;
+  for (int id = 1; id <= 4; ++id)
+    if (id != skip) ids.push_back(id);
+  AttributeCards(list, ids);
+}
+
+void StaticChoice::AttributeCards(Node* list, const std::vector<int>& ids) {
+  auto* cards = list ? list->Get<core::ListView>() : nullptr;
+  if (!cards) return;
   const int diff = Diff();
   cards->tile = "Run/BtnNum";
-  cards->Bind(3, [skip, diff](Node& n, int i) {
-    const int id = i + 1 < skip ? i + 1 : i + 2;
-    if (!MakeChoice(n, "SelectCard", id, 1, nullptr)) return;
-    const AttributeCard& c = kCards[id - 1];
+  cards->Bind(static_cast<int>(ids.size()), [ids, diff](Node& n, int i) {
+    if (!MakeChoice(n, "SelectCard", ids[i], 1, nullptr)) return;
+    const AttributeCard& c = kCards[ids[i] - 1];
     SetPicture(n.FindOrNull("Icon"), c.sprite, c.tint);
     SetText(&n, "Text", c.label + std::to_string(StaticEvent::DiffNum(c.num, diff)));
   });
@@ -319,6 +357,81 @@ void StaticChoice::OverEquip() {
   list->Bind(count, [drops = std::move(drops)](Node& back, int i) {
     DropTile(back, drops[i].first, drops[i].second);
   });
+}
+
+platform::Json StaticChoice::OpenPanel() {
+  Node* map = Find("CenterMap");
+  if (!map || !map->Shown()) return nullptr;
+  const auto shown = [](const std::string& path) {
+    Node* n = Find(path);
+    return n && n->Shown();
+  };
+  if (shown("CenterMap/BtnUp")) {
+    const bool shop = shown("CenterMap/BtnUp/Btn4");
+    platform::Json panel = {{"name", "BtnUp"},
+                            {"slot", SlotOf(shop ? "CenterMap/BtnUp/Btn5" : "CenterMap/BtnUp/Btn")},
+                            {"shop", shop},
+                            {"cards", ListEntries("CenterMap/BtnUp/Image")}};
+    if (shop) panel["refresh"] = Price(Find("CenterMap/BtnUp/Btn4"));
+    return panel;
+  }
+  if (shown("CenterMap/Event")) {
+    platform::Json ids = platform::Json::array();
+    for (const platform::Json& e : ListEntries("CenterMap/Event/Image")) ids.push_back(e["id"]);
+    // Every option acts on the slot of the tile that opened the panel.
+    const std::string slot = ids.empty() ? "" : SlotOf("CenterMap/Event/Image/" + ids[0].dump());
+    return {{"name", "Event"}, {"slot", slot}, {"events", std::move(ids)}};
+  }
+  if (shown("CenterMap/SkillUps"))
+    return {{"name", "SkillUps"}, {"slot", SlotOf("CenterMap/SkillUps/Btns/Btn")}};
+  return nullptr;
+}
+
+void StaticChoice::Reopen(const platform::Json& panel) {
+  const std::string slot_name = TableId(Member(panel, "slot"));
+  const bool known_slot =
+      std::find(std::begin(kSlots), std::end(kSlots), slot_name) != std::end(kSlots);
+  Node* slot = known_slot ? Find(slot_name) : nullptr;
+  const std::string name = TableId(Member(panel, "name"));
+  const platform::Json& cards = Member(panel, "cards");
+  const platform::Json& events = Member(panel, "events");
+  if (!slot || (cards.is_array() && cards.size() > kPanelCap) ||
+      (events.is_array() && events.size() > kPanelCap)) {
+    platform::LogError("kept choice panel dropped: " + name);
+    return;
+  }
+  if (name == "SkillUps") return SkillUps(slot);
+  if (name == "Event") {
+    std::vector<int> ids;
+    for (const platform::Json& id : events.is_array() ? events : platform::Json::array())
+      if (!StaticEvent::EventText(TableInt(id), 1).empty()) ids.push_back(TableInt(id));
+    // The event panel has no close of its own: without an option it would hold the run.
+    if (ids.empty()) {
+      platform::LogError("kept event panel without options dropped");
+      return;
+    }
+    return EventSelect(slot, ids);
+  }
+  if (name != "BtnUp") return;
+  const bool shop = Member(panel, "shop").is_boolean() && Member(panel, "shop").get<bool>();
+  Node* list = Hq(slot, shop ? 2 : 1);
+  std::vector<int> attributes;
+  std::vector<RunSkills::Offer> offers;
+  for (const platform::Json& c : cards.is_array() ? cards : platform::Json::array()) {
+    const int id = TableMemberInt(c, "id");
+    if (TableMemberInt(c, "kind") == 1 && id >= 1 && id <= 4) attributes.push_back(id);
+    if (TableMemberInt(c, "kind") == 2)
+      offers.push_back({id, std::max(0, TableMemberInt(c, "price"))});
+  }
+  if (!attributes.empty()) {
+    AttributeCards(list, attributes);
+  } else if (list) {
+    Run().Skills().ShowOffers(*list, offers);
+  }
+  if (shop)
+    SetText(Find("CenterMap/BtnUp/Btn4"), "Num",
+            std::to_string(
+                std::clamp<int64_t>(TableMemberInt(panel, "refresh"), kShopPrice, kShopPriceCap)));
 }
 
 }  // namespace battle

@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "platform/Json.h"
 #include "platform/Node.h"
 
 namespace battle {
@@ -19,6 +20,8 @@ class StaticChoice {
   static platform::Node* Hq(platform::Node* slot, int type);
   // Tile kind 1: three of the four attribute cards.
   static void Sxsx(BtnUp& tile);
+  // The attribute cards `ids` (1..4) in the card list `list`.
+  static void AttributeCards(platform::Node* list, const std::vector<int>& ids);
   // A card or an upgrade entry is chosen (`upgrade` for the latter).
   static void Select(BtnUp& card, bool upgrade);
   // The confirm button: takes the chosen card or upgrade.
@@ -37,6 +40,13 @@ class StaticChoice {
   static void AddJk(BtnUp& tile);
   // Kind 22: the run's loot so far.
   static void OverEquip();
+
+  // The open choice panel as run-state data: which one, its slot and what it offers (cards with
+  // their prices, the shop's refresh price, event options); null when none is open.
+  static platform::Json OpenPanel();
+  // Opens the panel `panel` describes again with the same offers. What cannot be read (another
+  // panel, a slot that is none of the four, more entries than a panel ever has) opens nothing.
+  static void Reopen(const platform::Json& panel);
 
   // Hides "CenterMap" and every panel in it.
   static void ClosePanels();

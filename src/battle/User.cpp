@@ -277,6 +277,14 @@ void User::MerDieTime(int mertype) {
   if (die) die->SetShown(false);
 }
 
+void User::MerResume(int turns) {
+  life = 0;
+  MerDieTime(1);
+  if (mer_die_num <= 0) return;
+  mer_die_num = std::clamp(turns, 1, mer_die_num);
+  SetText(node()->FindOrNull("Die"), "Text", "离复活还需" + std::to_string(mer_die_num) + "回合");
+}
+
 void User::DieTalHalo() {
   Halo::DieTalHalo(*this);
 }

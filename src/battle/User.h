@@ -33,6 +33,8 @@ class User : public Attribute {
   void SpeCk(int num);
   void DieRevive();
   void MerDieTime(int mertype);
+  // The mercenary dead, with `turns` of its wait left (at most the whole wait): a resumed run.
+  void MerResume(int turns);
   void DieTalHalo();
   void ActiveSkillRun(Enemy& enemy);
   void PassiveSkillRun(Enemy& enemy);

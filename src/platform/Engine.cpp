@@ -319,6 +319,7 @@ bool Engine::Tap(Node* node, std::string* why) {
   if (tap_hook_ && button->click) tap_hook_();
   for (size_t i = 0; i < node->Components().size() && !node->Dying(); ++i)
     node->Components()[i]->OnTap();
+  ++taps_;
   StartPending();
   MarkDirty();
   return true;

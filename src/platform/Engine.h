@@ -82,6 +82,8 @@ class Engine {
 
   // A tap on a node as a player makes it. False with the reason when it cannot be tapped.
   bool Tap(Node* node, std::string* why = nullptr);
+  // Taps delivered so far: what keeps the state taps change looks again only after one.
+  uint64_t TapCount() const { return taps_; }
   // A tap at a logical position: the topmost shown button under it, unless a panel covers it.
   bool TapAt(float x, float y);
   void SetTapHook(std::function<void()> hook) { tap_hook_ = std::move(hook); }
@@ -172,6 +174,7 @@ class Engine {
   Pending<std::optional<Json>> scene_load_;
   std::vector<NodeHandle> pending_start_;
   bool layout_dirty_ = true;
+  uint64_t taps_ = 0;
   std::vector<Node*> destroy_queue_;
   // Emptied buffers of the batches above, kept for the next frame's batch; a nested batch finds
   // them taken and makes its own.

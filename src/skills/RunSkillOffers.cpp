@@ -47,7 +47,7 @@ battle::BtnUp* MakeEntry(Node& tile, const char* action, int id) {
   return up;
 }
 
-void OfferCard(Node& card, const SkillOffer::Card& c) {
+void OfferCard(Node& card, const battle::RunSkills::Offer& c) {
   const SkillDef* row = SkillBook::Current().Find(c.id);
   battle::BtnUp* up = MakeEntry(card, "SelectCard", c.id);
   if (!row || !up) return;
@@ -81,14 +81,21 @@ void UpgradeEntry(Node& entry, const Upgradable& s) {
 }  // namespace
 
 void RunSkillSystem::OfferSkills(Node& list, int num1, int num2, int num3, int type) {
-  auto* view = list.Get<core::ListView>();
-  if (!view) return;
   platform::Engine& engine = run_.engine();
   const platform::Json& table = *core::Tool::Instance->userJob;
   const platform::Json tiers = table.value("att_public_skill", platform::Json::array());
   const auto random = [&engine](int lo, int hi) { return engine.random().Range(lo, hi); };
-  std::vector<SkillOffer::Card> cards;
-  for (const SkillOffer::Card& c : SkillOffer::Draw(tiers, num1, num2, num3, type, random)) {
+  std::vector<Offer> offers;
+  for (const SkillOffer::Card& c : SkillOffer::Draw(tiers, num1, num2, num3, type, random))
+    offers.push_back({c.id, c.price});
+  ShowOffers(list, offers);
+}
+
+void RunSkillSystem::ShowOffers(Node& list, const std::vector<Offer>& offers) {
+  auto* view = list.Get<core::ListView>();
+  if (!view) return;
+  std::vector<Offer> cards;
+  for (const Offer& c : offers) {
     if (SkillBook::Current().Find(c.id)) {
       cards.push_back(c);
     } else {

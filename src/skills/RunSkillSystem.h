@@ -30,6 +30,7 @@ class RunSkillSystem : public battle::RunSkills {
   bool RemoveSkill(int id) override;
   // Between-wave offers and upgrades (RunSkillOffers.cpp).
   void OfferSkills(platform::Node& list, int num1, int num2, int num3, int type) override;
+  void ShowOffers(platform::Node& list, const std::vector<Offer>& offers) override;
   Take TakeSkill(int id) override;
   void UpgradeEntries(platform::Node& list) override;
   void RefillFreeSlots() override { SkillAdd(); }
