@@ -22,9 +22,17 @@ struct HttpOptions {
   int connections_per_address = 256;
   // Open connections in all; 0 = the descriptor limit less a reserve for the database and files.
   int max_connections = 0;
-  // Bytes that the bodies of unfinished requests may hold together; a request that would pass
-  // it gets 503.
+  // Request bodies are counted as their bytes arrive, never promised from a header: bytes that
+  // the bodies of unfinished requests hold together, and of those what one address may hold; a
+  // body that would pass either gets 503. Bodies up to `small_body` (a debit, an account check)
+  // are never counted, so no number of big bodies makes them wait.
   size_t body_budget = 256 * 1024 * 1024;
+  size_t body_share = 16 * 1024 * 1024;
+  size_t small_body = 16 * 1024;
+  // A body slower than this after the grace is cut: by then it has had
+  // grace + received / rate seconds.
+  size_t min_body_rate = 4096;  // bytes per second
+  int body_grace_seconds = 10;
   // Behind a proxy: the caller's address is the last one in X-Forwarded-For (the one the proxy
   // added), and the connection cap per address is not applied to the proxy.
   bool trust_forwarded = false;
