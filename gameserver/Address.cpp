@@ -30,8 +30,9 @@ std::optional<Parsed> Parse(std::string_view address) {
   return p;
 }
 
-// The address with all but its first `v4_bits` / `v6_bits` cleared, in text, with the prefix.
-std::string Prefix(std::string_view address, int v4_bits, int v6_bits, bool v4_suffix) {
+// The address with all but its first `v4_bits` / `v6_bits` cleared, in text; with the prefix
+// length when asked.
+std::string Prefix(std::string_view address, int v4_bits, int v6_bits, bool suffix) {
   auto p = Parse(address);
   if (!p) return std::string(address);
   int bits = p->v6 ? v6_bits : v4_bits;
@@ -42,13 +43,14 @@ std::string Prefix(std::string_view address, int v4_bits, int v6_bits, bool v4_s
   char text[INET6_ADDRSTRLEN];
   inet_ntop(p->v6 ? AF_INET6 : AF_INET, p->bytes.data(), text, sizeof text);
   std::string out(text);
-  if (p->v6 || v4_suffix) out.append("/").append(std::to_string(bits));
+  if (suffix) out.append("/").append(std::to_string(bits));
   return out;
 }
 
 }  // namespace
 
 std::string AddressKey(std::string_view address) {
+  // Still an address, so that NetworkKey takes it too.
   return Prefix(address, 32, 64, false);
 }
 

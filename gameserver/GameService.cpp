@@ -6,10 +6,11 @@
 #include <thread>
 #include <unordered_map>
 
-#include "gameserver/Cpus.h"
+#include "gameserver/Address.h"
 #include "gameserver/Crypto.h"
 #include "gameserver/Endpoints.h"
 #include "gameserver/Schema.h"
+#include "platform/Cpus.h"
 
 namespace gs {
 namespace {
@@ -52,7 +53,7 @@ void LogFailure(std::string_view endpoint, const char* what) {
 // Half the CPUs at most, so hashing leaves the other half to everything else.
 int HashSlots(const GameOptions& opt) {
   if (opt.hash_slots > 0) return opt.hash_slots;
-  return std::max(1, UsableCpus() / 2);
+  return std::max(1, platform::UsableCpus() / 2);
 }
 
 int HashQueue(const GameOptions& opt) {
@@ -185,13 +186,14 @@ Reply GameService::Handle(std::string_view endpoint, std::string_view body,
   try {
     auto conn = impl_->pool.Acquire();
     int64_t now = impl_->clock.Now();
+    std::string caller = AddressKey(remote);
     Ctx ctx{*conn,
             impl_->pool.database(),
             *form,
             impl_->opt,
             now,
             DayNumber(now, impl_->opt.utc_offset_hours),
-            remote,
+            caller,
             impl_->hasher,
             impl_->dummy_hash};
     return {200, it->second.fn(ctx)};
@@ -228,7 +230,7 @@ bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
   if (!form) return false;  // Handle answers that
   auto q = std::make_shared<Queued>(Queued{std::move(*form),
                                            std::string(endpoint),
-                                           std::string(remote),
+                                           AddressKey(remote),
                                            impl.clock.Now(),
                                            it->second.fn,
                                            std::move(reply),

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "gameserver/Address.h"
-#include "gameserver/Cpus.h"
 #include "gameserver/Trip.h"
+#include "platform/Cpus.h"
 
 namespace gs {
 namespace {
@@ -67,12 +67,12 @@ struct HttpServer::Impl {
         handler(std::move(h)),
         queue(std::move(q)),
         tls(ssl::context::tls_server),
-        ioc(opt.io_threads > 0 ? opt.io_threads : UsableCpus()),
+        ioc(opt.io_threads > 0 ? opt.io_threads : platform::UsableCpus()),
         acceptor(ioc),
         trim_timer(ioc),
         workers(static_cast<size_t>(opt.workers > 0   ? opt.workers
                                     : opt.workers < 0 ? 1
-                                                      : 4 * UsableCpus())) {}
+                                                      : 4 * platform::UsableCpus())) {}
 
   HttpOptions opt;
   HttpHandler handler;
@@ -471,7 +471,7 @@ void HttpServer::Start() {
   s.max_connections = MaxConnections(s.opt);
   s.Accept();
   s.TrimLater();
-  int n = s.opt.io_threads > 0 ? s.opt.io_threads : UsableCpus();
+  int n = s.opt.io_threads > 0 ? s.opt.io_threads : platform::UsableCpus();
   for (int i = 0; i < n; ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
 }
 

@@ -227,7 +227,9 @@ TEST(HttpsAbuse, ForwardedAddressesCountOnlyWhenTrusted) {
   auto attack_then_login = [](bool trusted) {
     gs::HttpOptions h;
     h.trust_forwarded = trusted;
-    HttpsService s("sqlite", Service::FastOptions(), h);
+    gs::GameOptions o = Service::FastOptions();
+    o.login_fail_address = 20;
+    HttpsService s("sqlite", o, h);
     s.Register("forward-one");
     Client c(s.ca());
     auto login = [&](const std::string& name, const std::string& pw, const std::string& xff) {
