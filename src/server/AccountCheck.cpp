@@ -1,5 +1,7 @@
 #include "server/AccountCheck.h"
 
+#include <algorithm>
+
 #include "core/HomeLogin.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
@@ -34,15 +36,27 @@ void Block(Home& home, const std::string& message) {
   if (Node* panel = scene->Find("Home")) panel->SetShown(false);
 }
 
-// Ends with the home scene.
+// Waits before asking a busy server again: 5 s, doubling up to a minute.
+float BusyPause(int tries) {
+  return static_cast<float>(std::min(60, 5 << std::min(tries, 4)));
+}
+
+// Ends with the home scene. A busy server, or one that made no guest for a device without an
+// account, is asked again after a pause: the check changes nothing that a repeat would double.
 platform::Routine Run(Home* home, const ServerAction* action) {
   platform::Store& store = home->engine().store();
   const std::string name = store.GetString("username");
-  platform::FormFields form = {{"username", name},
-                               {"usersave", store.GetString("user_system")},
-                               {"masonry", std::to_string(store.GetInt("masonry"))}};
-  platform::HttpReply reply =
-      co_await action->Post("savemembercode", std::move(form), Overlay::kQuiet);
+  platform::HttpReply reply;
+  for (int tries = 0;; ++tries) {
+    platform::FormFields form = {{"username", name},
+                                 {"usersave", store.GetString("user_system")},
+                                 {"masonry", std::to_string(store.GetInt("masonry"))}};
+    reply = co_await action->Post("savemembercode", std::move(form), Overlay::kQuiet);
+    const bool no_guest = name.empty() && !reply.network_error && reply.body == "0";
+    if (!StaticServer::Busy(reply) && !no_guest) break;
+    if (Tool* tool = Tool::Instance) tool->NoText(kBusyText, nullptr, 2);
+    co_await platform::Wait{BusyPause(tries)};
+  }
   if (reply.network_error || reply.body == "2") co_return;
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   Tool* tool = Tool::Instance;
