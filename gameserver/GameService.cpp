@@ -71,17 +71,23 @@ struct GameService::Impl {
   HashPool hasher;
   std::string dummy_hash;
 
-  // Old rows are removed hourly by every server on the database.
+  // Old rows are removed hourly by every server on the database, ended throttle windows every
+  // minute.
   std::thread tidier;
   std::mutex tidy_mutex;
   std::condition_variable tidy_wake;
   bool stopping = false;
   void TidyLoop(GameService& service) {
     std::unique_lock lock(tidy_mutex);
-    while (!tidy_wake.wait_for(lock, std::chrono::hours(1), [this] { return stopping; })) {
+    for (int minute = 1;; ++minute) {
+      if (tidy_wake.wait_for(lock, std::chrono::minutes(1), [this] { return stopping; })) return;
       lock.unlock();
       try {
-        service.Tidy();
+        if (minute % 60 == 0) {
+          service.Tidy();
+        } else {
+          service.SweepThrottles();
+        }
       } catch (const std::exception& e) {
         LogFailure("tidy", e.what());
       }
@@ -164,6 +170,13 @@ void GameService::Tidy() {
     }
     tx.Commit();
   }
+}
+
+void GameService::SweepThrottles() {
+  auto conn = impl_->pool.Acquire();
+  Transaction tx(*conn, true);
+  conn->Exec("DELETE FROM throttles WHERE window_end <= ?", {impl_->clock.Now()});
+  tx.Commit();
 }
 
 uint64_t GameService::PasswordHashes() const {

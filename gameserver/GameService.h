@@ -32,6 +32,9 @@ class GameService {
   // Removes the rows that no longer serve (expired throttle windows, old retired tokens and
   // audit records, abandoned guests); runs hourly on its own, callable at any time.
   void Tidy();
+  // Removes the throttle rows whose window has ended; runs every minute on its own, so those
+  // rows never outnumber the attempts of one window.
+  void SweepThrottles();
 
   // Password hashes run so far (logins and registrations that passed their limits).
   uint64_t PasswordHashes() const;

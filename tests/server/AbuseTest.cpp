@@ -264,6 +264,18 @@ TEST_P(Abuse, TidyRemovesWhatNoLongerServes) {
 
 // A database from before the save's facts were stored with it: the upgrade reads them from every
 // save once, so the credits that follow them are right at once.
+// Wrong logins from many addresses leave rows only for as long as their window.
+TEST_P(Abuse, ThrottleRowsLastNoLongerThanTheirWindow) {
+  for (int a = 0; a < 30; ++a) {
+    s.Call("formallogin", {{"username", "nobody-" + std::to_string(a)}, {"password", "pw-x1"}},
+           "198.51.100." + std::to_string(a));
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM throttles"), 90);
+  s.clock.Advance(s.service->options().login_lock_seconds);
+  s.service->SweepThrottles();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM throttles"), 0);
+}
+
 TEST_P(Abuse, UpgradeReadsTheFactsOfSavesStoredBefore) {
   Player p = s.Guest();  // one hero, premium dungeon at level 3
   {
