@@ -162,7 +162,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (parser_->is_done()) return OnRead({});
     // The time by which the body must have more than it has now to keep the minimum rate.
     size_t received = parser_->get().body().size();
-    auto rate = static_cast<double>(std::max<size_t>(1, srv_.opt.min_body_rate));
+    auto rate = static_cast<double>(std::max(1, srv_.opt.min_body_rate));
     auto due = body_start_ + std::chrono::seconds(srv_.opt.body_grace_seconds) +
                std::chrono::duration_cast<Clock::duration>(
                    std::chrono::duration<double>(static_cast<double>(received) / rate));

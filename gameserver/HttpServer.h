@@ -31,7 +31,7 @@ struct HttpOptions {
   size_t small_body = 16 * 1024;
   // A body slower than this after the grace is cut: by then it has had
   // grace + received / rate seconds.
-  size_t min_body_rate = 4096;  // bytes per second
+  int min_body_rate = 4096;  // bytes per second
   int body_grace_seconds = 10;
   // Behind a proxy: the caller's address is the last one in X-Forwarded-For (the one the proxy
   // added), and the connection cap per address is not applied to the proxy.

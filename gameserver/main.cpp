@@ -63,6 +63,8 @@ constexpr Limit kLimits[] = {
     {"max-connections", nullptr, &gs::HttpOptions::max_connections},
     {"handshake-seconds", nullptr, &gs::HttpOptions::handshake_seconds},
     {"idle-seconds", nullptr, &gs::HttpOptions::idle_seconds},
+    {"min-body-rate", nullptr, &gs::HttpOptions::min_body_rate},
+    {"body-grace-seconds", nullptr, &gs::HttpOptions::body_grace_seconds},
 };
 
 // The two byte-sized limits are given in MiB.
@@ -78,6 +80,10 @@ void SetLimit(const std::string& text, gs::GameOptions& game, gs::HttpOptions& h
   }
   if (name == "body-budget-mib") {
     http.body_budget = size_t{static_cast<unsigned>(value)} << 20;
+    return;
+  }
+  if (name == "body-share-mib") {
+    http.body_share = size_t{static_cast<unsigned>(value)} << 20;
     return;
   }
   for (const Limit& l : kLimits) {

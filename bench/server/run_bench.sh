@@ -187,6 +187,7 @@ case " $sections " in *" abuse "*)
   echo "== a player's debit under floods (SQLite, real argon2id)"
   abuse defaults
   abuse "limits raised" --limit registrations-per-address=1000000000 \
-    --limit guests-per-address=1000000000
+    --limit registrations-per-network=1000000000 --limit guests-per-address=1000000000 \
+    --limit guests-per-network=1000000000
   ;;
 esac
