@@ -132,7 +132,7 @@ GameService::GameService(Database& db, const Clock& clock, GameOptions options)
 
 GameService::~GameService() = default;
 
-void GameService::Tidy() {
+void GameService::Tidy(Guests guests) {
   const GameOptions& opt = impl_->opt;
   int64_t now = impl_->clock.Now();
   auto conn = impl_->pool.Acquire();
@@ -146,15 +146,31 @@ void GameService::Tidy() {
     db.Exec("DELETE FROM request_replies WHERE at <= ?", {now - int64_t{opt.request_keep_seconds}});
     tx.Commit();
   }
-  // Guests not seen for guest_keep_days that never had a balance change: nothing of theirs is
-  // in the ledger, so nothing of the economy goes with them. A batch per transaction.
+  // Guests neither checked in nor saving for guest_keep_days that never had a balance change:
+  // nothing of theirs is in the ledger, so nothing of the economy goes with them. A batch per
+  // transaction.
   int64_t last_day = DayNumber(now, opt.utc_offset_hours) - opt.guest_keep_days;
+  int64_t last_save = now - int64_t{opt.guest_keep_days} * 86400;
+  const std::string idle =
+      " FROM accounts WHERE pw_hash IS NULL AND last_check_day < ?"
+      " AND NOT EXISTS (SELECT 1 FROM ledger WHERE ledger.account_id = accounts.id)"
+      " AND NOT EXISTS (SELECT 1 FROM cloud_saves WHERE cloud_saves.account_id = accounts.id"
+      " AND cloud_saves.updated_at > ?)";
+  if (guests == Guests::kCapped) {
+    int64_t found = db.Exec("SELECT COUNT(*)" + idle, {last_day, last_save}).rows[0][0].Int();
+    int64_t all = db.Exec("SELECT COUNT(*) FROM accounts").rows[0][0].Int();
+    if (found > std::max<int64_t>(10, all * opt.guest_tidy_percent / 100)) {
+      std::fprintf(stderr,
+                   "gameserver: tidy: %lld idle guests of %lld accounts is more than a pass may"
+                   " remove: none removed (check the clock; gameserver --remove-idle-guests"
+                   " removes them)\n",
+                   static_cast<long long>(found), static_cast<long long>(all));
+      return;
+    }
+  }
   for (;;) {
     Transaction tx(db, true);
-    auto ids = db.Exec(
-        "SELECT id FROM accounts WHERE pw_hash IS NULL AND last_check_day < ?"
-        " AND NOT EXISTS (SELECT 1 FROM ledger WHERE ledger.account_id = accounts.id) LIMIT 500",
-        {last_day});
+    auto ids = db.Exec("SELECT id" + idle + " LIMIT 500", {last_day, last_save});
     if (ids.empty()) return;
     for (const auto& row : ids.rows) {
       int64_t id = row[0].Int();

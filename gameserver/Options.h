@@ -53,6 +53,9 @@ struct GameOptions {
   int guests_per_address = 400;
   int guests_per_network = 1000;
   int guest_window_seconds = 3600;
+  // One tidy pass removes idle guests only while they are at most this share of all accounts
+  // (or 10): more at once means a clock that jumped, so it waits for an operator's word.
+  int guest_tidy_percent = 1;
   // Below this much free space (SQLite's disk) no new account or audit upload is stored.
   int64_t free_space_reserve = int64_t{1} << 30;
   int audits_per_day = 10;

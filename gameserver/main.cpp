@@ -23,7 +23,8 @@ constexpr const char* kUsage =
     "                  [--utc-offset HOURS] [--io-threads N] [--workers N] [--fast-hash]\n"
     "                  [--port-file FILE] [--trust-forwarded] [--limit NAME=VALUE]...\n"
     "       gameserver [--db ...] --set-vip NAME LEVEL | --ban NAME | --unban NAME\n"
-    "                  | --credit NAME masonry|talent AMOUNT\n";
+    "                  | --credit NAME masonry|talent AMOUNT\n"
+    "       gameserver [--db ...] --remove-idle-guests\n";
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::fprintf(stderr, "gameserver: %s\n%s", problem.c_str(), kUsage);
@@ -57,6 +58,7 @@ constexpr Limit kLimits[] = {
     {"retired-token-days", &gs::GameOptions::retired_token_days, nullptr},
     {"audit-keep-days", &gs::GameOptions::audit_keep_days, nullptr},
     {"guest-keep-days", &gs::GameOptions::guest_keep_days, nullptr},
+    {"guest-tidy-percent", &gs::GameOptions::guest_tidy_percent, nullptr},
     {"hash-slots", &gs::GameOptions::hash_slots, nullptr},
     {"hash-queue", &gs::GameOptions::hash_queue, nullptr},
     {"connections-per-address", nullptr, &gs::HttpOptions::connections_per_address},
@@ -183,6 +185,8 @@ int main(int argc, char** argv) {
     } else if ((a == "--ban" || a == "--unban") && i + 1 < args.size()) {
       admin = {a, args[i + 1]};
       i += 1;
+    } else if (a == "--remove-idle-guests") {
+      admin = {a};
     } else if (a == "--credit" && i + 3 < args.size()) {
       admin = {a, args[i + 1], args[i + 2], args[i + 3]};
       i += 3;
@@ -199,6 +203,10 @@ int main(int argc, char** argv) {
     gs::SystemClock clock;
     // Migrates the schema before anything else touches the database.
     gs::GameService service(*db, clock, game);
+    if (admin.size() == 1) {
+      service.Tidy(gs::GameService::Guests::kApproved);
+      return 0;
+    }
     if (!admin.empty()) return RunAdmin(*db, admin, clock);
 
     if (!self_signed.empty()) {

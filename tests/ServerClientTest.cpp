@@ -179,6 +179,21 @@ TEST_F(ServerClient, ABusyServerAppliesNothing) {
   }
 }
 
+// An account the server no longer knows starts again as a guest made from this device's save.
+TEST_F(ServerClient, AnAccountGoneStartsAgainAsAGuest) {
+  EnterHome();
+  AnswerCheck("2");
+  EXPECT_EQ(world->Find("Prompt")->GetInChildren<platform::Label>()->text(),
+            "账号已不存在，将用本机存档重新开始");
+  ASSERT_EQ(world->http.Count("savemembercode"), 2);
+  const auto& again = world->http.requests.at(world->http.Last("savemembercode"));
+  EXPECT_EQ(again.Field("username"), "");
+  EXPECT_EQ(again.Field("usersave"), world->store->GetString("user_system"));
+  AnswerCheck(Check({{3, "guest779"}, {8, "newtok"}, {7, "1"}}));
+  EXPECT_EQ(world->store->GetString("username"), "guest779");
+  EXPECT_EQ(world->store->GetString("logintime"), "newtok");
+}
+
 TEST_F(ServerClient, NoCheckWhileHandingOverToTheBattle) {
   world->store->SetInt("isrun", 1);
   EnterHome();

@@ -43,21 +43,32 @@ float BusyPause(int tries) {
 
 // Ends with the home scene. A busy server, or one that made no guest for a device without an
 // account, is asked again after a pause: the check changes nothing that a repeat would double.
+// An account the server no longer knows (an idle guest it removed) starts again as a new guest
+// from this device's save.
 platform::Routine Run(Home* home, const ServerAction* action) {
   platform::Store& store = home->engine().store();
-  const std::string name = store.GetString("username");
+  std::string name = store.GetString("username");
   platform::HttpReply reply;
   for (int tries = 0;; ++tries) {
     platform::FormFields form = {{"username", name},
                                  {"usersave", store.GetString("user_system")},
                                  {"masonry", std::to_string(store.GetInt("masonry"))}};
     reply = co_await action->Post("savemembercode", std::move(form), Overlay::kQuiet);
-    const bool no_guest = name.empty() && !reply.network_error && reply.body == "0";
-    if (!StaticServer::Busy(reply) && !no_guest) break;
+    const bool answered = !reply.network_error && !StaticServer::Busy(reply);
+    if (answered && reply.body == "2" && !name.empty()) {
+      if (Tool* tool = Tool::Instance)
+        tool->NoText("账号已不存在，将用本机存档重新开始", nullptr, 3);
+      store.SetString("username", "");
+      store.SetString("logintime", "");
+      name.clear();
+      continue;
+    }
+    if (answered && !(name.empty() && reply.body == "0")) break;
+    if (reply.network_error) co_return;
     if (Tool* tool = Tool::Instance) tool->NoText(kBusyText, nullptr, 2);
     co_await platform::Wait{BusyPause(tries)};
   }
-  if (reply.network_error || reply.body == "2") co_return;
+  if (reply.body == "2") co_return;
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   Tool* tool = Tool::Instance;
   if (f[0] == "1") {

@@ -262,6 +262,25 @@ TEST_P(Abuse, TidyRemovesWhatNoLongerServes) {
   EXPECT_EQ(s.Balance(kept, "masonry"), 0);
 }
 
+// A save is activity, and a pass that would remove more than a share of the accounts (a clock
+// gone forward) removes nothing until an operator approves it.
+TEST_P(Abuse, TidyRemovesOnlyAShareOfAccountsWithoutApproval) {
+  Service t(GetParam());  // guests enough from one address
+  auto accounts = [&] {
+    return t.service->pool().Acquire()->Exec("SELECT COUNT(*) FROM accounts").rows[0][0].Int();
+  };
+  Player saving = t.Guest();
+  for (int i = 0; i < 11; ++i) t.Guest();
+  t.clock.Advance(20 * kDay);
+  ASSERT_EQ(t.As(saving, "refusernew", {{"usersave", "{\"lv\":2}"}}), "1");
+  t.clock.Advance(11 * kDay);
+  t.service->Tidy();
+  EXPECT_EQ(accounts(), 12);  // 11 idle: more than 10 at once
+  t.service->Tidy(gs::GameService::Guests::kApproved);
+  EXPECT_EQ(accounts(), 1);
+  EXPECT_EQ(t.As(saving, "refusernew", {{"usersave", "{}"}}), "1");
+}
+
 // A database from before the save's facts were stored with it: the upgrade reads them from every
 // save once, so the credits that follow them are right at once.
 // Wrong logins from many addresses leave rows only for as long as their window.
