@@ -17,6 +17,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -88,6 +89,8 @@ struct HttpServer::Impl {
   int connections = 0;
   int max_connections = 0;
   int closed_since_trim = 0;
+  // Connections that have begun TLS, against the connections' memory budget.
+  std::atomic<size_t> sessions{0};
   // Bytes of the bodies of requests being read or handled, in all and per address.
   std::mutex body_mutex;
   size_t body_bytes = 0;
@@ -104,6 +107,8 @@ struct HttpServer::Impl {
   void Accept();
   void Admit(tcp::socket socket);
   void Leave(const std::string& key);
+  bool TakeSession();
+  void GiveSession() { --sessions; }
   bool TakeBody(const std::string& address, size_t bytes);
   void GiveBody(const std::string& address, size_t bytes);
   void TrimLater();
@@ -113,24 +118,26 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  // `remote` already counted by Admit.
-  Session(tcp::socket socket, std::string remote, HttpServer::Impl& srv)
+  // `remote` already counted by Admit, the session by TakeSession; the handshake must be over by
+  // `deadline`.
+  Session(tcp::socket socket, std::string remote, Clock::time_point deadline, HttpServer::Impl& srv)
       : stream_(std::move(socket), srv.tls),
         srv_(srv),
         remote_(std::move(remote)),
-        remote_key_(AddressKey(remote_)) {
+        remote_key_(AddressKey(remote_)),
+        deadline_(deadline) {
     beast::error_code ec;
     beast::get_lowest_layer(stream_).socket().set_option(tcp::no_delay(true), ec);
   }
   ~Session() {
     ReleaseBody();
+    srv_.GiveSession();
     srv_.Leave(remote_key_);
   }
 
   void Run() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-      beast::get_lowest_layer(self->stream_)
-          .expires_after(std::chrono::seconds(self->srv_.opt.handshake_seconds));
+      beast::get_lowest_layer(self->stream_).expires_at(self->deadline_);
       self->stream_.async_handshake(ssl::stream_base::server, [self](beast::error_code ec) {
         if (!ec) self->Read();
       });
@@ -334,11 +341,56 @@ class Session : public std::enable_shared_from_this<Session> {
   http::response<http::string_body> response_;
   std::string remote_;
   std::string remote_key_;  // what the connection cap and the body share count under
+  Clock::time_point deadline_;
   std::vector<char> scratch_;
   Clock::time_point body_start_;
   bool counted_ = false;  // the body counts against the budget
   size_t held_ = 0;       // bytes of it counted so far
   bool draining_ = false;
+};
+
+// A connection that has sent nothing yet holds only its socket and a timer until its first bytes
+// arrive, so connections that never start TLS cost next to nothing, and are closed at the
+// handshake deadline.
+class Arrival : public std::enable_shared_from_this<Arrival> {
+ public:
+  Arrival(tcp::socket socket, std::string remote, HttpServer::Impl& srv)
+      : socket_(std::move(socket)),
+        timer_(socket_.get_executor()),
+        srv_(srv),
+        remote_(std::move(remote)),
+        deadline_(Clock::now() + std::chrono::seconds(srv.opt.handshake_seconds)) {}
+  ~Arrival() {
+    if (!handed_) srv_.Leave(AddressKey(remote_));
+  }
+
+  void Run() {
+    timer_.expires_at(deadline_);
+    timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      beast::error_code ignored;
+      if (!ec) self->socket_.close(ignored);
+    });
+    socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+      self->timer_.cancel();
+      if (ec || !self->socket_.is_open()) return;
+      if (!self->srv_.TakeSession()) {
+        Trip("connection memory budget: connection closed");
+        return;
+      }
+      self->handed_ = true;
+      std::make_shared<Session>(std::move(self->socket_), std::move(self->remote_), self->deadline_,
+                                self->srv_)
+          ->Run();
+    });
+  }
+
+ private:
+  tcp::socket socket_;
+  asio::steady_timer timer_;
+  HttpServer::Impl& srv_;
+  std::string remote_;
+  Clock::time_point deadline_;
+  bool handed_ = false;  // the session counts the connection now
 };
 
 }  // namespace
@@ -389,7 +441,14 @@ void HttpServer::Impl::Admit(tcp::socket socket) {
     ++mine;
     ++connections;
   }
-  std::make_shared<Session>(std::move(socket), std::move(address), *this)->Run();
+  std::make_shared<Arrival>(std::move(socket), std::move(address), *this)->Run();
+}
+
+bool HttpServer::Impl::TakeSession() {
+  size_t held = sessions.fetch_add(1);
+  if ((held + 1) * kSessionBytes <= opt.connection_memory) return true;
+  --sessions;
+  return false;
 }
 
 void HttpServer::Impl::Leave(const std::string& key) {
@@ -458,6 +517,8 @@ void HttpServer::Start() {
     throw std::runtime_error("TLS: no usable cipher suites");
   }
   SSL_CTX_set_options(ctx, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_COMPRESSION);
+  // An idle connection gives its record buffers back between requests.
+  SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
   s.tls.use_certificate_chain_file(s.opt.cert_file);
   s.tls.use_private_key_file(s.opt.key_file, ssl::context::pem);
 

@@ -7,6 +7,10 @@
 
 namespace gs {
 
+// What one connection that has begun TLS is reckoned to hold (TLS state, its buffers, the
+// request's parser), for the connections' memory budget.
+constexpr size_t kSessionBytes = 96 * 1024;
+
 struct HttpOptions {
   std::string address = "127.0.0.1";
   uint16_t port = 8443;  // 0 = any free port
@@ -17,8 +21,13 @@ struct HttpOptions {
   // them on the I/O threads (for handlers that never block).
   int workers = 0;
   size_t body_limit = 512 * 1024;
-  int idle_seconds = 60;      // a keep-alive connection with no request for this long is closed
-  int handshake_seconds = 5;  // a connection that has not finished TLS by then is closed
+  int idle_seconds = 60;  // a keep-alive connection with no request for this long is closed
+  // A connection that has not finished TLS by then is closed. Until its first bytes it holds
+  // only its socket: no TLS state or buffers.
+  int handshake_seconds = 5;
+  // Memory for connections that have begun TLS, reckoned at kSessionBytes each; a connection
+  // that would pass it is closed when its first bytes arrive.
+  size_t connection_memory = size_t{1} << 30;
   int connections_per_address = 256;
   // Open connections in all; 0 = the descriptor limit less a reserve for the database and files.
   int max_connections = 0;

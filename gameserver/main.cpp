@@ -69,7 +69,7 @@ constexpr Limit kLimits[] = {
     {"body-grace-seconds", nullptr, &gs::HttpOptions::body_grace_seconds},
 };
 
-// The two byte-sized limits are given in MiB.
+// The byte-sized limits are given in MiB.
 void SetLimit(const std::string& text, gs::GameOptions& game, gs::HttpOptions& http) {
   size_t eq = text.find('=');
   if (eq == std::string::npos) Usage("--limit wants NAME=VALUE");
@@ -86,6 +86,10 @@ void SetLimit(const std::string& text, gs::GameOptions& game, gs::HttpOptions& h
   }
   if (name == "body-share-mib") {
     http.body_share = size_t{static_cast<unsigned>(value)} << 20;
+    return;
+  }
+  if (name == "connection-memory-mib") {
+    http.connection_memory = size_t{static_cast<unsigned>(value)} << 20;
     return;
   }
   for (const Limit& l : kLimits) {

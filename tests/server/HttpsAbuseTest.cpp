@@ -133,6 +133,23 @@ TEST(HttpsAbuse, UnfinishedHandshakesAreClosed) {
   close(halfway);
 }
 
+// Connections that never send cost no TLS state, so they do not count against the connections'
+// memory; those that begin TLS do, and one past the budget is closed.
+TEST(HttpsAbuse, ConnectionsThatBeginTlsShareAMemoryBudget) {
+  gs::HttpOptions h;
+  h.connection_memory = 2 * gs::kSessionBytes;
+  HttpsService s("sqlite", Service::FastOptions(), h);
+  std::vector<int> silent;
+  for (int i = 0; i < 8; ++i) silent.push_back(Connect(s.http->port()));
+  TlsPeer first(Connect(s.http->port()), s.ca());
+  TlsPeer second(Connect(s.http->port()), s.ca());
+  EXPECT_TRUE(first.Handshake());
+  EXPECT_TRUE(second.Handshake());
+  TlsPeer third(Connect(s.http->port()), s.ca());
+  EXPECT_FALSE(third.Handshake());
+  for (int fd : silent) close(fd);
+}
+
 // A TLS 1.2 peer (nothing arrives after its handshake but the server's answer) from `source`
 // that has sent a header announcing `length` body bytes and `sent` of them.
 std::unique_ptr<TlsPeer> StartBody(HttpsService& s, const char* source, size_t length,
