@@ -406,6 +406,29 @@ TEST(HashPool, RefusesWhenEveryThreadIsBusyAndTheQueueFull) {
   EXPECT_EQ(pool.runs(), 2u);
 }
 
+// One caller holds at most as many places as there are threads, so the queue stays open to
+// the others.
+TEST(HashPool, OneCallerCannotFillItForEverybody) {
+  gs::HashPool pool(1, 2);
+  std::latch started(1);
+  std::latch release(1);
+  std::thread busy([&] {
+    pool.Run(
+        [&] {
+          started.count_down();
+          release.wait();
+        },
+        "198.51.100.1");
+  });
+  started.wait();
+  EXPECT_FALSE(pool.Run([] {}, "198.51.100.1"));
+  std::thread other([&] { EXPECT_TRUE(pool.Run([] {}, "198.51.100.2")); });
+  release.count_down();
+  busy.join();
+  other.join();
+  EXPECT_EQ(pool.runs(), 2u);
+}
+
 // One subscriber's IPv6 /64 is one address to the limits; an IPv4-mapped address is the IPv4 one.
 TEST(AddressKeys, IPv6CountsByItsSubscriberBlock) {
   struct Case {
