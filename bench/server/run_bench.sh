@@ -148,7 +148,8 @@ esac
 
 # The guest and registration floods come from one address, or from SOURCES networks of their own
 # (load_tool --sources), as if from everywhere; the slow clients always from 1000 addresses. While
-# they run, 300 players behind one address each make a guest, register and sign in after a typo.
+# they run, NAT_PLAYERS (default 300, 0 = none) players behind one address each make a guest,
+# register and sign in after a typo.
 abuse() {  # LABEL SOURCES [server limits...]
   case_=$1 sources=$2
   shift 2
@@ -176,13 +177,17 @@ abuse() {  # LABEL SOURCES [server limits...]
   p3=$!
   pids="$pids $p1 $p2 $p3"
   sleep 2
-  $load python3 "$(dirname "$0")/nat_players.py" "$port" "$work/tls/cert.pem" 300 127.0.9.1 \
-    "nat${sources}x" >"$work/nat.out" &
-  p4=$!
-  pids="$pids $p4"
+  : >"$work/nat.out"
+  p4=""
+  if [ "${NAT_PLAYERS:-300}" -gt 0 ]; then
+    $load python3 "$(dirname "$0")/nat_players.py" "$port" "$work/tls/cert.pem" \
+      "${NAT_PLAYERS:-300}" 127.0.9.1 "nat${sources}x" >"$work/nat.out" &
+    p4=$!
+    pids="$pids $p4"
+  fi
   run "$case_: debit under the floods" "$port" /api/index/upmasonry "$debit_body" 1_ 16 \
     --accounts 1000
-  wait "$p1" "$p2" "$p3" "$p4" || true
+  wait "$p1" "$p2" "$p3" $p4 || true
   cat "$work/guests.out" "$work/registrations.out" "$work/nat.out"
   grep "limit:" "$work/server.log" | sort | uniq -c | sort -rn | head -8
   stop_server
