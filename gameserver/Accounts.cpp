@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "gameserver/Address.h"
 #include "gameserver/Crypto.h"
 #include "gameserver/Endpoints.h"
 #include "gameserver/Records.h"
@@ -38,47 +39,79 @@ std::string CheckRefusal() {
 }
 
 void OnHashPool(Ctx& c, const std::function<void()>& job) {
-  if (!c.hasher.Run(job)) {
+  if (!c.hasher.Run(job, std::string(c.remote))) {
     Trip("password hash queue full: login or registration answered 503");
     throw Busy("password hash queue full");
   }
 }
 
-// The login attempt's places in the counts, taken before the password is hashed: however many
-// attempts arrive at once, no more than the limits are hashed. The name-wide count applies only
-// to an address that already tried in this window, so guesses from elsewhere cannot lock a
-// player out of an address it logs in from cleanly.
-std::optional<std::vector<std::string>> TakeLoginSlots(Ctx& c, std::string_view name) {
-  int64_t window = c.opt.login_lock_seconds;
-  std::vector<std::string> taken = {ThrottleKey("login-addr", c.remote),
-                                    ThrottleKey("login", name, c.remote)};
+// The login attempt's places in the counts, taken before the password is hashed, so however
+// many attempts arrive at once no more than the limits are hashed: one name from one address,
+// one address on any names, and one name from everywhere unless the device presents one of the
+// name's own tokens. A count full of failures refuses (`1`); one full of attempts still being
+// judged answers busy instead, since those may all be right.
+std::vector<std::string> TakeLoginSlots(Ctx& c, std::string_view name, bool owner) {
+  struct Count {
+    std::string key;
+    int limit;
+  };
+  std::vector<Count> counts = {{ThrottleKey("login-addr", c.remote), c.opt.login_fail_address},
+                               {ThrottleKey("login", name, c.remote), c.opt.login_fail_account}};
+  if (!owner) counts.push_back({ThrottleKey("login-name", name), c.opt.login_fail_name});
+  std::vector<std::string> taken;
   Transaction tx(c.db, true);
-  int64_t from_addr = TakeSlot(c.db, taken[0], window, c.now);
-  if (from_addr > c.opt.login_fail_address) return std::nullopt;
-  if (TakeSlot(c.db, taken[1], window, c.now) > c.opt.login_fail_account) return std::nullopt;
-  if (from_addr > 1) {
-    taken.push_back(ThrottleKey("login-name", name));
-    if (TakeSlot(c.db, taken[2], window, c.now) > c.opt.login_fail_name) return std::nullopt;
+  for (const Count& count : counts) {
+    if (TakeSlot(c.db, count.key, c.opt.login_lock_seconds, c.now) > count.limit) {
+      if (Failures(c.db, count.key, c.now) >= count.limit) return {};
+      Trip("login attempts being judged at a full count: answered 503");
+      throw Busy("login attempts being judged");
+    }
+    taken.push_back(count.key);
   }
   tx.Commit();
   return taken;
 }
 
-// Guests are made without logging in, so they are bounded per address and in total per window,
-// and not at all once the disk runs short.
+void GiveBackAll(Ctx& c, const std::vector<std::string>& keys) {
+  Transaction tx(c.db, true);
+  for (const std::string& key : keys) GiveBack(c.db, key);
+  tx.Commit();
+}
+
+void CountFailures(Ctx& c, const std::vector<std::string>& keys) {
+  Transaction tx(c.db, true);
+  for (const std::string& key : keys) CountFailure(c.db, key);
+  tx.Commit();
+}
+
+// One attempt against a per-address and a per-network count (both in the caller's transaction):
+// false, with a line in the log, when either is full.
+bool TakeAddressSlots(Ctx& c, std::string_view kind, int64_t window, int per_address,
+                      int per_network) {
+  std::string kind_text(kind);
+  if (TakeSlot(c.db, ThrottleKey(kind, c.remote), window, c.now) > per_address) {
+    Trip(kind_text == "guest" ? "guests per address" : "registrations per address");
+    return false;
+  }
+  if (TakeSlot(c.db, ThrottleKey(kind_text + "-net", NetworkKey(c.remote)), window, c.now) >
+      per_network) {
+    Trip(kind_text == "guest" ? "guests per network" : "registrations per network");
+    return false;
+  }
+  return true;
+}
+
+// Guests are made without logging in, so they are bounded per address and per network, and not
+// at all once the disk runs short; never by one count for everybody, which one attacker could
+// fill for all.
 std::string NewGuest(Ctx& c, const CheckedSave& save) {
   if (c.SpaceLow()) {
     Trip("free space below the reserve: guest refused");
     return "0";
   }
-  int64_t window = c.opt.guest_window_seconds;
   Transaction tx(c.db, true);
-  if (TakeSlot(c.db, ThrottleKey("guest", c.remote), window, c.now) > c.opt.guests_per_address) {
-    Trip("guests per address");
-    return "0";
-  }
-  if (TakeSlot(c.db, ThrottleKey("guest-all", ""), window, c.now) > c.opt.guests_total) {
-    Trip("guests in total");
+  if (!TakeAddressSlots(c, "guest", c.opt.guest_window_seconds, c.opt.guests_per_address,
+                        c.opt.guests_per_network)) {
     return "0";
   }
   std::string token = crypto::NewToken();
@@ -99,20 +132,31 @@ std::string FormalLogin(Ctx& c) {
   std::string_view name = c.Field("username");
   std::string_view password = c.Field("password");
   if (!ValidName(name) || password.size() > 256) return "1";
-  auto slots = TakeLoginSlots(c, name);
-  if (!slots) {
+  auto account = FindAccount(c.db, name, false);
+  int64_t since = c.now - int64_t{c.opt.retired_token_days} * 86400;
+  bool owner = account && !c.Token().empty() && KnownToken(c.db, *account, c.Token(), since);
+  auto slots = TakeLoginSlots(c, name, owner);
+  if (slots.empty()) {
     Trip("login attempts per window");
     return "1";
   }
 
-  // A failed attempt keeps its place in the counts.
-  auto account = FindAccount(c.db, name, false);
+  // A failed attempt keeps its place in the counts; one never judged gives it back.
   bool usable = account && !account->pw_hash.empty() && !account->banned;
   bool ok = false;
-  OnHashPool(c, [&] {
-    ok = crypto::VerifyPassword(usable ? account->pw_hash : c.dummy_hash, password) && usable;
-  });
-  if (!ok) return "1";
+  try {
+    OnHashPool(c, [&] {
+      ok = crypto::VerifyPassword(usable ? account->pw_hash : c.dummy_hash, password) && usable;
+    });
+  } catch (...) {
+    GiveBackAll(c, slots);
+    throw;
+  }
+  if (!ok) {
+    CountFailures(c, slots);
+    return "1";
+  }
+  GiveBackAll(c, slots);
 
   Transaction tx(c.db, true);
   auto locked = FindAccount(c.db, name, true);
@@ -122,7 +166,6 @@ std::string FormalLogin(Ctx& c) {
   if (!body) return "0";
   std::string token = crypto::NewToken();
   RotateToken(c.db, *locked, crypto::TokenHash(token), c.now);
-  for (const std::string& key : *slots) GiveBack(c.db, key);
   tx.Commit();
   return "2|" + std::to_string(locked->masonry) + "|" + *body + "|" + token;
 }
@@ -133,19 +176,19 @@ std::string FormalZc(Ctx& c) {
   if (!RegistrableName(name) || !ValidPassword(password)) return "3";
   auto body = CheckSave(c.Field("usersave"), 0);
   if (!body) return "3";
+  // Counted before the name is looked up: each answer tells whether a name is taken.
+  {
+    Transaction tx(c.db, true);
+    if (!TakeAddressSlots(c, "register", c.opt.registration_window_seconds,
+                          c.opt.registrations_per_address, c.opt.registrations_per_network)) {
+      return "3";
+    }
+    tx.Commit();
+  }
   if (FindAccount(c.db, name, false)) return "2";
   if (c.SpaceLow()) {
     Trip("free space below the reserve: registration refused");
     return "3";
-  }
-  {
-    Transaction tx(c.db, true);
-    if (TakeSlot(c.db, ThrottleKey("register", c.remote), c.opt.registration_window_seconds,
-                 c.now) > c.opt.registrations_per_address) {
-      Trip("registrations per address");
-      return "3";
-    }
-    tx.Commit();
   }
 
   std::string hash;
@@ -180,10 +223,11 @@ std::string SaveMemberCode(Ctx& c) {
   if (account->banned) return "1";
 
   bool new_day = false;
-  if (account->last_check_day != c.day) {
+  // Only a day after the last one checked is new: a clock set back starts no day again.
+  if (account->last_check_day < c.day) {
     Transaction tx(c.db, true);
     auto res =
-        c.db.Exec("UPDATE accounts SET last_check_day = ? WHERE id = ? AND last_check_day <> ?",
+        c.db.Exec("UPDATE accounts SET last_check_day = ? WHERE id = ? AND last_check_day < ?",
                   {c.day, account->id, c.day});
     tx.Commit();
     new_day = res.changes == 1;

@@ -96,7 +96,7 @@ std::string SaveNum(Ctx& c) {
     auto type = ParseInt(c.Field("type"));
     if (!type || *type < 1 || *type > 3) return "0_0_" + N(a.ad_count);
     std::string kind = "video" + N(*type);
-    int64_t watched = DailyCount(c.db, a.id, c.day, kind);
+    int64_t watched = DailyCount(c.db, a.id, c.day, kind, c.opt.videos_per_day);
     if (watched >= c.opt.videos_per_day) return "0_" + N(watched) + "_" + N(a.ad_count);
     BumpDaily(c.db, a.id, c.day, kind);
     c.db.Exec("UPDATE accounts SET ad_count = ad_count + 1 WHERE id = ?", {a.id});
@@ -112,7 +112,9 @@ std::string SaveSweeping(Ctx& c) {
     if (!type || (*type != 1 && *type != 2)) return "0";
     std::string prefix = *type == 1 ? "sweep" : "resource";
     std::string kind = "sweep" + N(*type);
-    if (DailyCount(c.db, a.id, c.day, kind) >= c.opt.sweeps_per_day) return prefix + "|3";
+    if (DailyCount(c.db, a.id, c.day, kind, c.opt.sweeps_per_day) >= c.opt.sweeps_per_day) {
+      return prefix + "|3";
+    }
     BumpDaily(c.db, a.id, c.day, kind);
     if (*type == 1) {
       AddGrant(c.db, a.id, "masonry:7", SignInPremium(a.vip), c.now);
@@ -241,7 +243,7 @@ std::string SecretRealmCs(Ctx& c) {
   if (!mode) return "0";
   return WithAccount(c, "0", [&](Ctx& c, Account& a) -> std::string {
     std::string kind = "realm" + N(*mode);
-    int64_t n = DailyCount(c.db, a.id, c.day, kind) + 1;
+    int64_t n = DailyCount(c.db, a.id, c.day, kind, c.opt.free_realm_entries) + 1;
     // A free entry goes straight to the run without recording it, so it is counted here.
     if (n <= c.opt.free_realm_entries) {
       BumpDaily(c.db, a.id, c.day, kind);

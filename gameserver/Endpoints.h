@@ -23,7 +23,7 @@ struct Ctx {
   const GameOptions& opt;
   int64_t now;
   int64_t day;
-  std::string_view remote;
+  std::string_view remote;  // the caller's AddressKey
   HashPool& hasher;
   const std::string& dummy_hash;  // verified for unknown names, so timing tells nothing
 

@@ -6,10 +6,11 @@
 #include <thread>
 #include <unordered_map>
 
-#include "gameserver/Cpus.h"
+#include "gameserver/Address.h"
 #include "gameserver/Crypto.h"
 #include "gameserver/Endpoints.h"
 #include "gameserver/Schema.h"
+#include "platform/Cpus.h"
 
 namespace gs {
 namespace {
@@ -52,7 +53,7 @@ void LogFailure(std::string_view endpoint, const char* what) {
 // Half the CPUs at most, so hashing leaves the other half to everything else.
 int HashSlots(const GameOptions& opt) {
   if (opt.hash_slots > 0) return opt.hash_slots;
-  return std::max(1, UsableCpus() / 2);
+  return std::max(1, platform::UsableCpus() / 2);
 }
 
 int HashQueue(const GameOptions& opt) {
@@ -70,17 +71,23 @@ struct GameService::Impl {
   HashPool hasher;
   std::string dummy_hash;
 
-  // Old rows are removed hourly by every server on the database.
+  // Old rows are removed hourly by every server on the database, ended throttle windows every
+  // minute.
   std::thread tidier;
   std::mutex tidy_mutex;
   std::condition_variable tidy_wake;
   bool stopping = false;
   void TidyLoop(GameService& service) {
     std::unique_lock lock(tidy_mutex);
-    while (!tidy_wake.wait_for(lock, std::chrono::hours(1), [this] { return stopping; })) {
+    for (int minute = 1;; ++minute) {
+      if (tidy_wake.wait_for(lock, std::chrono::minutes(1), [this] { return stopping; })) return;
       lock.unlock();
       try {
-        service.Tidy();
+        if (minute % 60 == 0) {
+          service.Tidy();
+        } else {
+          service.SweepThrottles();
+        }
       } catch (const std::exception& e) {
         LogFailure("tidy", e.what());
       }
@@ -125,7 +132,7 @@ GameService::GameService(Database& db, const Clock& clock, GameOptions options)
 
 GameService::~GameService() = default;
 
-void GameService::Tidy() {
+void GameService::Tidy(Guests guests) {
   const GameOptions& opt = impl_->opt;
   int64_t now = impl_->clock.Now();
   auto conn = impl_->pool.Acquire();
@@ -139,15 +146,31 @@ void GameService::Tidy() {
     db.Exec("DELETE FROM request_replies WHERE at <= ?", {now - int64_t{opt.request_keep_seconds}});
     tx.Commit();
   }
-  // Guests not seen for guest_keep_days that never had a balance change: nothing of theirs is
-  // in the ledger, so nothing of the economy goes with them. A batch per transaction.
+  // Guests neither checked in nor saving for guest_keep_days that never had a balance change:
+  // nothing of theirs is in the ledger, so nothing of the economy goes with them. A batch per
+  // transaction.
   int64_t last_day = DayNumber(now, opt.utc_offset_hours) - opt.guest_keep_days;
+  int64_t last_save = now - int64_t{opt.guest_keep_days} * 86400;
+  const std::string idle =
+      " FROM accounts WHERE pw_hash IS NULL AND last_check_day < ?"
+      " AND NOT EXISTS (SELECT 1 FROM ledger WHERE ledger.account_id = accounts.id)"
+      " AND NOT EXISTS (SELECT 1 FROM cloud_saves WHERE cloud_saves.account_id = accounts.id"
+      " AND cloud_saves.updated_at > ?)";
+  if (guests == Guests::kCapped) {
+    int64_t found = db.Exec("SELECT COUNT(*)" + idle, {last_day, last_save}).rows[0][0].Int();
+    int64_t all = db.Exec("SELECT COUNT(*) FROM accounts").rows[0][0].Int();
+    if (found > std::max<int64_t>(10, all * opt.guest_tidy_percent / 100)) {
+      std::fprintf(stderr,
+                   "gameserver: tidy: %lld idle guests of %lld accounts is more than a pass may"
+                   " remove: none removed (check the clock; gameserver --remove-idle-guests"
+                   " removes them)\n",
+                   static_cast<long long>(found), static_cast<long long>(all));
+      return;
+    }
+  }
   for (;;) {
     Transaction tx(db, true);
-    auto ids = db.Exec(
-        "SELECT id FROM accounts WHERE pw_hash IS NULL AND last_check_day < ?"
-        " AND NOT EXISTS (SELECT 1 FROM ledger WHERE ledger.account_id = accounts.id) LIMIT 500",
-        {last_day});
+    auto ids = db.Exec("SELECT id" + idle + " LIMIT 500", {last_day, last_save});
     if (ids.empty()) return;
     for (const auto& row : ids.rows) {
       int64_t id = row[0].Int();
@@ -163,6 +186,13 @@ void GameService::Tidy() {
     }
     tx.Commit();
   }
+}
+
+void GameService::SweepThrottles() {
+  auto conn = impl_->pool.Acquire();
+  Transaction tx(*conn, true);
+  conn->Exec("DELETE FROM throttles WHERE window_end <= ?", {impl_->clock.Now()});
+  tx.Commit();
 }
 
 uint64_t GameService::PasswordHashes() const {
@@ -185,13 +215,14 @@ Reply GameService::Handle(std::string_view endpoint, std::string_view body,
   try {
     auto conn = impl_->pool.Acquire();
     int64_t now = impl_->clock.Now();
+    std::string caller = AddressKey(remote);
     Ctx ctx{*conn,
             impl_->pool.database(),
             *form,
             impl_->opt,
             now,
             DayNumber(now, impl_->opt.utc_offset_hours),
-            remote,
+            caller,
             impl_->hasher,
             impl_->dummy_hash};
     return {200, it->second.fn(ctx)};
@@ -228,7 +259,7 @@ bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
   if (!form) return false;  // Handle answers that
   auto q = std::make_shared<Queued>(Queued{std::move(*form),
                                            std::string(endpoint),
-                                           std::string(remote),
+                                           AddressKey(remote),
                                            impl.clock.Now(),
                                            it->second.fn,
                                            std::move(reply),

@@ -30,8 +30,13 @@ class GameService {
                    std::function<void(Reply)> reply);
 
   // Removes the rows that no longer serve (expired throttle windows, old retired tokens and
-  // audit records, abandoned guests); runs hourly on its own, callable at any time.
-  void Tidy();
+  // audit records, abandoned guests); runs hourly on its own, callable at any time. Abandoned
+  // guests beyond GameOptions::guest_tidy_percent of the accounts stay unless `approved`.
+  enum class Guests { kCapped, kApproved };
+  void Tidy(Guests guests = Guests::kCapped);
+  // Removes the throttle rows whose window has ended; runs every minute on its own, so those
+  // rows never outnumber the attempts of one window.
+  void SweepThrottles();
 
   // Password hashes run so far (logins and registrations that passed their limits).
   uint64_t PasswordHashes() const;

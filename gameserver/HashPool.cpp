@@ -5,7 +5,8 @@
 
 namespace gs {
 
-HashPool::HashPool(int threads, int queue) : capacity_(static_cast<size_t>(threads + queue)) {
+HashPool::HashPool(int threads, int queue)
+    : capacity_(static_cast<size_t>(threads + queue)), share_(static_cast<size_t>(threads)) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
 }
 
@@ -18,13 +19,17 @@ HashPool::~HashPool() {
   for (auto& t : threads_) t.join();
 }
 
-bool HashPool::Run(const std::function<void()>& job) {
+bool HashPool::Run(const std::function<void()>& job, const std::string& caller) {
   Job j{&job, false, nullptr};
   std::unique_lock lock(mutex_);
   if (queue_.size() + running_ >= capacity_) return false;
+  size_t& mine = per_caller_[caller];
+  if (mine >= share_) return false;
+  ++mine;
   queue_.push_back(&j);
   wake_.notify_one();
   finished_.wait(lock, [&j] { return j.done; });
+  if (--per_caller_[caller] == 0) per_caller_.erase(caller);
   if (j.error) std::rethrow_exception(j.error);
   return true;
 }

@@ -6,7 +6,9 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace gs {
@@ -22,8 +24,9 @@ class HashPool {
   HashPool& operator=(const HashPool&) = delete;
 
   // Runs `job` on a pool thread and returns once it has run; false, without running it, when
-  // every thread is busy and `queue` jobs are already waiting.
-  bool Run(const std::function<void()>& job);
+  // every thread is busy and `queue` jobs are already waiting, or when `caller` already has as
+  // many jobs running or waiting as there are threads: no one caller fills the pool for all.
+  bool Run(const std::function<void()>& job, const std::string& caller = {});
   // Jobs run so far.
   uint64_t runs() const { return runs_.load(); }
 
@@ -36,7 +39,9 @@ class HashPool {
   void Loop();
 
   size_t capacity_;  // threads + queue
+  size_t share_;     // what one caller may hold of it
   size_t running_ = 0;
+  std::unordered_map<std::string, size_t> per_caller_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;

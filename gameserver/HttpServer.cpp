@@ -28,8 +28,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gameserver/Cpus.h"
+#include "gameserver/Address.h"
 #include "gameserver/Trip.h"
+#include "platform/Cpus.h"
 
 namespace gs {
 namespace {
@@ -67,12 +68,12 @@ struct HttpServer::Impl {
         handler(std::move(h)),
         queue(std::move(q)),
         tls(ssl::context::tls_server),
-        ioc(opt.io_threads > 0 ? opt.io_threads : UsableCpus()),
+        ioc(opt.io_threads > 0 ? opt.io_threads : platform::UsableCpus()),
         acceptor(ioc),
         trim_timer(ioc),
         workers(static_cast<size_t>(opt.workers > 0   ? opt.workers
                                     : opt.workers < 0 ? 1
-                                                      : 4 * UsableCpus())) {}
+                                                      : 4 * platform::UsableCpus())) {}
 
   HttpOptions opt;
   HttpHandler handler;
@@ -81,15 +82,19 @@ struct HttpServer::Impl {
   std::mutex pending_mutex;
   std::condition_variable pending_done;
   int pending = 0;
-  // Open connections, in all and per peer address. These and `tls` outlive the sessions that
-  // the io_context destroys.
+  // Open connections, in all and per peer address (its AddressKey). These and `tls` outlive the
+  // sessions that the io_context destroys.
   std::mutex conn_mutex;
   std::unordered_map<std::string, int> per_address;
   int connections = 0;
   int max_connections = 0;
   int closed_since_trim = 0;
-  // Bytes promised to the bodies of requests being read or handled.
-  std::atomic<size_t> body_bytes{0};
+  // Connections that have begun TLS, against the connections' memory budget.
+  std::atomic<size_t> sessions{0};
+  // Bytes of the bodies of requests being read or handled, in all and per address.
+  std::mutex body_mutex;
+  size_t body_bytes = 0;
+  std::unordered_map<std::string, size_t> body_per_address;
   ssl::context tls;
   asio::io_context ioc;
   tcp::acceptor acceptor;
@@ -101,8 +106,11 @@ struct HttpServer::Impl {
 
   void Accept();
   void Admit(tcp::socket socket);
-  void Leave(const std::string& address);
-  bool ReserveBody(size_t bytes);
+  void Leave(const std::string& key);
+  bool TakeSession();
+  void GiveSession() { --sessions; }
+  bool TakeBody(const std::string& address, size_t bytes);
+  void GiveBody(const std::string& address, size_t bytes);
   void TrimLater();
 };
 
@@ -110,21 +118,26 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  // `remote` already counted by Admit.
-  Session(tcp::socket socket, std::string remote, HttpServer::Impl& srv)
-      : stream_(std::move(socket), srv.tls), srv_(srv), remote_(std::move(remote)) {
+  // `remote` already counted by Admit, the session by TakeSession; the handshake must be over by
+  // `deadline`.
+  Session(tcp::socket socket, std::string remote, Clock::time_point deadline, HttpServer::Impl& srv)
+      : stream_(std::move(socket), srv.tls),
+        srv_(srv),
+        remote_(std::move(remote)),
+        remote_key_(AddressKey(remote_)),
+        deadline_(deadline) {
     beast::error_code ec;
     beast::get_lowest_layer(stream_).socket().set_option(tcp::no_delay(true), ec);
   }
   ~Session() {
     ReleaseBody();
-    srv_.Leave(remote_);
+    srv_.GiveSession();
+    srv_.Leave(remote_key_);
   }
 
   void Run() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-      beast::get_lowest_layer(self->stream_)
-          .expires_after(std::chrono::seconds(self->srv_.opt.handshake_seconds));
+      beast::get_lowest_layer(self->stream_).expires_at(self->deadline_);
       self->stream_.async_handshake(ssl::stream_base::server, [self](beast::error_code ec) {
         if (!ec) self->Read();
       });
@@ -143,29 +156,50 @@ class Session : public std::enable_shared_from_this<Session> {
         [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
   }
 
-  // The body's bytes are promised from the budget before it is read.
+  // A header reserves nothing: the body's bytes are counted as they arrive.
   void OnHeader(beast::error_code ec) {
     if (ec) return OnRead(ec);
-    size_t want = 0;
-    if (parser_->chunked()) {
-      want = srv_.opt.body_limit;
-    } else if (auto length = parser_->content_length()) {
-      want = static_cast<size_t>(std::min<uint64_t>(*length, srv_.opt.body_limit));
-    }
-    if (!srv_.ReserveBody(want)) {
-      Trip("bytes of unfinished bodies: request answered 503");
-      draining_ = true;
-      return Reply(503, "", false);
-    }
-    reserved_ = want;
-    http::async_read(
-        stream_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+    auto length = parser_->content_length();
+    counted_ = parser_->chunked() || !length || *length > srv_.opt.small_body;
+    body_start_ = Clock::now();
+    ReadBody();
+  }
+
+  void ReadBody() {
+    if (parser_->is_done()) return OnRead({});
+    // The time by which the body must have more than it has now to keep the minimum rate.
+    size_t received = parser_->get().body().size();
+    auto rate = static_cast<double>(std::max(1, srv_.opt.min_body_rate));
+    auto due = body_start_ + std::chrono::seconds(srv_.opt.body_grace_seconds) +
+               std::chrono::duration_cast<Clock::duration>(
+                   std::chrono::duration<double>(static_cast<double>(received) / rate));
+    beast::get_lowest_layer(stream_).expires_at(due);
+    http::async_read_some(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, size_t) {
+                            if (ec) return self->OnRead(ec);
+                            if (!self->CountBody()) return self->RefuseBody();
+                            self->ReadBody();
+                          });
+  }
+
+  bool CountBody() {
+    if (!counted_) return true;
+    size_t held = parser_->get().body().size();
+    if (held <= held_) return true;
+    if (!srv_.TakeBody(remote_key_, held - held_)) return false;
+    held_ = held;
+    return true;
+  }
+
+  void RefuseBody() {
+    Trip("bytes of unfinished bodies: request answered 503");
+    draining_ = true;
+    Reply(503, "", false);
   }
 
   void ReleaseBody() {
-    srv_.body_bytes -= reserved_;
-    reserved_ = 0;
+    srv_.GiveBody(remote_key_, held_);
+    held_ = 0;
   }
 
   // The caller's address: the peer, or behind a trusted proxy the address it forwarded.
@@ -306,9 +340,57 @@ class Session : public std::enable_shared_from_this<Session> {
   http::request<http::string_body> request_;
   http::response<http::string_body> response_;
   std::string remote_;
+  std::string remote_key_;  // what the connection cap and the body share count under
+  Clock::time_point deadline_;
   std::vector<char> scratch_;
-  size_t reserved_ = 0;
+  Clock::time_point body_start_;
+  bool counted_ = false;  // the body counts against the budget
+  size_t held_ = 0;       // bytes of it counted so far
   bool draining_ = false;
+};
+
+// A connection that has sent nothing yet holds only its socket and a timer until its first bytes
+// arrive, so connections that never start TLS cost next to nothing, and are closed at the
+// handshake deadline.
+class Arrival : public std::enable_shared_from_this<Arrival> {
+ public:
+  Arrival(tcp::socket socket, std::string remote, HttpServer::Impl& srv)
+      : socket_(std::move(socket)),
+        timer_(socket_.get_executor()),
+        srv_(srv),
+        remote_(std::move(remote)),
+        deadline_(Clock::now() + std::chrono::seconds(srv.opt.handshake_seconds)) {}
+  ~Arrival() {
+    if (!handed_) srv_.Leave(AddressKey(remote_));
+  }
+
+  void Run() {
+    timer_.expires_at(deadline_);
+    timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      beast::error_code ignored;
+      if (!ec) self->socket_.close(ignored);
+    });
+    socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+      self->timer_.cancel();
+      if (ec || !self->socket_.is_open()) return;
+      if (!self->srv_.TakeSession()) {
+        Trip("connection memory budget: connection closed");
+        return;
+      }
+      self->handed_ = true;
+      std::make_shared<Session>(std::move(self->socket_), std::move(self->remote_), self->deadline_,
+                                self->srv_)
+          ->Run();
+    });
+  }
+
+ private:
+  tcp::socket socket_;
+  asio::steady_timer timer_;
+  HttpServer::Impl& srv_;
+  std::string remote_;
+  Clock::time_point deadline_;
+  bool handed_ = false;  // the session counts the connection now
 };
 
 }  // namespace
@@ -343,37 +425,63 @@ void HttpServer::Impl::Admit(tcp::socket socket) {
   auto ep = socket.remote_endpoint(ec);
   if (ec) return;
   std::string address = ep.address().to_string();
+  std::string key = AddressKey(address);
   {
     std::lock_guard lock(conn_mutex);
     if (connections >= max_connections) {
       Trip("open connections at the cap (descriptor reserve): connection closed");
       return;
     }
-    int& mine = per_address[address];
+    int& mine = per_address[key];
     if (!opt.trust_forwarded && mine >= opt.connections_per_address) {
       Trip("connections per address: connection closed");
-      if (mine == 0) per_address.erase(address);
+      if (mine == 0) per_address.erase(key);
       return;
     }
     ++mine;
     ++connections;
   }
-  std::make_shared<Session>(std::move(socket), std::move(address), *this)->Run();
+  std::make_shared<Arrival>(std::move(socket), std::move(address), *this)->Run();
 }
 
-void HttpServer::Impl::Leave(const std::string& address) {
+bool HttpServer::Impl::TakeSession() {
+  size_t held = sessions.fetch_add(1);
+  if ((held + 1) * kSessionBytes <= opt.connection_memory) return true;
+  --sessions;
+  return false;
+}
+
+void HttpServer::Impl::Leave(const std::string& key) {
   std::lock_guard lock(conn_mutex);
   --connections;
   ++closed_since_trim;
-  auto it = per_address.find(address);
+  auto it = per_address.find(key);
   if (it != per_address.end() && --it->second == 0) per_address.erase(it);
 }
 
-bool HttpServer::Impl::ReserveBody(size_t bytes) {
-  size_t held = body_bytes.fetch_add(bytes);
-  if (held + bytes <= opt.body_budget) return true;
+bool HttpServer::Impl::TakeBody(const std::string& address, size_t bytes) {
+  std::lock_guard lock(body_mutex);
+  if (body_bytes + bytes > opt.body_budget) return false;
+  // Behind a trusted proxy every body comes from the proxy's address.
+  if (!opt.trust_forwarded) {
+    size_t& mine = body_per_address[address];
+    if (mine + bytes > opt.body_share) {
+      if (mine == 0) body_per_address.erase(address);
+      return false;
+    }
+    mine += bytes;
+  }
+  body_bytes += bytes;
+  return true;
+}
+
+void HttpServer::Impl::GiveBody(const std::string& address, size_t bytes) {
+  if (bytes == 0) return;
+  std::lock_guard lock(body_mutex);
   body_bytes -= bytes;
-  return false;
+  if (opt.trust_forwarded) return;
+  auto it = body_per_address.find(address);
+  if (it != body_per_address.end() && (it->second -= bytes) == 0) body_per_address.erase(it);
 }
 
 // After a burst of connections has gone, the allocator keeps their memory unless asked.
@@ -409,6 +517,8 @@ void HttpServer::Start() {
     throw std::runtime_error("TLS: no usable cipher suites");
   }
   SSL_CTX_set_options(ctx, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_COMPRESSION);
+  // An idle connection gives its record buffers back between requests.
+  SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
   s.tls.use_certificate_chain_file(s.opt.cert_file);
   s.tls.use_private_key_file(s.opt.key_file, ssl::context::pem);
 
@@ -422,7 +532,7 @@ void HttpServer::Start() {
   s.max_connections = MaxConnections(s.opt);
   s.Accept();
   s.TrimLater();
-  int n = s.opt.io_threads > 0 ? s.opt.io_threads : UsableCpus();
+  int n = s.opt.io_threads > 0 ? s.opt.io_threads : platform::UsableCpus();
   for (int i = 0; i < n; ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
 }
 

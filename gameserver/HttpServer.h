@@ -7,6 +7,10 @@
 
 namespace gs {
 
+// What one connection that has begun TLS is reckoned to hold (TLS state, its buffers, the
+// request's parser), for the connections' memory budget.
+constexpr size_t kSessionBytes = 96 * 1024;
+
 struct HttpOptions {
   std::string address = "127.0.0.1";
   uint16_t port = 8443;  // 0 = any free port
@@ -17,14 +21,27 @@ struct HttpOptions {
   // them on the I/O threads (for handlers that never block).
   int workers = 0;
   size_t body_limit = 512 * 1024;
-  int idle_seconds = 60;      // a keep-alive connection with no request for this long is closed
-  int handshake_seconds = 5;  // a connection that has not finished TLS by then is closed
+  int idle_seconds = 60;  // a keep-alive connection with no request for this long is closed
+  // A connection that has not finished TLS by then is closed. Until its first bytes it holds
+  // only its socket: no TLS state or buffers.
+  int handshake_seconds = 5;
+  // Memory for connections that have begun TLS, reckoned at kSessionBytes each; a connection
+  // that would pass it is closed when its first bytes arrive.
+  size_t connection_memory = size_t{1} << 30;
   int connections_per_address = 256;
   // Open connections in all; 0 = the descriptor limit less a reserve for the database and files.
   int max_connections = 0;
-  // Bytes that the bodies of unfinished requests may hold together; a request that would pass
-  // it gets 503.
+  // Request bodies are counted as their bytes arrive, never promised from a header: bytes that
+  // the bodies of unfinished requests hold together, and of those what one address may hold; a
+  // body that would pass either gets 503. Bodies up to `small_body` (a debit, an account check)
+  // are never counted, so no number of big bodies makes them wait.
   size_t body_budget = 256 * 1024 * 1024;
+  size_t body_share = 16 * 1024 * 1024;
+  size_t small_body = 16 * 1024;
+  // A body slower than this after the grace is cut: by then it has had
+  // grace + received / rate seconds.
+  int min_body_rate = 4096;  // bytes per second
+  int body_grace_seconds = 10;
   // Behind a proxy: the caller's address is the last one in X-Forwarded-For (the one the proxy
   // added), and the connection cap per address is not applied to the proxy.
   bool trust_forwarded = false;

@@ -37,17 +37,25 @@ struct GameOptions {
   int videos_per_day = 5;
   int sweeps_per_day = 1;
   int limited_items = 5;
-  // Login guesses per window: for one name from one address, from one address on any names, and
-  // for one name from addresses that already failed in the window.
+  // The limits on attempts, per window. Per address means per IPv4 address or IPv6 /64, per
+  // network per IPv4 /24 or IPv6 /48. Sized so that 300 players behind one address (a school, a
+  // carrier's NAT) can each start, register and sign in with one typo within a minute.
+  // Login guesses: for one name from one address, from one address on any names, and for one
+  // name from everywhere (a device presenting one of the name's own tokens is not held by that).
   int login_fail_account = 5;
-  int login_fail_address = 20;
+  int login_fail_address = 400;
   int login_fail_name = 100;
   int login_lock_seconds = 60;
-  int registrations_per_address = 5;
+  // Every registration attempt counts, since each one tells whether a name is taken.
+  int registrations_per_address = 600;
+  int registrations_per_network = 1500;
   int registration_window_seconds = 3600;
-  int guests_per_address = 10;
-  int guests_total = 3600;
+  int guests_per_address = 400;
+  int guests_per_network = 1000;
   int guest_window_seconds = 3600;
+  // One tidy pass removes idle guests only while they are at most this share of all accounts
+  // (or 10): more at once means a clock that jumped, so it waits for an operator's word.
+  int guest_tidy_percent = 1;
   // Below this much free space (SQLite's disk) no new account or audit upload is stored.
   int64_t free_space_reserve = int64_t{1} << 30;
   int audits_per_day = 10;

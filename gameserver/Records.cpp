@@ -1,5 +1,7 @@
 #include "gameserver/Records.h"
 
+#include <algorithm>
+
 #include "gameserver/Crypto.h"
 
 namespace gs {
@@ -148,10 +150,14 @@ std::optional<int64_t> RedeemGrant(DbConn& db, int64_t account, std::string_view
   return res.rows[0][1].Int();
 }
 
-int64_t DailyCount(DbConn& db, int64_t account, int64_t day, std::string_view kind) {
-  auto res = db.Exec("SELECT n FROM daily_counts WHERE account_id = ? AND day = ? AND kind = ?",
-                     {account, day, std::string(kind)});
-  return res.empty() ? 0 : res.rows[0][0].Int();
+int64_t DailyCount(DbConn& db, int64_t account, int64_t day, std::string_view kind, int64_t limit) {
+  auto res = db.Exec(
+      "SELECT day, n FROM daily_counts WHERE account_id = ? AND kind = ? AND day >= ?"
+      " ORDER BY day DESC LIMIT 1",
+      {account, std::string(kind), day});
+  if (res.empty()) return 0;
+  int64_t n = res.rows[0][1].Int();
+  return res.rows[0][0].Int() > day ? std::max(n, limit) : n;
 }
 
 int64_t BumpDaily(DbConn& db, int64_t account, int64_t day, std::string_view kind) {

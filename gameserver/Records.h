@@ -70,7 +70,9 @@ void AddGrant(DbConn& db, int64_t account, std::string_view kind, int64_t amount
 // The oldest open grant of that kind, now redeemed; nullopt when none is open.
 std::optional<int64_t> RedeemGrant(DbConn& db, int64_t account, std::string_view kind, int64_t now);
 
-int64_t DailyCount(DbConn& db, int64_t account, int64_t day, std::string_view kind);
+// The count of `kind` on `day`; at least `limit` once a later day has a count of it, since a
+// claim never goes to a day before the last one claimed, whatever the clock says.
+int64_t DailyCount(DbConn& db, int64_t account, int64_t day, std::string_view kind, int64_t limit);
 // Returns the new count.
 int64_t BumpDaily(DbConn& db, int64_t account, int64_t day, std::string_view kind);
 

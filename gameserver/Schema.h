@@ -3,7 +3,7 @@
 
 namespace gs {
 
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 // Creates or upgrades the tables; safe when several servers start on one database at once.
 // Returns the version found before the upgrade (0 for an empty database).

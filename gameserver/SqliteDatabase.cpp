@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -386,9 +387,11 @@ class SqliteDatabase : public Database {
 
  public:
   explicit SqliteDatabase(std::string path) : shared_(std::make_shared<SqliteShared>()) {
-    // Readable by this user only; SQLite gives its log and index files the same mode.
+    // Readable by this user only; SQLite gives its log and index files the database's mode, and
+    // a file made before (or copied in) may have been left readable to others.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
+    for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((path + suffix).c_str(), 0600);
     shared_->path = std::move(path);
     shared_->writer = std::make_unique<GroupWriter>(*shared_);
   }

@@ -23,7 +23,8 @@ constexpr const char* kUsage =
     "                  [--utc-offset HOURS] [--io-threads N] [--workers N] [--fast-hash]\n"
     "                  [--port-file FILE] [--trust-forwarded] [--limit NAME=VALUE]...\n"
     "       gameserver [--db ...] --set-vip NAME LEVEL | --ban NAME | --unban NAME\n"
-    "                  | --credit NAME masonry|talent AMOUNT\n";
+    "                  | --credit NAME masonry|talent AMOUNT\n"
+    "       gameserver [--db ...] --remove-idle-guests\n";
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::fprintf(stderr, "gameserver: %s\n%s", problem.c_str(), kUsage);
@@ -48,23 +49,27 @@ constexpr Limit kLimits[] = {
     {"login-per-name", &gs::GameOptions::login_fail_name, nullptr},
     {"login-window", &gs::GameOptions::login_lock_seconds, nullptr},
     {"registrations-per-address", &gs::GameOptions::registrations_per_address, nullptr},
+    {"registrations-per-network", &gs::GameOptions::registrations_per_network, nullptr},
     {"registration-window", &gs::GameOptions::registration_window_seconds, nullptr},
     {"guests-per-address", &gs::GameOptions::guests_per_address, nullptr},
-    {"guests-total", &gs::GameOptions::guests_total, nullptr},
+    {"guests-per-network", &gs::GameOptions::guests_per_network, nullptr},
     {"guest-window", &gs::GameOptions::guest_window_seconds, nullptr},
     {"audits-per-day", &gs::GameOptions::audits_per_day, nullptr},
     {"retired-token-days", &gs::GameOptions::retired_token_days, nullptr},
     {"audit-keep-days", &gs::GameOptions::audit_keep_days, nullptr},
     {"guest-keep-days", &gs::GameOptions::guest_keep_days, nullptr},
+    {"guest-tidy-percent", &gs::GameOptions::guest_tidy_percent, nullptr},
     {"hash-slots", &gs::GameOptions::hash_slots, nullptr},
     {"hash-queue", &gs::GameOptions::hash_queue, nullptr},
     {"connections-per-address", nullptr, &gs::HttpOptions::connections_per_address},
     {"max-connections", nullptr, &gs::HttpOptions::max_connections},
     {"handshake-seconds", nullptr, &gs::HttpOptions::handshake_seconds},
     {"idle-seconds", nullptr, &gs::HttpOptions::idle_seconds},
+    {"min-body-rate", nullptr, &gs::HttpOptions::min_body_rate},
+    {"body-grace-seconds", nullptr, &gs::HttpOptions::body_grace_seconds},
 };
 
-// The two byte-sized limits are given in MiB.
+// The byte-sized limits are given in MiB.
 void SetLimit(const std::string& text, gs::GameOptions& game, gs::HttpOptions& http) {
   size_t eq = text.find('=');
   if (eq == std::string::npos) Usage("--limit wants NAME=VALUE");
@@ -77,6 +82,14 @@ void SetLimit(const std::string& text, gs::GameOptions& game, gs::HttpOptions& h
   }
   if (name == "body-budget-mib") {
     http.body_budget = size_t{static_cast<unsigned>(value)} << 20;
+    return;
+  }
+  if (name == "body-share-mib") {
+    http.body_share = size_t{static_cast<unsigned>(value)} << 20;
+    return;
+  }
+  if (name == "connection-memory-mib") {
+    http.connection_memory = size_t{static_cast<unsigned>(value)} << 20;
     return;
   }
   for (const Limit& l : kLimits) {
@@ -176,6 +189,8 @@ int main(int argc, char** argv) {
     } else if ((a == "--ban" || a == "--unban") && i + 1 < args.size()) {
       admin = {a, args[i + 1]};
       i += 1;
+    } else if (a == "--remove-idle-guests") {
+      admin = {a};
     } else if (a == "--credit" && i + 3 < args.size()) {
       admin = {a, args[i + 1], args[i + 2], args[i + 3]};
       i += 3;
@@ -192,6 +207,10 @@ int main(int argc, char** argv) {
     gs::SystemClock clock;
     // Migrates the schema before anything else touches the database.
     gs::GameService service(*db, clock, game);
+    if (admin.size() == 1) {
+      service.Tidy(gs::GameService::Guests::kApproved);
+      return 0;
+    }
     if (!admin.empty()) return RunAdmin(*db, admin, clock);
 
     if (!self_signed.empty()) {

@@ -143,6 +143,60 @@ TEST_F(ServerClient, GuestAdoptsTheNameAndTokenTheServerMade) {
   EXPECT_TRUE(Shown("Top/Sz"));
 }
 
+// A device that got no guest, or found the server busy, is told so and asks again after a pause
+// that grows.
+TEST_F(ServerClient, NoGuestOrABusyServerIsAskedAgainLater) {
+  world->store->SetString("username", "");
+  world->store->SetString("logintime", "");
+  EnterHome();
+  AnswerCheck("0");
+  EXPECT_EQ(world->Find("Prompt")->GetInChildren<platform::Label>()->text(), server::kBusyText);
+  world->Seconds(4);
+  EXPECT_EQ(world->http.Count("savemembercode"), 1);
+  world->Seconds(2);
+  ASSERT_EQ(world->http.Count("savemembercode"), 2);
+  world->http.Reply(world->http.Last("savemembercode"), "", 503);
+  world->Seconds(9);
+  EXPECT_EQ(world->http.Count("savemembercode"), 2);
+  world->Seconds(2);
+  ASSERT_EQ(world->http.Count("savemembercode"), 3);
+  AnswerCheck(Check({{3, "guest778"}, {8, "newtok"}, {7, "1"}}));
+  EXPECT_EQ(world->store->GetString("username"), "guest778");
+  EXPECT_TRUE(Shown("Top/Sz"));
+}
+
+// A paid exchange answered 503 changes nothing and says the server is busy.
+TEST_F(ServerClient, ABusyServerAppliesNothing) {
+  EnterHome();
+  for (const char* endpoint : {"upmasonry", "savetalent"}) {
+    platform::Pending<bool> done = std::string(endpoint) == "upmasonry"
+                                       ? Tool::Instance->UpMasonry("3", 10, 2)
+                                       : Tool::Instance->UpTalent(5, 2, false);
+    world->http.Reply(world->http.Last(endpoint), "1_0_0", 503);
+    world->Frames(2);
+    ASSERT_TRUE(done.Ready()) << endpoint;
+    EXPECT_FALSE(done.Value()) << endpoint;
+    EXPECT_EQ(world->store->GetInt("masonry"), 10) << endpoint;
+    EXPECT_EQ(world->Find("Prompt")->GetInChildren<platform::Label>()->text(), server::kBusyText)
+        << endpoint;
+  }
+}
+
+// An account the server no longer knows starts again as a guest made from this device's save.
+TEST_F(ServerClient, AnAccountGoneStartsAgainAsAGuest) {
+  EnterHome();
+  AnswerCheck("2");
+  EXPECT_EQ(world->Find("Prompt")->GetInChildren<platform::Label>()->text(),
+            "账号已不存在，将用本机存档重新开始");
+  ASSERT_EQ(world->http.Count("savemembercode"), 2);
+  const auto& again = world->http.requests.at(world->http.Last("savemembercode"));
+  EXPECT_EQ(again.Field("username"), "");
+  EXPECT_EQ(again.Field("usersave"), world->store->GetString("user_system"));
+  AnswerCheck(Check({{3, "guest779"}, {8, "newtok"}, {7, "1"}}));
+  EXPECT_EQ(world->store->GetString("username"), "guest779");
+  EXPECT_EQ(world->store->GetString("logintime"), "newtok");
+}
+
 TEST_F(ServerClient, NoCheckWhileHandingOverToTheBattle) {
   world->store->SetInt("isrun", 1);
   EnterHome();
@@ -336,6 +390,23 @@ TEST_F(LoginPanel, ShortOrBadNamesNeverLeaveTheDevice) {
   EXPECT_EQ(world->store->GetString("username"), "勇者之心啊");
   EXPECT_EQ(world->store->GetString("logintime"), "tok9");
   EXPECT_EQ(world->engine->SceneName(), "AttHome");
+}
+
+// A busy server is never a wrong password or a system error; a sign-in carries the token the
+// device holds, so that the name's own device still gets in while others guess at it.
+TEST_F(LoginPanel, ABusyServerIsSaidToBeBusy) {
+  world->store->SetString("logintime", "held-token");
+  Type("player1", "secret1");
+  world->engine->Tap(world->Find("Login/SignIn"));
+  const int login = world->http.Last("formallogin");
+  EXPECT_EQ(world->http.requests.at(login).Field("logintime"), "held-token");
+  world->http.Reply(login, "", 503);
+  world->Frames(2);
+  EXPECT_EQ(Prompt(), server::kBusyText);
+  world->engine->Tap(world->Find("Login/Register"));
+  world->http.Reply(world->http.Last("formalzc"), "", 503);
+  world->Frames(2);
+  EXPECT_EQ(Prompt(), server::kBusyText);
 }
 
 TEST_F(LoginPanel, LoginReplyIsCheckedBeforeTheSaveIsReplaced) {

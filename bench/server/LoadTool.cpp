@@ -43,6 +43,9 @@ struct Options {
   long account_offset = 1;
   bool random_accounts = false;
   std::string expect;
+  // Connection i comes from 127.(16 + k / 256).(k % 256).1, k = i % sources: a network of its
+  // own each, as players (or attackers) all over would be. 0: the kernel's choice.
+  int sources = 0;
 };
 
 // Latency histogram: 64 linear steps inside each power of two of microseconds.
@@ -105,6 +108,7 @@ struct Conn {
   std::string in;
   Clock::time_point started;
   long account = 0;
+  long index = 0;       // the connection's number, for its source address
   uint64_t served = 0;  // responses inside the measured window
 };
 
@@ -141,6 +145,14 @@ struct Worker {
     c.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     int one = 1;
     setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (opt->sources > 0) {
+      long k = c.index % opt->sources;
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      from.sin_addr.s_addr = htonl((127u << 24) | static_cast<uint32_t>((16 + k / 256) << 16) |
+                                   static_cast<uint32_t>((k % 256) << 8) | 1u);
+      bind(c.fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(opt->port));
@@ -160,9 +172,11 @@ struct Worker {
     SSL_free(c.ssl);
     close(c.fd);
     long account = c.account;
+    long index = c.index;
     uint64_t served = c.served;
     c = Conn();
     c.account = account;
+    c.index = index;
     c.served = served;
     Open(c);
   }
@@ -267,6 +281,7 @@ struct Worker {
     conns.resize(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k) {
       conns[k].account = opt->account_offset + (first_index + k) % opt->accounts;
+      conns[k].index = first_index + k;
       Open(conns[k]);
     }
     std::vector<epoll_event> events(256);
@@ -288,7 +303,7 @@ struct Worker {
                "usage: load_tool --port P --ca FILE [--host 127.0.0.1] [--path /api/index/X]\n"
                "  [--body TEMPLATE ({name} {token})] [--connections N] [--threads T]\n"
                "  [--duration S] [--warmup S] [--accounts K] [--account-offset O]\n"
-               "  [--random-accounts] [--expect PREFIX] [--label TEXT]\n");
+               "  [--random-accounts] [--expect PREFIX] [--label TEXT] [--sources N]\n");
   std::exit(2);
 }
 
@@ -331,6 +346,8 @@ int main(int argc, char** argv) {
       opt.expect = next();
     else if (a == "--label")
       label = next();
+    else if (a == "--sources")
+      opt.sources = std::atoi(next().c_str());
     else
       Usage();
   }

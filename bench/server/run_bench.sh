@@ -146,13 +146,14 @@ case " $sections " in *" scale "*)
   ;;
 esac
 
-# The floods come from one address: with the default limits they are refused before any work,
-# so the "limits raised" run lifts the per-address ones, as if the floods came from everywhere,
-# and leaves the hash pool and the total guest count to hold them.
-abuse() {  # LABEL [server limits...]
-  case_=$1
-  shift
-  db="sqlite:$work/abuse-${case_%% *}.db"
+# The guest and registration floods come from one address, or from SOURCES networks of their own
+# (load_tool --sources), as if from everywhere; the slow clients always from 1000 addresses. While
+# they run, NAT_PLAYERS (default 300, 0 = none) players behind one address each make a guest,
+# register and sign in after a typo.
+abuse() {  # LABEL SOURCES [server limits...]
+  case_=$1 sources=$2
+  shift 2
+  db="sqlite:$work/abuse-$sources.db"
   "$B/seed_accounts" "$db" 1 1000 1000000000000 >/dev/null
   rm -f "$work/port"
   $srv "$B/gameserver" --db "$db" --self-signed "$work/tls" --listen 127.0.0.1:0 \
@@ -166,27 +167,35 @@ abuse() {  # LABEL [server limits...]
   p1=$!
   $load "$B/load_tool" --port "$port" --ca "$work/tls/cert.pem" --path /api/index/savemembercode \
     --body "username=&usersave=$save&masonry=0" --connections 64 --threads 2 --duration "$flood" \
-    --warmup 0 --label "$case_: guest flood" >"$work/guests.out" &
+    --warmup 0 --label "$case_: guest flood" --sources "$sources" >"$work/guests.out" &
   p2=$!
   $load "$B/load_tool" --port "$port" --ca "$work/tls/cert.pem" --path /api/index/formalzc \
     --body "username={name}&password=secret-pw&usersave=$save" --accounts 1000000 \
     --account-offset 5000000 --random-accounts --connections 64 --threads 2 --duration "$flood" \
-    --warmup 0 --label "$case_: registration flood" >"$work/registrations.out" &
+    --warmup 0 --label "$case_: registration flood" --sources "$sources" \
+    >"$work/registrations.out" &
   p3=$!
   pids="$pids $p1 $p2 $p3"
   sleep 2
+  : >"$work/nat.out"
+  p4=""
+  if [ "${NAT_PLAYERS:-300}" -gt 0 ]; then
+    $load python3 "$(dirname "$0")/nat_players.py" "$port" "$work/tls/cert.pem" \
+      "${NAT_PLAYERS:-300}" 127.0.9.1 "nat${sources}x" >"$work/nat.out" &
+    p4=$!
+    pids="$pids $p4"
+  fi
   run "$case_: debit under the floods" "$port" /api/index/upmasonry "$debit_body" 1_ 16 \
     --accounts 1000
-  wait "$p1" "$p2" "$p3" || true
-  cat "$work/guests.out" "$work/registrations.out"
+  wait "$p1" "$p2" "$p3" $p4 || true
+  cat "$work/guests.out" "$work/registrations.out" "$work/nat.out"
   grep "limit:" "$work/server.log" | sort | uniq -c | sort -rn | head -8
   stop_server
 }
 
 case " $sections " in *" abuse "*)
   echo "== a player's debit under floods (SQLite, real argon2id)"
-  abuse defaults
-  abuse "limits raised" --limit registrations-per-address=1000000000 \
-    --limit guests-per-address=1000000000
+  abuse "floods from one address" 0
+  abuse "floods from 64 networks" 64
   ;;
 esac

@@ -1,5 +1,7 @@
 #include "server/AccountCheck.h"
 
+#include <algorithm>
+
 #include "core/HomeLogin.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
@@ -34,16 +36,39 @@ void Block(Home& home, const std::string& message) {
   if (Node* panel = scene->Find("Home")) panel->SetShown(false);
 }
 
-// Ends with the home scene.
+// Waits before asking a busy server again: 5 s, doubling up to a minute.
+float BusyPause(int tries) {
+  return static_cast<float>(std::min(60, 5 << std::min(tries, 4)));
+}
+
+// Ends with the home scene. A busy server, or one that made no guest for a device without an
+// account, is asked again after a pause: the check changes nothing that a repeat would double.
+// An account the server no longer knows (an idle guest it removed) starts again as a new guest
+// from this device's save.
 platform::Routine Run(Home* home, const ServerAction* action) {
   platform::Store& store = home->engine().store();
-  const std::string name = store.GetString("username");
-  platform::FormFields form = {{"username", name},
-                               {"usersave", store.GetString("user_system")},
-                               {"masonry", std::to_string(store.GetInt("masonry"))}};
-  platform::HttpReply reply =
-      co_await action->Post("savemembercode", std::move(form), Overlay::kQuiet);
-  if (reply.network_error || reply.body == "2") co_return;
+  std::string name = store.GetString("username");
+  platform::HttpReply reply;
+  for (int tries = 0;; ++tries) {
+    platform::FormFields form = {{"username", name},
+                                 {"usersave", store.GetString("user_system")},
+                                 {"masonry", std::to_string(store.GetInt("masonry"))}};
+    reply = co_await action->Post("savemembercode", std::move(form), Overlay::kQuiet);
+    const bool answered = !reply.network_error && !StaticServer::Busy(reply);
+    if (answered && reply.body == "2" && !name.empty()) {
+      if (Tool* tool = Tool::Instance)
+        tool->NoText("账号已不存在，将用本机存档重新开始", nullptr, 3);
+      store.SetString("username", "");
+      store.SetString("logintime", "");
+      name.clear();
+      continue;
+    }
+    if (answered && !(name.empty() && reply.body == "0")) break;
+    if (reply.network_error) co_return;
+    if (Tool* tool = Tool::Instance) tool->NoText(kBusyText, nullptr, 2);
+    co_await platform::Wait{BusyPause(tries)};
+  }
+  if (reply.body == "2") co_return;
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   Tool* tool = Tool::Instance;
   if (f[0] == "1") {

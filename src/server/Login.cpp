@@ -42,6 +42,10 @@ platform::Routine Register(platform::Engine* engine, const ServerAction* action,
     Say(button, "服务器连接失败");
     co_return;
   }
+  if (StaticServer::Busy(reply)) {
+    Say(button, kBusyText);
+    co_return;
+  }
   const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
   if (f[0] == "1" && f.size() >= 2 && !f[1].empty()) {
     store.SetString("username", name);
@@ -71,9 +75,17 @@ platform::Routine SignIn(platform::Engine* engine, const ServerAction* action, N
   platform::Store& store = engine->store();
   store.SetString(kSignInPending, name);
   platform::FormFields form = {{"username", name}, {"password", password}};
+  // A token this device still holds for the name lets it in while guesses from elsewhere hold
+  // the name's count; the server compares it only with that name's own tokens.
+  if (const std::string token = store.GetString("logintime"); !token.empty())
+    form.emplace_back("logintime", token);
   HttpReply reply = co_await action->Post("formallogin", std::move(form));
   if (reply.network_error) {
     Say(button, "服务器连接失败");
+    co_return;
+  }
+  if (StaticServer::Busy(reply)) {
+    Say(button, kBusyText);
     co_return;
   }
   const std::vector<std::string> f = StaticServer::Split(reply.body, '|');

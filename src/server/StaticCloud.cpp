@@ -10,6 +10,7 @@ platform::FormFields StaticCloud::Form(const platform::Store& store) {
 
 std::string StaticCloud::Adopt(platform::Store& store, const platform::HttpReply& reply) {
   if (reply.network_error) return "连接异常";
+  if (StaticServer::Busy(reply)) return kBusyText;
   const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
   if (f[0] == "1") return "未找到加载数据";
   std::optional<int64_t> masonry = f.size() == 3 ? StaticServer::ToInt(f[1]) : std::nullopt;

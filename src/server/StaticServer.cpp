@@ -25,6 +25,10 @@ platform::Pending<platform::HttpReply> StaticServer::Send(platform::Engine& engi
   return engine.http()->Post(ServerConfig::Current().base_url + "/api/index/" + endpoint, fields);
 }
 
+bool StaticServer::Busy(const platform::HttpReply& reply) {
+  return !reply.network_error && reply.status == 503;
+}
+
 std::vector<std::string> StaticServer::Split(std::string_view text, char separator) {
   std::vector<std::string> out;
   size_t start = 0;

@@ -11,6 +11,8 @@
 namespace server {
 
 constexpr const char* kClientVersion = "1.02";
+// What a player sees when the server is too busy to take a request now.
+constexpr const char* kBusyText = "服务器繁忙，请稍后再试";
 
 // The wire side of every exchange: the form, the login token, the reply grammar.
 class StaticServer {
@@ -20,6 +22,9 @@ class StaticServer {
   static platform::Pending<platform::HttpReply> Send(platform::Engine& engine,
                                                      const std::string& endpoint,
                                                      platform::FormFields fields);
+  // The server answered that it cannot take the request now (HTTP 503): nothing was done, and
+  // the same request may be sent again later.
+  static bool Busy(const platform::HttpReply& reply);
   static std::vector<std::string> Split(std::string_view text, char separator);
   // A whole decimal integer (optional leading "-"), nothing else.
   static std::optional<int64_t> ToInt(std::string_view text);

@@ -94,8 +94,8 @@ Routine DelCacheRun(Tool* tool, const ServerAction* action, int type) {
 }
 
 bool ApplyTalent(platform::Engine& engine, const HttpReply& reply, bool isref) {
-  if (reply.network_error) {
-    Say(engine, "数据错误");
+  if (reply.network_error || StaticServer::Busy(reply)) {
+    Say(engine, reply.network_error ? "数据错误" : kBusyText);
     return false;
   }
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
@@ -117,7 +117,8 @@ bool ApplyMasonry(platform::Engine& engine, const HttpReply& reply) {
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   const std::vector<int64_t> n =
       f.size() >= 3 ? Numbers({f[0], f[1], f[2]}) : std::vector<int64_t>();
-  const bool accepted = !reply.network_error && f[0] == "1" && n.size() == 2;
+  const bool busy = StaticServer::Busy(reply);
+  const bool accepted = !reply.network_error && !busy && f[0] == "1" && n.size() == 2;
   if (accepted) {
     store.SetInt("masonry", n[0]);
     store.SetInt("masonry_count", n[1]);
@@ -125,6 +126,8 @@ bool ApplyMasonry(platform::Engine& engine, const HttpReply& reply) {
       Tool::SpendingAchievements(*save, n[1]);
       StaticSave::Write(store, *save);
     }
+  } else if (busy) {
+    Say(engine, kBusyText);
   } else if (!reply.network_error && f[0] == "3") {
     Say(engine, "砖石不足");
   } else {

@@ -1,15 +1,17 @@
 // Attacks on the game server at a small, bounded scale: parallel guesses, floods of guests,
 // registrations and audit uploads, a full disk, and data that must not stay forever.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <latch>
 #include <thread>
 
 #include "Fixtures.h"
+#include "gameserver/Address.h"
 #include "gameserver/Admin.h"
-#include "gameserver/Cpus.h"
 #include "gameserver/HashPool.h"
 #include "gameserver/Records.h"
 
@@ -19,8 +21,9 @@ namespace {
 gs::GameOptions Tight() {
   gs::GameOptions o = Service::FastOptions();
   o.guests_per_address = 3;
-  o.guests_total = 5;
+  o.guests_per_network = 5;
   o.registrations_per_address = 3;
+  o.login_fail_address = 20;
   o.audits_per_day = 4;
   o.hash_queue = 256;  // every guess that passes the counts is hashed, none refused as busy
   return o;
@@ -81,28 +84,58 @@ TEST_P(Abuse, ParallelGuessesPassNoMoreThanTheLimit) {
   EXPECT_EQ(s.service->PasswordHashes() - before, 20u);
 }
 
-// Guesses at one name from many addresses, each within its own count, meet the name-wide one
-// once an address comes back; an address that never failed still logs in.
-TEST_P(Abuse, NameWideGuessesStopWithoutLockingACleanAddress) {
+// Every guess at one name counts against it, from whichever address: one guess each from 40
+// addresses hashes no more than the name-wide limit. The owner's device, presenting its token,
+// still gets in.
+TEST_P(Abuse, NameWideCountTakesEveryGuessButNotTheOwnersDevice) {
   gs::GameOptions o = Tight();
   o.login_fail_name = 10;
   Service t(GetParam(), o);
   Player p = t.Register("target-two");
   uint64_t before = t.service->PasswordHashes();
-  for (int round = 0; round < 4; ++round) {
-    for (int a = 0; a < 10; ++a) {
-      t.Raw("formallogin", {{"username", p.name}, {"password", "nope-pw"}},
-            "198.51.100." + std::to_string(100 + a));
-    }
+  for (int a = 0; a < 40; ++a) {
+    t.Raw("formallogin", {{"username", p.name}, {"password", "nope-pw"}},
+          "198.51.100." + std::to_string(100 + a));
   }
-  // Ten first guesses, then ten more from the addresses that had failed.
-  EXPECT_EQ(t.service->PasswordHashes() - before, 20u);
+  EXPECT_EQ(t.service->PasswordHashes() - before, 10u);
+  Fields right = {{"username", p.name}, {"password", "secret-pw"}};
+  EXPECT_EQ(t.Call("formallogin", right, "203.0.113.5"), "1");
+  right.emplace_back("logintime", p.token);
+  EXPECT_EQ(t.Call("formallogin", right, "203.0.113.5")[0], '2');
+}
+
+// Right passwords at once from one address, more than its counts hold: none is answered as a
+// wrong password (the ones over the count are told to come back), none keeps a place, and the
+// next one gets in. The same when the hash queue is full.
+TEST_P(Abuse, RightPasswordsAtOnceAreNeverRefusedAsWrong) {
+  gs::GameOptions o = Tight();
+  o.hash_slots = 1;
+  o.hash_queue = 1;
+  Service t(GetParam(), o);
+  Player p = t.Register("crowded-one");
+  auto places = [&] {
+    auto conn = t.service->pool().Acquire();
+    return conn->Exec("SELECT SUM(n) FROM throttles").rows[0][0].Int();
+  };
+  int64_t before = places();
+  std::atomic<int> wrong{0}, busy{0};
+  AllAtOnce(32, [&](int) {
+    gs::Reply r =
+        t.Raw("formallogin", {{"username", p.name}, {"password", "secret-pw"}}, "198.51.100.50");
+    wrong += r.status == 200 && r.body == "1";
+    busy += r.status == 503;
+  });
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(busy.load(), 0);
+  EXPECT_EQ(places(), before);
   EXPECT_EQ(
-      t.Call("formallogin", {{"username", p.name}, {"password", "secret-pw"}}, "198.51.100.200")[0],
+      t.Call("formallogin", {{"username", p.name}, {"password", "secret-pw"}}, "198.51.100.50")[0],
       '2');
 }
 
-TEST_P(Abuse, GuestFloodIsBoundedPerAddressAndInTotal) {
+// Guests are bounded per address (an IPv6 /64 being one) and per network, never by one count
+// that everybody shares.
+TEST_P(Abuse, GuestsAreBoundedPerAddressAndPerNetwork) {
   std::atomic<int> made{0};
   AllAtOnce(8, [&](int) {
     for (int k = 0; k < 4; ++k) made += Guest("198.51.100.40")[0] == '2';
@@ -110,10 +143,61 @@ TEST_P(Abuse, GuestFloodIsBoundedPerAddressAndInTotal) {
   EXPECT_EQ(made.load(), 3);
   EXPECT_EQ(Guest("198.51.100.41")[0], '2');
   EXPECT_EQ(Guest("198.51.100.42")[0], '2');
-  EXPECT_EQ(Guest("198.51.100.43"), "0");  // five in this window, in all
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM accounts"), 5);
+  EXPECT_EQ(Guest("198.51.100.43"), "0");  // five from this /24
+  EXPECT_EQ(Guest("203.0.113.9")[0], '2');
+  for (const char* from : {"2001:db8:1:2::1", "2001:db8:1:2::2", "2001:db8:1:2:ffff::3"}) {
+    EXPECT_EQ(Guest(from)[0], '2') << from;
+  }
+  EXPECT_EQ(Guest("2001:db8:1:2::4"), "0");  // the /64's three
+  EXPECT_EQ(Guest("2001:db8:1:3::1")[0], '2');
   s.clock.Advance(3601);
   EXPECT_EQ(Guest("198.51.100.40")[0], '2');
+}
+
+// 300 players behind one address (a school's NAT), at the default limits: each makes a guest,
+// registers and signs in after one typo.
+TEST_P(Abuse, ThreeHundredPlayersBehindOneAddressAllGetIn) {
+  Service t(GetParam());
+  const std::string nat = "198.51.100.60";
+  int guests = 0, registered = 0, signed_in = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "pupil-" + std::to_string(i);
+    guests +=
+        t.Call("savemembercode", {{"username", ""}, {"usersave", Service::kSave}}, nat)[0] == '2';
+    registered +=
+        t.Call("formalzc", {{"username", name}, {"password", "secret-pw"}, {"usersave", "{}"}},
+               nat)[0] == '1';
+    t.Call("formallogin", {{"username", name}, {"password", "typo-pw"}}, nat);
+    signed_in +=
+        t.Call("formallogin", {{"username", name}, {"password", "secret-pw"}}, nat)[0] == '2';
+  }
+  EXPECT_EQ(guests, 300);
+  EXPECT_EQ(registered, 300);
+  EXPECT_EQ(signed_in, 300);
+}
+
+// Setting the clock back pays no daily claim again and stretches no limit window.
+TEST_P(Abuse, ClockSetBackPaysNothingTwice) {
+  Player p = s.Guest();
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(s.As(p, "savenum", {{"type", "2"}})[0], '1');
+  ASSERT_EQ(s.As(p, "savesweeping", {{"type", "1"}}), "sweep|2");
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(s.As(p, "secretrealmcs", {{"type", "2"}})[0], '2');
+  Player q = s.Register("clock-victim");
+  for (int i = 0; i < 5; ++i) {
+    s.Call("formallogin", {{"username", q.name}, {"password", "wrong-pw"}}, "198.51.100.70");
+  }
+  Fields right = {{"username", q.name}, {"password", "secret-pw"}};
+  ASSERT_EQ(s.Call("formallogin", right, "198.51.100.70"), "1");
+
+  s.clock.Advance(-kDay);
+  EXPECT_EQ(s.As(p, "savenum", {{"type", "2"}}), "0_5_5");
+  EXPECT_EQ(s.As(p, "savesweeping", {{"type", "1"}}), "sweep|3");
+  EXPECT_EQ(s.As(p, "secretrealmcs", {{"type", "2"}})[0], '1');
+  EXPECT_EQ(s.Call("formallogin", right, "198.51.100.70")[0], '2');
+
+  s.clock.Advance(2 * kDay);  // the day after the last one claimed
+  EXPECT_EQ(s.As(p, "savenum", {{"type", "2"}})[0], '1');
+  EXPECT_EQ(s.As(p, "savesweeping", {{"type", "1"}}), "sweep|2");
 }
 
 TEST_P(Abuse, AuditUploadsAndRegistrationsAreBounded) {
@@ -127,6 +211,10 @@ TEST_P(Abuse, AuditUploadsAndRegistrationsAreBounded) {
   };
   EXPECT_EQ(reg("flooder-1", "198.51.100.7"), "3");
   EXPECT_EQ(reg("flooder-2", "198.51.100.8")[0], '1');
+  // Asking whether a name is taken counts too.
+  EXPECT_EQ(reg(first.name, "198.51.100.8"), "2");
+  EXPECT_EQ(reg(first.name, "198.51.100.8"), "2");
+  EXPECT_EQ(reg(first.name, "198.51.100.8"), "3");
   s.clock.Advance(3601);
   EXPECT_EQ(reg("flooder-1", "198.51.100.7")[0], '1');
 
@@ -174,8 +262,39 @@ TEST_P(Abuse, TidyRemovesWhatNoLongerServes) {
   EXPECT_EQ(s.Balance(kept, "masonry"), 0);
 }
 
+// A save is activity, and a pass that would remove more than a share of the accounts (a clock
+// gone forward) removes nothing until an operator approves it.
+TEST_P(Abuse, TidyRemovesOnlyAShareOfAccountsWithoutApproval) {
+  Service t(GetParam());  // guests enough from one address
+  auto accounts = [&] {
+    return t.service->pool().Acquire()->Exec("SELECT COUNT(*) FROM accounts").rows[0][0].Int();
+  };
+  Player saving = t.Guest();
+  for (int i = 0; i < 11; ++i) t.Guest();
+  t.clock.Advance(20 * kDay);
+  ASSERT_EQ(t.As(saving, "refusernew", {{"usersave", "{\"lv\":2}"}}), "1");
+  t.clock.Advance(11 * kDay);
+  t.service->Tidy();
+  EXPECT_EQ(accounts(), 12);  // 11 idle: more than 10 at once
+  t.service->Tidy(gs::GameService::Guests::kApproved);
+  EXPECT_EQ(accounts(), 1);
+  EXPECT_EQ(t.As(saving, "refusernew", {{"usersave", "{}"}}), "1");
+}
+
 // A database from before the save's facts were stored with it: the upgrade reads them from every
 // save once, so the credits that follow them are right at once.
+// Wrong logins from many addresses leave rows only for as long as their window.
+TEST_P(Abuse, ThrottleRowsLastNoLongerThanTheirWindow) {
+  for (int a = 0; a < 30; ++a) {
+    s.Call("formallogin", {{"username", "nobody-" + std::to_string(a)}, {"password", "pw-x1"}},
+           "198.51.100." + std::to_string(a));
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM throttles"), 90);
+  s.clock.Advance(s.service->options().login_lock_seconds);
+  s.service->SweepThrottles();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM throttles"), 0);
+}
+
 TEST_P(Abuse, UpgradeReadsTheFactsOfSavesStoredBefore) {
   Player p = s.Guest();  // one hero, premium dungeon at level 3
   {
@@ -243,11 +362,27 @@ TEST(LowDisk, RefusesNewAccountsAndAuditsButNotPlayers) {
   EXPECT_EQ(call("upmasonry", with({{"type", "1"}, {"json", "2"}, {"masonry", "50"}})), "1_50_0");
 }
 
+// Made by the server or found readable to others, the database and its log are the server's.
 TEST(Hygiene, DatabaseFileIsTheServersAlone) {
   Service s("sqlite");
-  struct stat st {};
-  ASSERT_EQ(stat((s.dir.path() + "/game.db").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string path = s.dir.path() + "/game.db";
+  auto mode = [](const std::string& file) {
+    struct stat st {};
+    EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(mode(path), 0600u);
+  s.service.reset();
+  s.db.reset();
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::string file = path + suffix;
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0) << file;
+    close(fd);
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  }
+  auto reopened = gs::Database::Open(s.db_spec);
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(mode(path + suffix), 0600u) << suffix;
 }
 
 // A full hash pool refuses at once instead of tying up another worker.
@@ -271,30 +406,47 @@ TEST(HashPool, RefusesWhenEveryThreadIsBusyAndTheQueueFull) {
   EXPECT_EQ(pool.runs(), 2u);
 }
 
-TEST(Cpus, FollowTheAffinityMaskAndTheCgroupQuota) {
-  struct Case {
-    const char* cpu_max;
-    std::optional<int> cpus;
-  } cases[] = {{"max 100000", std::nullopt}, {"200000 100000", 2}, {"150000 100000", 2},
-               {"50000 100000", 1},          {"", std::nullopt},   {"x 100000", std::nullopt}};
-  for (const Case& c : cases) EXPECT_EQ(gs::QuotaCpus(c.cpu_max), c.cpus) << c.cpu_max;
-
-  int cpus = 0;
-  std::thread pinned([&] {
-    cpu_set_t all, one;
-    CPU_ZERO(&one);
-    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    for (int i = 0; i < CPU_SETSIZE; ++i) {
-      if (!CPU_ISSET(i, &all)) continue;
-      CPU_SET(i, &one);
-      break;
-    }
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    cpus = gs::UsableCpus();
+// One caller holds at most as many places as there are threads, so the queue stays open to
+// the others.
+TEST(HashPool, OneCallerCannotFillItForEverybody) {
+  gs::HashPool pool(1, 2);
+  std::latch started(1);
+  std::latch release(1);
+  std::thread busy([&] {
+    pool.Run(
+        [&] {
+          started.count_down();
+          release.wait();
+        },
+        "198.51.100.1");
   });
-  pinned.join();
-  EXPECT_EQ(cpus, 1);
-  EXPECT_LE(gs::UsableCpus(), static_cast<int>(std::thread::hardware_concurrency()));
+  started.wait();
+  EXPECT_FALSE(pool.Run([] {}, "198.51.100.1"));
+  std::thread other([&] { EXPECT_TRUE(pool.Run([] {}, "198.51.100.2")); });
+  release.count_down();
+  busy.join();
+  other.join();
+  EXPECT_EQ(pool.runs(), 2u);
+}
+
+// One subscriber's IPv6 /64 is one address to the limits; an IPv4-mapped address is the IPv4 one.
+TEST(AddressKeys, IPv6CountsByItsSubscriberBlock) {
+  struct Case {
+    const char* address;
+    const char* key;
+    const char* network;
+  } cases[] = {
+      {"198.51.100.7", "198.51.100.7", "198.51.100.0/24"},
+      {"::ffff:198.51.100.7", "198.51.100.7", "198.51.100.0/24"},
+      {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::", "2001:db8:1::/48"},
+      {"2001:db8:1:2::1", "2001:db8:1:2::", "2001:db8:1::/48"},
+      {"::1", "::", "::/48"},
+      {"not-an-address", "not-an-address", "not-an-address"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gs::AddressKey(c.address), c.key) << c.address;
+    EXPECT_EQ(gs::NetworkKey(c.address), c.network) << c.address;
+  }
 }
 
 }  // namespace

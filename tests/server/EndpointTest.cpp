@@ -130,7 +130,9 @@ TEST_P(Endpoints, LoginGuessesAreLimitedWithoutLockingOutThePlayer) {
   EXPECT_EQ(login("locked-one", "secret-pw", "203.0.113.1")[0], '2');
 
   // One address trying many names is stopped too, and only that address.
-  for (int i = 0; i < 20; ++i) login("guess-" + std::to_string(i) + "x", "x1234", "203.0.113.5");
+  for (int i = 0; i < s.service->options().login_fail_address; ++i) {
+    login("guess-" + std::to_string(i) + "x", "x1234", "203.0.113.5");
+  }
   EXPECT_EQ(login("locked-two", "secret-pw", "203.0.113.5"), "1");
   EXPECT_EQ(login("locked-two", "secret-pw", "203.0.113.6")[0], '2');
   // A correct login gives its place back: a player logging in often is never throttled.

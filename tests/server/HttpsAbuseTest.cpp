@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <memory>
 #include <optional>
 
 #include "Fixtures.h"
@@ -69,9 +72,10 @@ class TlsPeer {
     int n = SSL_read(ssl_, buf, sizeof buf);
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
   }
-  void Write(const std::string& data) {
-    ASSERT_EQ(SSL_write(ssl_, data.data(), static_cast<int>(data.size())),
-              static_cast<int>(data.size()));
+  // False once the server has gone.
+  bool Write(const std::string& data) {
+    return SSL_write(ssl_, data.data(), static_cast<int>(data.size())) ==
+           static_cast<int>(data.size());
   }
 
  private:
@@ -129,37 +133,109 @@ TEST(HttpsAbuse, UnfinishedHandshakesAreClosed) {
   close(halfway);
 }
 
-// Two peers each starting a body of 40 000 bytes against a budget of 64 KiB: the second is
-// refused (503) while the first holds its share, small requests still pass, and the share comes
-// back when the first peer leaves.
-TEST(HttpsAbuse, UnfinishedBodiesShareOneBudget) {
+// Connections that never send cost no TLS state, so they do not count against the connections'
+// memory; those that begin TLS do, and one past the budget is closed.
+TEST(HttpsAbuse, ConnectionsThatBeginTlsShareAMemoryBudget) {
+  gs::HttpOptions h;
+  h.connection_memory = 2 * gs::kSessionBytes;
+  HttpsService s("sqlite", Service::FastOptions(), h);
+  std::vector<int> silent;
+  for (int i = 0; i < 8; ++i) silent.push_back(Connect(s.http->port()));
+  TlsPeer first(Connect(s.http->port()), s.ca());
+  TlsPeer second(Connect(s.http->port()), s.ca());
+  EXPECT_TRUE(first.Handshake());
+  EXPECT_TRUE(second.Handshake());
+  TlsPeer third(Connect(s.http->port()), s.ca());
+  EXPECT_FALSE(third.Handshake());
+  for (int fd : silent) close(fd);
+}
+
+// A TLS 1.2 peer (nothing arrives after its handshake but the server's answer) from `source`
+// that has sent a header announcing `length` body bytes and `sent` of them.
+std::unique_ptr<TlsPeer> StartBody(HttpsService& s, const char* source, size_t length,
+                                   size_t sent) {
+  auto peer =
+      std::make_unique<TlsPeer>(Connect(s.http->port(), source), s.ca(), nullptr, TLS1_2_VERSION);
+  EXPECT_TRUE(peer->Handshake());
+  EXPECT_TRUE(peer->Write("POST /api/index/refusernew HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                          std::to_string(length) + "\r\n\r\n" + std::string(sent, 'y')));
+  return peer;
+}
+
+// True once the server has answered `peer` (within the safety net).
+bool Answered(const TlsPeer& peer, int ms = 20000) {
+  pollfd fd{peer.fd(), POLLIN, 0};
+  return poll(&fd, 1, ms) == 1;
+}
+
+// Headers that announce big bodies reserve nothing: however many arrive, a player's save upload
+// still fits the budget.
+TEST(HttpsAbuse, AnnouncedBodiesReserveNothing) {
   gs::HttpOptions h;
   h.body_budget = 64 * 1024;
   HttpsService s("sqlite", Service::FastOptions(), h);
-  std::unique_ptr<TlsPeer> hogs[2];
-  for (auto& hog : hogs) {
-    // TLS 1.2: nothing arrives after the handshake but the server's answer.
-    hog = std::make_unique<TlsPeer>(Connect(s.http->port()), s.ca(), nullptr, TLS1_2_VERSION);
-    ASSERT_TRUE(hog->Handshake());
-    hog->Write("POST /api/index/refusernew HTTP/1.1\r\nHost: x\r\nContent-Length: 40000\r\n\r\n" +
-               std::string(1000, 'y'));
+  std::vector<std::unique_ptr<TlsPeer>> hogs;
+  for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+    for (int i = 0; i < 4; ++i) hogs.push_back(StartBody(s, from, 60000, 0));
   }
-  pollfd fds[2] = {{hogs[0]->fd(), POLLIN, 0}, {hogs[1]->fd(), POLLIN, 0}};
+  Client c(s.ca());
+  EXPECT_EQ(c.Post(s.url("refusernew"), "usersave=" + std::string(40000, 'x')).status, 200);
+  for (const auto& hog : hogs) EXPECT_FALSE(Answered(*hog, 0));
+}
+
+// Bytes that have arrived count, within a share per address and the budget in all; a small
+// request is never counted, so a full budget does not make it wait. The bytes come back when
+// their peer leaves.
+TEST(HttpsAbuse, ArrivedBodiesShareTheBudgetPerAddress) {
+  gs::HttpOptions h;
+  h.body_budget = 64 * 1024;
+  h.body_share = 24 * 1024;
+  HttpsService s("sqlite", Service::FastOptions(), h);
+  // Two bodies from one address: whichever the server counts second passes the share.
+  std::unique_ptr<TlsPeer> same[2] = {StartBody(s, "127.0.0.2", 40000, 20000),
+                                      StartBody(s, "127.0.0.2", 40000, 20000)};
+  pollfd fds[2] = {{same[0]->fd(), POLLIN, 0}, {same[1]->fd(), POLLIN, 0}};
   ASSERT_EQ(poll(fds, 2, 20000), 1);  // the timeout is only a safety net
   int refused = fds[0].revents ? 0 : 1;
-  EXPECT_TRUE(hogs[refused]->Read().starts_with("HTTP/1.1 503")) << refused;
+  EXPECT_TRUE(same[refused]->Read().starts_with("HTTP/1.1 503"));
+  auto third = StartBody(s, "127.0.0.3", 40000, 20000);
+  auto fourth = StartBody(s, "127.0.0.4", 40000, 20000);  // 60 000 of 65 536 bytes now held
 
   Client c(s.ca());
   auto status = [&](size_t size) {
     return c.Post(s.url("refusernew"), "usersave=" + std::string(size, 'x')).status;
   };
+  // The peers' bytes are counted as the server reads them: ask until they all are.
+  long big = 200;
+  for (int i = 0; i < 200 && big == 200; ++i) big = status(20000);
+  EXPECT_EQ(big, 503);
+  EXPECT_EQ(status(12000), 200);
   EXPECT_EQ(status(10), 200);
-  EXPECT_EQ(status(40000), 503);
-  hogs[1 - refused].reset();
-  // The server sees the peer gone in its own time: ask until it has.
+  same[1 - refused].reset();
   long got = 503;
-  for (int i = 0; i < 200 && got == 503; ++i) got = status(40000);
+  for (int i = 0; i < 200 && got == 503; ++i) got = status(20000);
   EXPECT_EQ(got, 200);
+}
+
+// A body that keeps below the minimum rate is cut once its grace is over.
+TEST(HttpsAbuse, TricklingBodiesAreCut) {
+  gs::HttpOptions h;
+  h.body_grace_seconds = 1;
+  h.min_body_rate = 1000;
+  HttpsService s("sqlite", Service::FastOptions(), h);
+  signal(SIGPIPE, SIG_IGN);  // a write may meet the cut
+  auto peer = StartBody(s, "127.0.0.2", 40000, 100);
+  auto start = std::chrono::steady_clock::now();
+  // Ten bytes a second, against 1000.
+  bool cut = false;
+  for (int i = 0; i < 100 && !cut; ++i) {
+    cut = Answered(*peer, 100);
+    if (!cut) peer->Write("y");
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(cut);
+  EXPECT_GE(seconds, 0.9);
+  EXPECT_LT(seconds, 5);
 }
 
 // Behind a trusted proxy the login counts follow the address the proxy added; by default a
@@ -168,7 +244,9 @@ TEST(HttpsAbuse, ForwardedAddressesCountOnlyWhenTrusted) {
   auto attack_then_login = [](bool trusted) {
     gs::HttpOptions h;
     h.trust_forwarded = trusted;
-    HttpsService s("sqlite", Service::FastOptions(), h);
+    gs::GameOptions o = Service::FastOptions();
+    o.login_fail_address = 20;
+    HttpsService s("sqlite", o, h);
     s.Register("forward-one");
     Client c(s.ca());
     auto login = [&](const std::string& name, const std::string& pw, const std::string& xff) {
