@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "gameserver/Cpus.h"
+#include "gameserver/JsonLog.h"
+#include "gameserver/Metrics.h"
 #include "gameserver/Trip.h"
 
 namespace gs {
@@ -90,6 +92,13 @@ struct HttpServer::Impl {
   int closed_since_trim = 0;
   // Bytes promised to the bodies of requests being read or handled.
   std::atomic<size_t> body_bytes{0};
+  // Requests read whole and not yet answered; Drain waits for none.
+  std::mutex flight_mutex;
+  std::condition_variable flight_done;
+  int in_flight = 0;
+  std::atomic<bool> draining{false};
+  // The accept handler drains the backlog synchronously; Drain closes the acceptor under this.
+  std::mutex accept_mutex;
   ssl::context tls;
   asio::io_context ioc;
   tcp::acceptor acceptor;
@@ -134,6 +143,7 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void Read() {
     ReleaseBody();
+    if (srv_.draining) return Close();
     parser_.emplace();
     parser_->body_limit(srv_.opt.body_limit);
     parser_->header_limit(16 * 1024);
@@ -200,6 +210,14 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     request_ = parser_->release();
     bool keep = request_.keep_alive();
+    started_ = Clock::now();
+    auto given = request_.find("X-Request-Id");
+    request_id_ = RequestId(given == request_.end() ? std::string_view() : given->value());
+    answering_ = true;
+    {
+      std::lock_guard lock(srv_.flight_mutex);
+      ++srv_.in_flight;
+    }
     if (srv_.opt.workers < 0) {
       HttpResponse res = Handle();
       return Reply(res.status, std::move(res.body), keep);
@@ -215,8 +233,13 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
+  HttpRequest Request() {
+    return {request_.method_string(), request_.target(), request_.body(), Caller(), request_id_};
+  }
+
   bool Queue(bool keep) {
-    HttpRequest req{request_.method_string(), request_.target(), request_.body(), Caller()};
+    HttpRequest req = Request();
+    RequestScope scope(request_id_);
     {
       std::lock_guard lock(srv_.pending_mutex);
       ++srv_.pending;
@@ -235,7 +258,7 @@ class Session : public std::enable_shared_from_this<Session> {
       taken = srv_.queue(req, respond);
     } catch (const std::exception& e) {
       // Not taken, then: the worker pool answers it.
-      std::fprintf(stderr, "gameserver: queueing failed: %s\n", e.what());
+      LogLine("error", "queueing failed", {{"error", e.what()}});
     }
     if (!taken) {
       std::lock_guard lock(srv_.pending_mutex);
@@ -245,26 +268,55 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   HttpResponse Handle() {
-    HttpRequest req{request_.method_string(), request_.target(), request_.body(), Caller()};
+    HttpRequest req = Request();
+    RequestScope scope(request_id_);
     try {
       return srv_.handler(req);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "gameserver: handler failed: %s\n", e.what());
+      LogLine("error", "handler failed", {{"error", e.what()}});
       return {500, ""};
     }
   }
 
+  // Metrics and the access log for an answer to a request read whole.
+  void Account(int status) {
+    double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+    Metrics::Get().Request(request_.target(), status, seconds);
+    if (!srv_.opt.access_log) return;
+    RequestScope scope(request_id_);
+    std::string_view target = request_.target();
+    LogLine("info", "request",
+            {{"target", std::string(target.substr(0, std::min<size_t>(target.size(), 64)))},
+             {"status", std::to_string(status)},
+             {"ms", std::to_string(seconds * 1000)},
+             {"remote", std::string(Caller())}});
+  }
+
+  void Answered() {
+    if (!answering_) return;
+    answering_ = false;
+    std::lock_guard lock(srv_.flight_mutex);
+    if (--srv_.in_flight == 0) srv_.flight_done.notify_all();
+  }
+
   void Reply(int status, std::string body, bool keep) {
+    // While draining, each answer is the connection's last.
+    keep = keep && !srv_.draining;
     response_ = {};
     response_.version(11);
     response_.result(static_cast<http::status>(status));
     response_.set(http::field::content_type, "text/plain; charset=utf-8");
+    if (answering_) {
+      response_.set("X-Request-Id", request_id_);
+      Account(status);
+    }
     response_.body() = std::move(body);
     response_.keep_alive(keep);
     response_.prepare_payload();
     beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(30));
     http::async_write(stream_, response_,
                       [self = shared_from_this(), keep](beast::error_code ec, size_t) {
+                        self->Answered();
                         if (ec) return;
                         if (keep) {
                           self->request_ = {};
@@ -309,18 +361,24 @@ class Session : public std::enable_shared_from_this<Session> {
   std::vector<char> scratch_;
   size_t reserved_ = 0;
   bool draining_ = false;
+  std::string request_id_;
+  Clock::time_point started_;
+  bool answering_ = false;  // a request read whole waits for its answer to be written
 };
 
 }  // namespace
 
 void HttpServer::Impl::Accept() {
   acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    std::unique_lock lock(accept_mutex);
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
     if (ec) {
       // Out of descriptors, most likely: wait a moment rather than spin.
       Trip("accept failed (descriptors?): waiting 100 ms");
       auto timer = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(100));
-      timer->async_wait([this, timer](beast::error_code) { Accept(); });
+      timer->async_wait([this, timer](beast::error_code) {
+        if (!draining) Accept();
+      });
       return;
     }
     Admit(std::move(socket));
@@ -358,10 +416,12 @@ void HttpServer::Impl::Admit(tcp::socket socket) {
     ++mine;
     ++connections;
   }
+  Metrics::Get().ConnectionOpened();
   std::make_shared<Session>(std::move(socket), std::move(address), *this)->Run();
 }
 
 void HttpServer::Impl::Leave(const std::string& address) {
+  Metrics::Get().ConnectionClosed();
   std::lock_guard lock(conn_mutex);
   --connections;
   ++closed_since_trim;
@@ -424,6 +484,27 @@ void HttpServer::Start() {
   s.TrimLater();
   int n = s.opt.io_threads > 0 ? s.opt.io_threads : UsableCpus();
   for (int i = 0; i < n; ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
+}
+
+bool HttpServer::Drain(std::chrono::milliseconds bound) {
+  Impl& s = *impl_;
+  s.draining = true;
+  {
+    std::lock_guard lock(s.accept_mutex);
+    beast::error_code ignored;
+    s.acceptor.close(ignored);
+  }
+  bool answered = false;
+  {
+    std::unique_lock lock(s.flight_mutex);
+    answered = s.flight_done.wait_for(lock, bound, [&s] { return s.in_flight == 0; });
+  }
+  Stop();
+  return answered;
+}
+
+bool HttpServer::draining() const {
+  return impl_->draining;
 }
 
 uint16_t HttpServer::port() const {

@@ -14,6 +14,7 @@
 
 #include "gameserver/Admin.h"
 #include "gameserver/Crypto.h"
+#include "gameserver/Routes.h"
 #include "gameserver/Tls.h"
 
 namespace gstest {
@@ -253,22 +254,12 @@ std::unique_ptr<gs::HttpServer> ServeHttps(gs::GameService& service, const std::
   opt.key_file = pair.key_file;
   opt.io_threads = 2;
   opt.workers = 16;
-  constexpr std::string_view kPrefix = "/api/index/";
-  auto handle = [&service, kPrefix](const gs::HttpRequest& req) {
-    if (!req.target.starts_with(kPrefix)) return gs::HttpResponse{404, ""};
-    if (req.method != "POST") return gs::HttpResponse{405, ""};
-    gs::Reply r = service.Handle(req.target.substr(kPrefix.size()), req.body, req.remote);
-    return gs::HttpResponse{r.status, std::move(r.body)};
-  };
-  // One-transaction requests go straight to the grouped writer, as in the server binary.
-  auto queue = [&service, kPrefix](const gs::HttpRequest& req, gs::HttpRespond respond) {
-    if (!req.target.starts_with(kPrefix) || req.method != "POST") return false;
-    return service.HandleLater(req.target.substr(kPrefix.size()), req.body, req.remote,
-                               [respond](gs::Reply r) mutable {
-                                 respond({r.status, std::move(r.body)});
-                               });
-  };
-  auto http = std::make_unique<gs::HttpServer>(opt, handle, queue);
+  // Routed as in the server binary; readiness follows the server's own draining.
+  auto running = std::make_shared<gs::HttpServer*>(nullptr);
+  auto http = std::make_unique<gs::HttpServer>(
+      opt, gs::GameRoutes(service, [running] { return (*running)->draining(); }),
+      gs::GameQueue(service));
+  *running = http.get();
   http->Start();
   return http;
 }
