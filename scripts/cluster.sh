@@ -3,12 +3,15 @@
 # there and made again to the servers), three gameserver processes, PostgreSQL primary plus one
 # synchronous standby run by Patroni on a single-node etcd. Everything lives in $CLUSTER_DIR.
 #
-# usage: scripts/cluster.sh up|down|status|test [BUILD_DIR]
+# usage: scripts/cluster.sh up|down|status|test|bench [BUILD_DIR]
 #   up      installs what it needs (scripts/install-deps.sh cluster), starts everything
 #   down    stops every process it started and removes $CLUSTER_DIR
 #   status  Patroni's members, HAProxy's view of the servers, each server's /readyz
-#   test    a fresh cluster (down, up), then the failover test: 1000 players through HAProxy, the primary PostgreSQL and
-#           one game server SIGKILLed mid-load, then the ledger checks; prints the figures
+#   test    a fresh cluster (down, up), then the failover test: 1000 players through HAProxy,
+#           the primary PostgreSQL and one game server SIGKILLed mid-load, then the ledger
+#           checks; prints the figures
+#   bench   a fresh cluster, debit throughput through HAProxy with 1, 2 and 3 servers, each
+#           server on its own 2 cores (needs 15 cores; CLUSTER_SECONDS per run, default 10)
 # Environment: CLUSTER_DIR (default /tmp/gs-cluster), CLUSTER_PORT (first of 50 ports, default
 # 27100), CLUSTER_SECONDS (the test's load, default 60), CLUSTER_PLAYERS (default 1000).
 set -eu
@@ -113,7 +116,8 @@ drain-seconds = 20
 EOF
 }
 
-haproxy_config() {
+haproxy_config() {  # [SERVERS: how many of gs0..gs2 take players, default 3]
+  n=${1:-3}
   cat "$D/tls/cert.pem" "$D/tls/key.pem" >"$D/haproxy.pem"
   cat >"$D/haproxy.cfg" <<EOF
 global
@@ -144,9 +148,7 @@ backend servers
   # (the check's connect and handshake are bounded by inter, its answer by timeout check).
   timeout check 5s
   default-server ssl verify required ca-file $D/tls/cert.pem check inter 3s fall 2 rise 1
-  server gs0 127.0.0.1:$GS0
-  server gs1 127.0.0.1:$GS1
-  server gs2 127.0.0.1:$GS2
+$(for k in 0 1 2; do [ $k -lt "$n" ] && echo "  server gs$k 127.0.0.1:$((GS0 + k))"; done)
 frontend stats
   bind 127.0.0.1:$STATS
   stats enable
@@ -309,10 +311,45 @@ test_cluster() {
   [ "$failed" = 0 ] || exit 1
 }
 
+# Processes pinned to cores, threads included (new PostgreSQL backends inherit the
+# postmaster's).
+pin() {  # CORES PID...
+  cores=$1
+  shift
+  for pid in "$@"; do taskset -a -pc "$cores" "$pid" >/dev/null; done
+}
+
+bench() {
+  [ "$(nproc)" -ge 15 ] || { say "bench wants 15 cores"; exit 1; }
+  down
+  up
+  secs=${CLUSTER_SECONDS:-10}
+  "$build/bin/seed_accounts" "$DB" 1 1000 1000000000000 >/dev/null
+  pin 0,1 "$(cat "$D/gs0.pid")"
+  pin 2,3 "$(cat "$D/gs1.pid")"
+  pin 4,5 "$(cat "$D/gs2.pid")"
+  pin 6-9 "$(head -n 1 "$D/pg0/data/postmaster.pid")" "$(head -n 1 "$D/pg1/data/postmaster.pid")"
+  body="username={name}&type=2&json=3&masonry=1&logintime={token}"
+  for n in 1 2 3; do
+    stop_one haproxy
+    haproxy_config "$n"
+    spawn haproxy taskset -c 10,11 haproxy -db -f "$D/haproxy.cfg"
+    wait_for 20 haproxy curl -sf --cacert "$D/tls/cert.pem" -o /dev/null -X POST \
+      "https://127.0.0.1:$LB/api/index/savemembercode"
+    sleep $((3 * 2))  # every server checked up
+    for c in 64 256; do
+      taskset -c 12-14 "$build/bin/load_tool" --port "$LB" --ca "$D/tls/cert.pem" \
+        --path /api/index/upmasonry --body "$body" --expect 1_ --connections "$c" --threads 3 \
+        --accounts 1000 --duration "$secs" --warmup 2 --label "$n server(s) debit"
+    done
+  done
+}
+
 case "$cmd" in
   up) up ;;
+  bench) bench ;;
   down) down ;;
   status) status ;;
   test) test_cluster ;;
-  *) sed -n '2,16p' "$0"; exit 2 ;;
+  *) sed -n '2,19p' "$0"; exit 2 ;;
 esac
