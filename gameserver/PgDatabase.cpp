@@ -62,29 +62,18 @@ class PgConn : public DbConn {
         values[i] = s->c_str();
       }
     }
-    int n = static_cast<int>(params.size());
-    PGresult* res =
-        begin_pending_ ? WithBegin(name, n, values.data())
-                       : PQexecPrepared(conn_, name.c_str(), n, values.data(), nullptr, nullptr, 0);
+    PGresult* res = PQexecPrepared(conn_, name.c_str(), static_cast<int>(params.size()),
+                                   values.data(), nullptr, nullptr, 0);
     return Collect(res, sql);
   }
 
   void ExecScript(std::string_view sql) override {
-    if (begin_pending_) {
-      begin_pending_ = false;
-      Collect(PQexec(conn_, "BEGIN"), "BEGIN");
-    }
     std::string text(sql);
     Collect(PQexec(conn_, text.c_str()), sql);
   }
 
-  // BEGIN waits to travel with the transaction's first statement: a round trip less for each.
-  void Begin(bool) override { begin_pending_ = true; }
+  void Begin(bool) override { ExecScript("BEGIN"); }
   void Commit() override {
-    if (begin_pending_) {  // nothing was sent, so nothing to commit
-      begin_pending_ = false;
-      return;
-    }
     in_commit_ = true;
     try {
       ExecScript("COMMIT");
@@ -96,10 +85,6 @@ class PgConn : public DbConn {
     ++commits_;
   }
   void Rollback() override {
-    if (begin_pending_) {
-      begin_pending_ = false;
-      return;
-    }
     if (!broken_ && PQtransactionStatus(conn_) != PQTRANS_IDLE) ExecScript("ROLLBACK");
   }
 
@@ -134,45 +119,6 @@ class PgConn : public DbConn {
     return result;
   }
 
-  // BEGIN and a prepared statement in one pipeline. Returns the statement's result, or BEGIN's
-  // when that failed, or null when the connection did (Collect then reports the connection's
-  // error).
-  PGresult* WithBegin(const std::string& name, int n, const char* const* values) {
-    begin_pending_ = false;
-    std::vector<PGresult*> results;
-    if (PQenterPipelineMode(conn_) == 1 &&
-        PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-        PQsendQueryPrepared(conn_, name.c_str(), n, values, nullptr, nullptr, 0) == 1 &&
-        PQpipelineSync(conn_) == 1) {
-      // Each query's results end with a null; the sync's result ends the pipeline.
-      for (int nulls = 0; nulls < 3;) {
-        PGresult* r = PQgetResult(conn_);
-        if (!r) {
-          if (PQstatus(conn_) == CONNECTION_BAD) break;
-          ++nulls;
-          continue;
-        }
-        nulls = 0;
-        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
-          PQclear(r);
-          break;
-        }
-        results.push_back(r);
-      }
-    }
-    PQexitPipelineMode(conn_);
-    PGresult* answer = nullptr;
-    if (!results.empty() && PQresultStatus(results[0]) != PGRES_COMMAND_OK) {
-      answer = results[0];
-    } else if (results.size() >= 2) {
-      answer = results[1];
-    }
-    for (PGresult* r : results) {
-      if (r != answer) PQclear(r);
-    }
-    return answer;
-  }
-
   // The connection broke, the server is shutting down or terminated this backend, or it is a
   // standby now (read-only): none of these is this request's fault.
   bool Lost(PGresult* res) const {
@@ -198,7 +144,6 @@ class PgConn : public DbConn {
   PGconn* conn_;
   std::unordered_map<std::string, std::string> prepared_;
   uint64_t commits_ = 0;
-  bool begin_pending_ = false;
   bool in_commit_ = false;
   bool broken_ = false;
 };
