@@ -230,7 +230,8 @@ struct Worker {
     Watch(c, EPOLLOUT, EPOLL_CTL_ADD);
   }
 
-  // The connection failed: a new one, and the player sends its unanswered exchange again.
+  // The connection failed: a new one, and the player sends its unanswered exchange again (a
+  // player first waits a moment, so a server that is gone is not dialled in a tight loop).
   void Reset(Conn& c) {
     ++conn_errors;
     Failed();
@@ -244,8 +245,10 @@ struct Worker {
     c.step = kept.step;
     c.request_id = std::move(kept.request_id);
     c.told = kept.told;
+    if (!opt->players) return Open(c);
+    c.fd = -1;
     c.resume_at = Clock::now() + kPause;
-    Open(c);
+    c.state = State::kPausing;
   }
 
   // A player that got an error waits a moment before sending its exchange again, as the game
@@ -388,7 +391,12 @@ struct Worker {
       for (int k = 0; k < n; ++k) Drive(*static_cast<Conn*>(events[k].data.ptr));
       auto now = Clock::now();
       for (Conn& c : conns) {
-        if (c.state == State::kPausing && now >= c.resume_at) Start(c);
+        if (c.state != State::kPausing || now < c.resume_at) continue;
+        if (c.fd < 0) {
+          Open(c);
+        } else {
+          Start(c);
+        }
       }
     }
     for (auto& c : conns) {
@@ -495,7 +503,8 @@ int main(int argc, char** argv) {
     workers[t].measure_from = from;
     workers[t].measure_to = to;
     workers[t].t0 = t0;
-    workers[t].error_seconds.assign(static_cast<size_t>(opt.warmup + opt.duration) + 2, 0);
+    // The run, and the 30 s players may take after it to get their last answers.
+    workers[t].error_seconds.assign(static_cast<size_t>(opt.warmup + opt.duration) + 32, 0);
     pool.emplace_back([&, t, count, given] { workers[t].Run(count, given, to); });
     given += count;
   }
