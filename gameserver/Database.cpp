@@ -11,6 +11,11 @@ int64_t DbCell::Int() const {
   return *v;
 }
 
+bool MayRetry(const DbLost& lost, bool committed_before, bool numbered) {
+  if (committed_before) return false;
+  return !lost.in_doubt || numbered;
+}
+
 void DbConn::Write(const std::function<bool(DbConn&)>& work, bool durable) {
   if (durable) RequireDurableCommit();
   Transaction tx(*this, true);
@@ -38,6 +43,12 @@ ConnPool::Lease ConnPool::Acquire() {
     }
   }
   return Lease(*this, db_.Connect());
+}
+
+void ConnPool::DropIdle() {
+  std::vector<std::unique_ptr<DbConn>> dropped;
+  std::lock_guard lock(mutex_);
+  dropped.swap(idle_);
 }
 
 void ConnPool::Release(std::unique_ptr<DbConn> conn) {

@@ -17,6 +17,20 @@ struct DbError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The connection is gone (the server went away, was terminated, or is now a read-only standby):
+// a fresh connection may find the primary. `in_doubt`: lost while its COMMIT was on the way, so
+// whether that transaction committed is unknown.
+struct DbLost : DbError {
+  DbLost(const std::string& what, bool doubt) : DbError(what), in_doubt(doubt) {}
+  bool in_doubt;
+};
+
+// Whether a request that met DbLost may run again on a fresh connection. Never once one of its
+// transactions has committed (its effects would be applied twice), and after a commit in doubt
+// only when it is numbered: a numbered request's answer is kept in the transaction that applied
+// it, so running it again repeats that answer if the commit happened, and applies it if not.
+bool MayRetry(const DbLost& lost, bool committed_before, bool numbered);
+
 using DbValue = std::variant<std::nullptr_t, int64_t, std::string>;
 
 struct DbCell {
@@ -58,6 +72,8 @@ class DbConn {
   virtual void Write(const std::function<bool(DbConn&)>& work, bool durable = false);
   // False once the connection is unusable; the pool then drops it.
   virtual bool healthy() const { return true; }
+  // Transactions this connection has committed: tells whether a lost request already committed.
+  virtual uint64_t commits() const { return 0; }
 
   // Appended to a SELECT of the account row inside a write transaction.
   const char* LockClause() const { return dialect() == Dialect::kPostgres ? " FOR UPDATE" : ""; }
@@ -76,6 +92,11 @@ class Database {
                           std::function<void(std::exception_ptr)> done);
   // Bytes free where the data is, when this process can see that (SQLite's file system).
   virtual std::optional<uint64_t> FreeBytes() const { return std::nullopt; }
+  // A consistent copy of the whole database written to `file` while it serves (SQLite's backup
+  // API, pg_dump's custom format), and its restore into this database, which nothing else may
+  // use meanwhile. Both throw DbError.
+  virtual void Backup(const std::string& file) = 0;
+  virtual void Restore(const std::string& file) = 0;
   // "sqlite:PATH", "postgresql://..." / "postgres://...", or a plain path (SQLite).
   static std::unique_ptr<Database> Open(const std::string& target);
 };
@@ -130,6 +151,8 @@ class ConnPool {
 
   Lease Acquire();
   Database& database() { return db_; }
+  // After a lost connection the idle ones most likely lead to the same lost server.
+  void DropIdle();
 
  private:
   void Release(std::unique_ptr<DbConn> conn);

@@ -1,14 +1,17 @@
 #include "gameserver/GameService.h"
 
+#include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
 #include "gameserver/Address.h"
 #include "gameserver/Crypto.h"
 #include "gameserver/Endpoints.h"
+#include "gameserver/JsonLog.h"
+#include "gameserver/Metrics.h"
 #include "gameserver/Schema.h"
 #include "platform/Cpus.h"
 
@@ -22,6 +25,8 @@ struct Endpoint {
   // Does nothing outside its one write transaction: the whole request can run on the thread
   // that groups write transactions.
   bool write_only = false;
+  // Keeps the answer of a request with a `request_id` in the transaction that applied it.
+  bool numbered = false;
 };
 
 const std::unordered_map<std::string_view, Endpoint>& Endpoints() {
@@ -32,22 +37,26 @@ const std::unordered_map<std::string_view, Endpoint>& Endpoints() {
       {"savememberlog", {SaveMemberLog}},
       {"refusernew", {RefUserNew}},
       {"zdmember", {ZdMember}},
-      {"savenum", {SaveNum, true}},
-      {"savesweeping", {SaveSweeping, true}},
-      {"savetalent", {SaveTalent, true}},
-      {"upmasonry", {UpMasonry, true}},
-      {"secretrealmcs", {SecretRealmCs, true}},
-      {"secretrealmlvrun", {SecretRealmLvRun, true}},
-      {"newtalentcz", {NewTalentCz}},
-      {"getslny", {GetSlny}},
+      {"savenum", {SaveNum, true, true}},
+      {"savesweeping", {SaveSweeping, true, true}},
+      {"savetalent", {SaveTalent, true, true}},
+      {"upmasonry", {UpMasonry, true, true}},
+      {"secretrealmcs", {SecretRealmCs, true, true}},
+      {"secretrealmlvrun", {SecretRealmLvRun, true, true}},
+      {"newtalentcz", {NewTalentCz, false, true}},
+      {"getslny", {GetSlny, false, true}},
   };
   return table;
 }
 
 void LogFailure(std::string_view endpoint, const char* what) {
   // Never the form: it may hold a password.
-  std::fprintf(stderr, "gameserver: %.*s failed: %s\n", static_cast<int>(endpoint.size()),
-               endpoint.data(), what);
+  LogLine("error", "request failed", {{"endpoint", std::string(endpoint)}, {"error", what}});
+}
+
+// Waits between tries on a lost database: a failover takes seconds, so back off to 1 s.
+std::chrono::milliseconds RetryPause(int attempt) {
+  return std::chrono::milliseconds(std::min(1000, 50 << std::min(attempt, 5)));
 }
 
 // Half the CPUs at most, so hashing leaves the other half to everything else.
@@ -212,25 +221,48 @@ Reply GameService::Handle(std::string_view endpoint, std::string_view body,
   if (it == Endpoints().end()) return {404, ""};
   auto form = Form::Parse(body);
   if (!form) return {400, ""};
-  try {
-    auto conn = impl_->pool.Acquire();
-    int64_t now = impl_->clock.Now();
-    std::string caller = AddressKey(remote);
-    Ctx ctx{*conn,
-            impl_->pool.database(),
-            *form,
-            impl_->opt,
-            now,
-            DayNumber(now, impl_->opt.utc_offset_hours),
-            caller,
-            impl_->hasher,
-            impl_->dummy_hash};
-    return {200, it->second.fn(ctx)};
-  } catch (const Busy&) {
-    return {503, ""};
-  } catch (const std::exception& e) {
-    LogFailure(endpoint, e.what());
-    return {500, ""};
+  const bool numbered = it->second.numbered && !form->Get("request_id").empty();
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(impl_->opt.db_retry_ms);
+  for (int attempt = 0;; ++attempt) {
+    std::optional<ConnPool::Lease> conn;
+    uint64_t commits = 0;
+    try {
+      conn.emplace(impl_->pool.Acquire());
+      commits = (*conn)->commits();
+      int64_t now = impl_->clock.Now();
+      std::string caller = AddressKey(remote);
+      Ctx ctx{**conn,
+              impl_->pool.database(),
+              *form,
+              impl_->opt,
+              now,
+              DayNumber(now, impl_->opt.utc_offset_hours),
+              caller,
+              impl_->hasher,
+              impl_->dummy_hash};
+      return {200, it->second.fn(ctx)};
+    } catch (const Busy&) {
+      return {503, ""};
+    } catch (const DbLost& e) {
+      Metrics::Get().DbError();
+      bool committed = conn && (*conn)->commits() != commits;
+      conn.reset();
+      impl_->pool.DropIdle();
+      auto pause = RetryPause(attempt);
+      if (!MayRetry(e, committed, numbered) || std::chrono::steady_clock::now() + pause > give_up) {
+        LogFailure(endpoint, e.what());
+        return {500, ""};
+      }
+      Metrics::Get().DbRetry();
+      LogLine("warn", "database connection lost: trying again",
+              {{"endpoint", std::string(endpoint)}, {"error", e.what()}});
+      std::this_thread::sleep_for(pause);
+    } catch (const std::exception& e) {
+      if (dynamic_cast<const DbError*>(&e)) Metrics::Get().DbError();
+      LogFailure(endpoint, e.what());
+      return {500, ""};
+    }
   }
 }
 
@@ -245,6 +277,7 @@ struct Queued {
   EndpointFn fn;
   std::function<void(Reply)> reply;
   std::string body;
+  std::string request_id;  // for the log lines written after the commit, on another thread
 };
 
 }  // namespace
@@ -263,7 +296,8 @@ bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
                                            impl.clock.Now(),
                                            it->second.fn,
                                            std::move(reply),
-                                           {}});
+                                           {},
+                                           std::string(RequestScope::Current())});
   auto work = [q, &impl](DbConn& db) {
     Ctx ctx{db,
             impl.pool.database(),
@@ -279,7 +313,9 @@ bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
   };
   auto done = [q, &impl](std::exception_ptr error) {
     Reply r{200, std::move(q->body)};
+    RequestScope scope(q->request_id);
     if (error) {
+      Metrics::Get().DbError();
       r = {500, ""};
       try {
         std::rethrow_exception(error);

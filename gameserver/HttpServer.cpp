@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "gameserver/Address.h"
+#include "gameserver/JsonLog.h"
+#include "gameserver/Metrics.h"
 #include "gameserver/Trip.h"
 #include "platform/Cpus.h"
 
@@ -95,6 +97,13 @@ struct HttpServer::Impl {
   std::mutex body_mutex;
   size_t body_bytes = 0;
   std::unordered_map<std::string, size_t> body_per_address;
+  // Requests read whole and not yet answered; Drain waits for none.
+  std::mutex flight_mutex;
+  std::condition_variable flight_done;
+  int in_flight = 0;
+  std::atomic<bool> draining{false};
+  // The accept handler drains the backlog synchronously; Drain closes the acceptor under this.
+  std::mutex accept_mutex;
   ssl::context tls;
   asio::io_context ioc;
   tcp::acceptor acceptor;
@@ -147,6 +156,7 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void Read() {
     ReleaseBody();
+    if (srv_.draining) return Close();
     parser_.emplace();
     parser_->body_limit(srv_.opt.body_limit);
     parser_->header_limit(16 * 1024);
@@ -234,6 +244,14 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     request_ = parser_->release();
     bool keep = request_.keep_alive();
+    started_ = Clock::now();
+    auto given = request_.find("X-Request-Id");
+    request_id_ = RequestId(given == request_.end() ? std::string_view() : given->value());
+    answering_ = true;
+    {
+      std::lock_guard lock(srv_.flight_mutex);
+      ++srv_.in_flight;
+    }
     if (srv_.opt.workers < 0) {
       HttpResponse res = Handle();
       return Reply(res.status, std::move(res.body), keep);
@@ -249,8 +267,13 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
+  HttpRequest Request() {
+    return {request_.method_string(), request_.target(), request_.body(), Caller(), request_id_};
+  }
+
   bool Queue(bool keep) {
-    HttpRequest req{request_.method_string(), request_.target(), request_.body(), Caller()};
+    HttpRequest req = Request();
+    RequestScope scope(request_id_);
     {
       std::lock_guard lock(srv_.pending_mutex);
       ++srv_.pending;
@@ -269,7 +292,7 @@ class Session : public std::enable_shared_from_this<Session> {
       taken = srv_.queue(req, respond);
     } catch (const std::exception& e) {
       // Not taken, then: the worker pool answers it.
-      std::fprintf(stderr, "gameserver: queueing failed: %s\n", e.what());
+      LogLine("error", "queueing failed", {{"error", e.what()}});
     }
     if (!taken) {
       std::lock_guard lock(srv_.pending_mutex);
@@ -279,26 +302,55 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   HttpResponse Handle() {
-    HttpRequest req{request_.method_string(), request_.target(), request_.body(), Caller()};
+    HttpRequest req = Request();
+    RequestScope scope(request_id_);
     try {
       return srv_.handler(req);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "gameserver: handler failed: %s\n", e.what());
+      LogLine("error", "handler failed", {{"error", e.what()}});
       return {500, ""};
     }
   }
 
+  // Metrics and the access log for an answer to a request read whole.
+  void Account(int status) {
+    double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+    Metrics::Get().Request(request_.target(), status, seconds);
+    if (!srv_.opt.access_log) return;
+    RequestScope scope(request_id_);
+    std::string_view target = request_.target();
+    LogLine("info", "request",
+            {{"target", std::string(target.substr(0, std::min<size_t>(target.size(), 64)))},
+             {"status", std::to_string(status)},
+             {"ms", std::to_string(seconds * 1000)},
+             {"remote", std::string(Caller())}});
+  }
+
+  void Answered() {
+    if (!answering_) return;
+    answering_ = false;
+    std::lock_guard lock(srv_.flight_mutex);
+    if (--srv_.in_flight == 0) srv_.flight_done.notify_all();
+  }
+
   void Reply(int status, std::string body, bool keep) {
+    // While draining, each answer is the connection's last.
+    keep = keep && !srv_.draining;
     response_ = {};
     response_.version(11);
     response_.result(static_cast<http::status>(status));
     response_.set(http::field::content_type, "text/plain; charset=utf-8");
+    if (answering_) {
+      response_.set("X-Request-Id", request_id_);
+      Account(status);
+    }
     response_.body() = std::move(body);
     response_.keep_alive(keep);
     response_.prepare_payload();
     beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(30));
     http::async_write(stream_, response_,
                       [self = shared_from_this(), keep](beast::error_code ec, size_t) {
+                        self->Answered();
                         if (ec) return;
                         if (keep) {
                           self->request_ = {};
@@ -347,6 +399,9 @@ class Session : public std::enable_shared_from_this<Session> {
   bool counted_ = false;  // the body counts against the budget
   size_t held_ = 0;       // bytes of it counted so far
   bool draining_ = false;
+  std::string request_id_;
+  Clock::time_point started_;
+  bool answering_ = false;  // a request read whole waits for its answer to be written
 };
 
 // A connection that has sent nothing yet holds only its socket and a timer until its first bytes
@@ -397,12 +452,15 @@ class Arrival : public std::enable_shared_from_this<Arrival> {
 
 void HttpServer::Impl::Accept() {
   acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    std::unique_lock lock(accept_mutex);
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
     if (ec) {
       // Out of descriptors, most likely: wait a moment rather than spin.
       Trip("accept failed (descriptors?): waiting 100 ms");
       auto timer = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(100));
-      timer->async_wait([this, timer](beast::error_code) { Accept(); });
+      timer->async_wait([this, timer](beast::error_code) {
+        if (!draining) Accept();
+      });
       return;
     }
     Admit(std::move(socket));
@@ -441,6 +499,7 @@ void HttpServer::Impl::Admit(tcp::socket socket) {
     ++mine;
     ++connections;
   }
+  Metrics::Get().ConnectionOpened();
   std::make_shared<Arrival>(std::move(socket), std::move(address), *this)->Run();
 }
 
@@ -452,6 +511,7 @@ bool HttpServer::Impl::TakeSession() {
 }
 
 void HttpServer::Impl::Leave(const std::string& key) {
+  Metrics::Get().ConnectionClosed();
   std::lock_guard lock(conn_mutex);
   --connections;
   ++closed_since_trim;
@@ -534,6 +594,27 @@ void HttpServer::Start() {
   s.TrimLater();
   int n = s.opt.io_threads > 0 ? s.opt.io_threads : platform::UsableCpus();
   for (int i = 0; i < n; ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
+}
+
+bool HttpServer::Drain(std::chrono::milliseconds bound) {
+  Impl& s = *impl_;
+  s.draining = true;
+  {
+    std::lock_guard lock(s.accept_mutex);
+    beast::error_code ignored;
+    s.acceptor.close(ignored);
+  }
+  bool answered = false;
+  {
+    std::unique_lock lock(s.flight_mutex);
+    answered = s.flight_done.wait_for(lock, bound, [&s] { return s.in_flight == 0; });
+  }
+  Stop();
+  return answered;
+}
+
+bool HttpServer::draining() const {
+  return impl_->draining;
 }
 
 uint16_t HttpServer::port() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,13 +46,16 @@ struct HttpOptions {
   // Behind a proxy: the caller's address is the last one in X-Forwarded-For (the one the proxy
   // added), and the connection cap per address is not applied to the proxy.
   bool trust_forwarded = false;
+  // One JSON log line per answered request (endpoint, status, milliseconds, request id).
+  bool access_log = false;
 };
 
 struct HttpRequest {
   std::string_view method;
   std::string_view target;
   std::string_view body;
-  std::string_view remote;  // the caller's address (see trust_forwarded)
+  std::string_view remote;      // the caller's address (see trust_forwarded)
+  std::string_view request_id;  // X-Request-Id from the caller, or one made here; echoed back
 };
 
 struct HttpResponse {
@@ -80,6 +84,11 @@ class HttpServer {
   uint16_t port() const;
   // Also waits for the answers of requests an HttpQueue took.
   void Stop();
+  // Graceful stop: closes the listener, answers what is in flight with `Connection: close`,
+  // closes idle connections, and stops once nothing is in flight or `bound` has passed. True
+  // when every request that was read got its answer written.
+  bool Drain(std::chrono::milliseconds bound);
+  bool draining() const;
 
   struct Impl;  // defined with the sessions that use it
 

@@ -65,6 +65,9 @@ struct GameOptions {
   int guest_keep_days = 30;  // guests never seen since, with no ledger row, are removed then
   int hash_slots = 0;        // concurrent password hashes (64 MiB each); 0 = half the CPUs
   int hash_queue = 0;        // hashes waiting for a slot before 503; 0 = 2 × slots
+  // How long a request lost with its database connection is tried again (a failover) before
+  // it is answered 500.
+  int db_retry_ms = 15000;
 };
 
 // The day number (days since 1970-01-01 in the game's time zone) of a moment.

@@ -1,7 +1,12 @@
 #include <libpq-fe.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 #include "gameserver/Database.h"
 
@@ -33,14 +38,16 @@ class PgConn : public DbConn {
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
       std::string msg = conn_ ? PQerrorMessage(conn_) : "out of memory";
       PQfinish(conn_);
-      throw DbError("postgresql connect: " + msg);
+      // No server, or none that takes writes yet (a failover in progress): try again later.
+      throw DbLost("postgresql connect: " + msg, false);
     }
     ExecScript("SET client_min_messages = warning");
   }
   ~PgConn() override { PQfinish(conn_); }
 
   Dialect dialect() const override { return Dialect::kPostgres; }
-  bool healthy() const override { return PQstatus(conn_) == CONNECTION_OK; }
+  bool healthy() const override { return !broken_ && PQstatus(conn_) == CONNECTION_OK; }
+  uint64_t commits() const override { return commits_; }
 
   DbResult Exec(std::string_view sql, const std::vector<DbValue>& params) override {
     const std::string& name = Prepare(sql, static_cast<int>(params.size()));
@@ -66,9 +73,19 @@ class PgConn : public DbConn {
   }
 
   void Begin(bool) override { ExecScript("BEGIN"); }
-  void Commit() override { ExecScript("COMMIT"); }
+  void Commit() override {
+    in_commit_ = true;
+    try {
+      ExecScript("COMMIT");
+    } catch (const DbError&) {
+      in_commit_ = false;
+      throw;
+    }
+    in_commit_ = false;
+    ++commits_;
+  }
   void Rollback() override {
-    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) ExecScript("ROLLBACK");
+    if (!broken_ && PQtransactionStatus(conn_) != PQTRANS_IDLE) ExecScript("ROLLBACK");
   }
 
  private:
@@ -76,8 +93,12 @@ class PgConn : public DbConn {
     ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
       std::string msg = res ? PQresultErrorMessage(res) : PQerrorMessage(conn_);
+      bool lost = Lost(res);
       PQclear(res);
-      throw DbError("postgresql: " + msg + " in: " + std::string(sql.substr(0, 200)));
+      msg = "postgresql: " + msg + " in: " + std::string(sql.substr(0, 200));
+      if (!lost) throw DbError(msg);
+      broken_ = true;
+      throw DbLost(msg, in_commit_);
     }
     DbResult result;
     int rows = PQntuples(res);
@@ -98,6 +119,16 @@ class PgConn : public DbConn {
     return result;
   }
 
+  // The connection broke, the server is shutting down or terminated this backend, or it is a
+  // standby now (read-only): none of these is this request's fault.
+  bool Lost(PGresult* res) const {
+    if (PQstatus(conn_) == CONNECTION_BAD) return true;
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    std::string_view code = state ? state : "";
+    return code.starts_with("08") || code == "57P01" || code == "57P02" || code == "57P03" ||
+           code == "25006";
+  }
+
   const std::string& Prepare(std::string_view sql, int nparams) {
     std::string key(sql);
     auto it = prepared_.find(key);
@@ -112,13 +143,41 @@ class PgConn : public DbConn {
 
   PGconn* conn_;
   std::unordered_map<std::string, std::string> prepared_;
+  uint64_t commits_ = 0;
+  bool in_commit_ = false;
+  bool broken_ = false;
 };
+
+// Runs a PostgreSQL client tool and waits for it; throws when it fails.
+void RunTool(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    throw DbError(args[0] + ": cannot run it (install the PostgreSQL client)");
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw DbError(args[0] + " failed");
+}
 
 class PgDatabase : public Database {
  public:
   explicit PgDatabase(std::string conninfo) : conninfo_(std::move(conninfo)) {}
   std::unique_ptr<DbConn> Connect() override { return std::make_unique<PgConn>(conninfo_); }
   Dialect dialect() const override { return Dialect::kPostgres; }
+  // One snapshot of the whole database, taken without stopping the writers.
+  void Backup(const std::string& file) override {
+    RunTool(
+        {"pg_dump", "--format=custom", "--no-owner", "--file=" + file, "--dbname=" + conninfo_});
+  }
+  // All or nothing: the tables are replaced in one transaction.
+  void Restore(const std::string& file) override {
+    RunTool({"pg_restore", "--clean", "--if-exists", "--no-owner", "--single-transaction",
+             "--exit-on-error", "--dbname=" + conninfo_, file});
+  }
 
  private:
   std::string conninfo_;

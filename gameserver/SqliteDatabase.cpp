@@ -379,6 +379,31 @@ void SqliteConn::Write(const std::function<bool(DbConn&)>& work, bool durable) {
   Exec("RELEASE nested", {});
 }
 
+// Copies one database file into another page by page (SQLite's online backup): the copy is one
+// consistent snapshot, and in WAL mode the writers go on meanwhile.
+void CopyDatabase(const std::string& from, const std::string& to) {
+  sqlite3* src = nullptr;
+  sqlite3* dst = nullptr;
+  auto close = [&] {
+    sqlite3_close(src);
+    sqlite3_close(dst);
+  };
+  if (sqlite3_open_v2(from.c_str(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_open_v2(to.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+          SQLITE_OK) {
+    std::string msg = sqlite3_errmsg(dst ? dst : src);
+    close();
+    throw DbError("sqlite backup: " + msg);
+  }
+  sqlite3_busy_timeout(src, 10000);
+  sqlite3_backup* copy = sqlite3_backup_init(dst, "main", src, "main");
+  int rc = copy ? sqlite3_backup_step(copy, -1) : SQLITE_ERROR;
+  if (copy) sqlite3_backup_finish(copy);
+  std::string msg = sqlite3_errmsg(dst);
+  close();
+  if (rc != SQLITE_DONE) throw DbError("sqlite backup of " + from + ": " + msg);
+}
+
 // Copies the log back into the database file from its own thread, without blocking writers, so
 // that no request waits for that fsync.
 class SqliteDatabase : public Database {
@@ -420,6 +445,14 @@ class SqliteDatabase : public Database {
     return conn;
   }
   Dialect dialect() const override { return Dialect::kSqlite; }
+  void Backup(const std::string& file) override {
+    // Made by this user only, like the database itself.
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw DbError("sqlite backup: cannot create " + file);
+    ::close(fd);
+    CopyDatabase(shared_->path, file);
+  }
+  void Restore(const std::string& file) override { CopyDatabase(file, shared_->path); }
 
  private:
   void Checkpoints() {

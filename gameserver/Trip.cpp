@@ -1,10 +1,12 @@
 #include "gameserver/Trip.h"
 
 #include <chrono>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
+
+#include "gameserver/JsonLog.h"
+#include "gameserver/Metrics.h"
 
 namespace gs {
 
@@ -16,12 +18,13 @@ void Trip(const char* limit) {
   };
   static std::mutex mutex;
   static std::map<std::string, Count> counts;
+  Metrics::Get().LimitTripped(limit);
   std::lock_guard lock(mutex);
   Count& c = counts[limit];
   ++c.refused;
   auto now = Clock::now();
   if (c.logged != Clock::time_point{} && now - c.logged < std::chrono::seconds(10)) return;
-  std::fprintf(stderr, "gameserver: limit: %s (%ld refused)\n", limit, c.refused);
+  LogLine("warn", "limit", {{"limit", limit}, {"refused", std::to_string(c.refused)}});
   c.refused = 0;
   c.logged = now;
 }

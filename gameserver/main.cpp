@@ -10,21 +10,27 @@
 #include <vector>
 
 #include "gameserver/Admin.h"
+#include "gameserver/Config.h"
 #include "gameserver/Form.h"
 #include "gameserver/GameService.h"
 #include "gameserver/HttpServer.h"
+#include "gameserver/JsonLog.h"
+#include "gameserver/Routes.h"
 #include "gameserver/Tls.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: gameserver [--listen ADDR:PORT] [--db sqlite:PATH|PATH|postgresql://...]\n"
+    "usage: gameserver [--config FILE] [--listen ADDR:PORT]\n"
+    "                  [--db sqlite:PATH|PATH|postgresql://...]\n"
     "                  (--cert FILE --key FILE | --self-signed DIR)\n"
     "                  [--utc-offset HOURS] [--io-threads N] [--workers N] [--fast-hash]\n"
     "                  [--port-file FILE] [--trust-forwarded] [--limit NAME=VALUE]...\n"
-    "       gameserver [--db ...] --set-vip NAME LEVEL | --ban NAME | --unban NAME\n"
-    "                  | --credit NAME masonry|talent AMOUNT\n"
-    "       gameserver [--db ...] --remove-idle-guests\n";
+    "                  [--drain-seconds N] [--db-retry-seconds N] [--access-log]\n"
+    "       gameserver [--config FILE] [--db ...] --set-vip NAME LEVEL | --ban NAME\n"
+    "                  | --unban NAME | --credit NAME masonry|talent AMOUNT\n"
+    "                  | --backup FILE | --restore FILE\n"
+    "       gameserver [--config FILE] [--db ...] --remove-idle-guests\n";
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::fprintf(stderr, "gameserver: %s\n%s", problem.c_str(), kUsage);
@@ -124,6 +130,14 @@ void RaiseFileLimit() {
 }
 
 int RunAdmin(gs::Database& db, const std::vector<std::string>& cmd, const gs::Clock& clock) {
+  if (cmd[0] == "--backup") {
+    db.Backup(cmd[1]);
+    return 0;
+  }
+  if (cmd[0] == "--restore") {
+    db.Restore(cmd[1]);
+    return 0;
+  }
   auto conn = db.Connect();
   bool ok = false;
   if (cmd[0] == "--set-vip") {
@@ -141,33 +155,41 @@ int RunAdmin(gs::Database& db, const std::vector<std::string>& cmd, const gs::Cl
   return ok ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the flags and the config file set.
+struct Settings {
   gs::HttpOptions http;
   gs::GameOptions game;
   std::string db_spec = "sqlite:gameserver.db";
   std::string self_signed;
   std::string port_file;
+  int drain_seconds = 20;
   std::vector<std::string> admin;
+};
 
-  std::vector<std::string> args(argv + 1, argv + argc);
+// Applied in order, so a later flag overrides an earlier one (and the command line the config
+// file, whose flags come first).
+void ApplyFlags(const std::vector<std::string>& args, Settings& set) {
+  gs::HttpOptions& http = set.http;
+  gs::GameOptions& game = set.game;
+  std::vector<std::string>& admin = set.admin;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto next = [&]() -> const std::string& {
       if (i + 1 >= args.size()) Usage(a + " needs a value");
       return args[++i];
     };
-    if (a == "--listen") {
+    if (a == "--config") {
+      next();  // read before the other flags
+    } else if (a == "--listen") {
       SplitListen(next(), http);
     } else if (a == "--db") {
-      db_spec = next();
+      set.db_spec = next();
     } else if (a == "--cert") {
       http.cert_file = next();
     } else if (a == "--key") {
       http.key_file = next();
     } else if (a == "--self-signed") {
-      self_signed = next();
+      set.self_signed = next();
     } else if (a == "--utc-offset") {
       game.utc_offset_hours = IntArg(next(), "--utc-offset");
       if (game.utc_offset_hours < -12 || game.utc_offset_hours > 14) Usage("bad --utc-offset");
@@ -178,15 +200,25 @@ int main(int argc, char** argv) {
     } else if (a == "--fast-hash") {
       game.fast_hash = true;
     } else if (a == "--port-file") {
-      port_file = next();
+      set.port_file = next();
     } else if (a == "--trust-forwarded") {
       http.trust_forwarded = true;
+    } else if (a == "--access-log") {
+      http.access_log = true;
     } else if (a == "--limit") {
       SetLimit(next(), game, http);
+    } else if (a == "--drain-seconds") {
+      set.drain_seconds = IntArg(next(), "--drain-seconds");
+      if (set.drain_seconds < 0) Usage("--drain-seconds is not negative");
+    } else if (a == "--db-retry-seconds") {
+      int seconds = IntArg(next(), "--db-retry-seconds");
+      if (seconds < 0 || seconds > 3600) Usage("--db-retry-seconds is 0..3600");
+      game.db_retry_ms = seconds * 1000;
     } else if (a == "--set-vip" && i + 2 < args.size()) {
       admin = {a, args[i + 1], args[i + 2]};
       i += 2;
-    } else if ((a == "--ban" || a == "--unban") && i + 1 < args.size()) {
+    } else if ((a == "--ban" || a == "--unban" || a == "--backup" || a == "--restore") &&
+               i + 1 < args.size()) {
       admin = {a, args[i + 1]};
       i += 1;
     } else if (a == "--remove-idle-guests") {
@@ -196,25 +228,48 @@ int main(int argc, char** argv) {
       i += 3;
     } else if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
-      return 0;
+      std::exit(0);
     } else {
       Usage("unknown argument " + a);
     }
   }
+}
+
+// The config file's flags, then the command line's.
+Settings Parse(const std::vector<std::string>& args) {
+  Settings set;
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] != "--config") continue;
+    try {
+      ApplyFlags(gs::ReadConfigFile(args[i + 1]), set);
+    } catch (const gs::ConfigError& e) {
+      Usage(e.what());
+    }
+  }
+  ApplyFlags(args, set);
+  return set;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings set = Parse(std::vector<std::string>(argv + 1, argv + argc));
+  gs::HttpOptions& http = set.http;
+  const std::vector<std::string>& admin = set.admin;
 
   try {
-    auto db = gs::Database::Open(db_spec);
+    auto db = gs::Database::Open(set.db_spec);
     gs::SystemClock clock;
     // Migrates the schema before anything else touches the database.
-    gs::GameService service(*db, clock, game);
+    gs::GameService service(*db, clock, set.game);
     if (admin.size() == 1) {
       service.Tidy(gs::GameService::Guests::kApproved);
       return 0;
     }
     if (!admin.empty()) return RunAdmin(*db, admin, clock);
 
-    if (!self_signed.empty()) {
-      auto pair = gs::EnsureSelfSigned(self_signed);
+    if (!set.self_signed.empty()) {
+      auto pair = gs::EnsureSelfSigned(set.self_signed);
       http.cert_file = pair.cert_file;
       http.key_file = pair.key_file;
     }
@@ -231,40 +286,26 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    auto endpoint = [](const gs::HttpRequest& req) {
-      constexpr std::string_view kPrefix = "/api/index/";
-      std::string_view target = req.target.substr(0, req.target.find('?'));
-      return target.starts_with(kPrefix) ? target.substr(kPrefix.size()) : std::string_view();
-    };
-    auto handle = [&service, &endpoint](const gs::HttpRequest& req) -> gs::HttpResponse {
-      std::string_view name = endpoint(req);
-      if (name.empty()) return {404, ""};
-      if (req.method != "POST") return {405, ""};
-      gs::Reply r = service.Handle(name, req.body, req.remote);
-      return {r.status, std::move(r.body)};
-    };
-    // Requests that are one write transaction skip the worker threads.
-    auto queue = [&service, &endpoint](const gs::HttpRequest& req, gs::HttpRespond respond) {
-      std::string_view name = endpoint(req);
-      if (name.empty() || req.method != "POST") return false;
-      return service.HandleLater(name, req.body, req.remote, [respond](gs::Reply r) mutable {
-        respond({r.status, std::move(r.body)});
-      });
-    };
-    gs::HttpServer server(http, handle, queue);
+    gs::HttpServer* running = nullptr;
+    gs::HttpServer server(http, gs::GameRoutes(service, [&running] { return running->draining(); }),
+                          gs::GameQueue(service));
+    running = &server;
     server.Start();
-    if (!port_file.empty()) {
-      std::ofstream(port_file) << server.port() << "\n";
+    if (!set.port_file.empty()) {
+      std::ofstream(set.port_file) << server.port() << "\n";
     }
-    std::printf("gameserver: listening on https://%s:%u (%s)\n", http.address.c_str(),
-                server.port(), db->dialect() == gs::Dialect::kSqlite ? "sqlite" : "postgresql");
-    std::fflush(stdout);
+    gs::LogLine("info", "listening",
+                {{"url", "https://" + http.address + ":" + std::to_string(server.port())},
+                 {"db", db->dialect() == gs::Dialect::kSqlite ? "sqlite" : "postgresql"}});
     int sig = 0;
     sigwait(&stop_signals, &sig);
-    std::printf("gameserver: stopping\n");
-    server.Stop();
+    gs::LogLine("info", "draining", {{"seconds", std::to_string(set.drain_seconds)}});
+    bool answered = server.Drain(std::chrono::seconds(set.drain_seconds));
+    gs::LogLine(answered ? "info" : "warn",
+                answered ? "stopped: every request answered"
+                         : "stopped: requests still running at the drain bound");
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "gameserver: %s\n", e.what());
+    gs::LogLine("error", "stopped", {{"error", e.what()}});
     return 1;
   }
   return 0;

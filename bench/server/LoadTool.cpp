@@ -1,5 +1,10 @@
 // load_tool: N keep-alive HTTPS connections on a few epoll threads, each sending one POST after
 // the other; prints requests/s and latency percentiles. Loopback targets only.
+// With --players each connection is one player going round the account check, a cloud save, a
+// numbered debit and the daily claim with its numbered redemption; an exchange that gets no 200
+// is sent again with the same request_id, as the game does, and --report writes what each
+// player was told was debited and credited (and 1 when its last exchange went unanswered), to
+// compare with the ledger afterwards.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -46,6 +51,8 @@ struct Options {
   // Connection i comes from 127.(16 + k / 256).(k % 256).1, k = i % sources: a network of its
   // own each, as players (or attackers) all over would be. 0: the kernel's choice.
   int sources = 0;
+  bool players = false;
+  std::string report;
 };
 
 // Latency histogram: 64 linear steps inside each power of two of microseconds.
@@ -97,7 +104,20 @@ std::string Fill(const std::string& tmpl, long i) {
   return out;
 }
 
-enum class State { kConnecting, kHandshake, kWriting, kReading };
+// One round of a player, in order.
+enum class Step { kCheck, kSave, kDebit, kClaim, kRedeem, kSteps };
+
+constexpr const char* kPlayerSave =
+    "%7B%22user%22%3A%7B%221%22%3A%7B%22lv%22%3A1%7D%7D%2C%22vip%22%3A0%2C%22lv%22%3A1%7D";
+
+// What a player was told, per account.
+struct Told {
+  long debits = 0;   // of 1 premium
+  long credits = 0;  // daily claims redeemed
+};
+
+// kPausing: a player waits a moment after an error before sending its exchange again.
+enum class State { kConnecting, kHandshake, kWriting, kReading, kPausing };
 
 struct Conn {
   int fd = -1;
@@ -107,9 +127,15 @@ struct Conn {
   size_t written = 0;
   std::string in;
   Clock::time_point started;
+  Clock::time_point resume_at;  // kPausing
   long account = 0;
   long index = 0;       // the connection's number, for its source address
   uint64_t served = 0;  // responses inside the measured window
+  // --players: where the player is, and the id its current exchange keeps until answered.
+  int step = 0;
+  std::string request_id;
+  Told told;
+  bool finished = false;
 };
 
 struct Worker {
@@ -122,13 +148,63 @@ struct Worker {
   std::mt19937_64 rng{std::random_device{}()};
   int ep = -1;
 
+  // The seconds since the start in which some player got an error.
+  std::vector<uint8_t> error_seconds;
+  Clock::time_point t0;
+
+  void Failed() {
+    auto second = static_cast<size_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - t0).count());
+    if (second < error_seconds.size()) error_seconds[second] = 1;
+  }
+
+  std::string NewRequestId() {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(rng()),
+                  static_cast<unsigned long long>(rng()));
+    return buf;
+  }
+
+  // The player's current exchange: path and form.
+  std::pair<std::string, std::string> PlayerRequest(const Conn& c) const {
+    std::string who = "username=" + bench::AccountName(c.account);
+    std::string token = "&logintime=" + bench::AccountToken(c.account);
+    std::string id = "&request_id=" + c.request_id;
+    switch (static_cast<Step>(c.step)) {
+      case Step::kCheck:
+        return {"savemembercode", who + "&usersave=%7B%7D&masonry=0" + token};
+      case Step::kSave:
+        return {"refusernew", who + "&usersave=" + kPlayerSave + token};
+      case Step::kDebit:
+        return {"upmasonry", who + "&type=2&json=3&masonry=1" + id + token};
+      case Step::kClaim:
+        return {"savesweeping", who + "&type=1" + id + token};
+      default:
+        return {"upmasonry", who + "&type=1&json=7&masonry=50" + id + token};
+    }
+  }
+
+  // A 200 answer moves the player on; what it was told is counted.
+  void PlayerAnswered(Conn& c, std::string_view body) {
+    if (c.step == static_cast<int>(Step::kDebit) && body.starts_with("1_")) ++c.told.debits;
+    if (c.step == static_cast<int>(Step::kRedeem) && body.starts_with("1_")) ++c.told.credits;
+    c.step = (c.step + 1) % static_cast<int>(Step::kSteps);
+    c.request_id = NewRequestId();
+  }
+
   std::string Request(Conn& c) {
     long i = c.account;
     if (opt->random_accounts) {
       i = opt->account_offset + static_cast<long>(rng() % static_cast<uint64_t>(opt->accounts));
     }
+    std::string path = opt->path;
     std::string body = Fill(opt->body, i);
-    std::string req = "POST " + opt->path + " HTTP/1.1\r\nHost: " + opt->host +
+    if (opt->players) {
+      auto [endpoint, form] = PlayerRequest(c);
+      path = "/api/index/" + endpoint;
+      body = std::move(form);
+    }
+    std::string req = "POST " + path + " HTTP/1.1\r\nHost: " + opt->host +
                       "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                       std::to_string(body.size()) + "\r\n\r\n" + body;
     return req;
@@ -166,22 +242,39 @@ struct Worker {
     Watch(c, EPOLLOUT, EPOLL_CTL_ADD);
   }
 
+  // The connection failed: a new one, and the player sends its unanswered exchange again (a
+  // player first waits a moment, so a server that is gone is not dialled in a tight loop).
   void Reset(Conn& c) {
     ++conn_errors;
+    Failed();
     epoll_ctl(ep, EPOLL_CTL_DEL, c.fd, nullptr);
     SSL_free(c.ssl);
     close(c.fd);
-    long account = c.account;
-    long index = c.index;
-    uint64_t served = c.served;
+    Conn kept = std::move(c);
     c = Conn();
-    c.account = account;
-    c.index = index;
-    c.served = served;
-    Open(c);
+    c.account = kept.account;
+    c.index = kept.index;
+    c.served = kept.served;
+    c.step = kept.step;
+    c.request_id = std::move(kept.request_id);
+    c.told = kept.told;
+    if (!opt->players) return Open(c);
+    c.fd = -1;
+    c.resume_at = Clock::now() + kPause;
+    c.state = State::kPausing;
+  }
+
+  // A player that got an error waits a moment before sending its exchange again, as the game
+  // does, rather than hammering a server that is failing over.
+  static constexpr auto kPause = std::chrono::milliseconds(200);
+  bool Paused(Conn& c) {
+    if (!opt->players || Clock::now() >= c.resume_at) return false;
+    c.state = State::kPausing;
+    return true;
   }
 
   void Start(Conn& c) {
+    if (Paused(c)) return;
     c.out = Request(c);
     c.written = 0;
     c.in.clear();
@@ -193,6 +286,7 @@ struct Worker {
   // Advances one connection as far as it goes without blocking.
   void Drive(Conn& c) {
     for (;;) {
+      if (c.state == State::kPausing) return;
       if (c.state == State::kConnecting) {
         c.state = State::kHandshake;
       }
@@ -238,14 +332,18 @@ struct Worker {
         }
         // One response read: account it, then the next request on the same connection.
         auto now = Clock::now();
+        int answer = std::atoi(c.in.c_str() + 9);
+        if (answer != 200) Failed();
+        if (opt->players && answer == 200) {
+          PlayerAnswered(c, std::string_view(c.in).substr(c.in.find("\r\n\r\n") + 4));
+        }
         if (c.started >= measure_from && now <= measure_to) {
           hist.Add(static_cast<uint64_t>(
               std::chrono::duration_cast<std::chrono::microseconds>(now - c.started).count()));
           ++done;
           ++c.served;
-          int status = std::atoi(c.in.c_str() + 9);
           size_t body_at = c.in.find("\r\n\r\n") + 4;
-          if (status != 200) {
+          if (answer != 200) {
             ++errors;
           } else if (!opt->expect.empty() &&
                      c.in.compare(body_at, opt->expect.size(), opt->expect) != 0) {
@@ -254,7 +352,15 @@ struct Worker {
         }
         bool closing = c.in.find("Connection: close") != std::string::npos ||
                        c.in.find("connection: close") != std::string::npos;
+        // A player ends its run with an answer, not an exchange in the air.
+        if (opt->players && answer == 200 && now >= measure_to) {
+          c.finished = true;
+          epoll_ctl(ep, EPOLL_CTL_DEL, c.fd, nullptr);
+          return;
+        }
+        if (answer != 200) c.resume_at = now + kPause;
         if (closing) return Reset(c);
+        if (Paused(c)) return;
         c.out = Request(c);
         c.written = 0;
         c.in.clear();
@@ -282,12 +388,30 @@ struct Worker {
     for (int k = 0; k < count; ++k) {
       conns[k].account = opt->account_offset + (first_index + k) % opt->accounts;
       conns[k].index = first_index + k;
+      conns[k].request_id = NewRequestId();
       Open(conns[k]);
     }
     std::vector<epoll_event> events(256);
-    while (Clock::now() < stop_at) {
+    // Players get up to 30 s more to have their last exchange answered.
+    auto unfinished = [&] {
+      if (!opt->players || Clock::now() > stop_at + std::chrono::seconds(30)) return false;
+      for (const Conn& c : conns) {
+        if (!c.finished) return true;
+      }
+      return false;
+    };
+    while (Clock::now() < stop_at || unfinished()) {
       int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), 50);
       for (int k = 0; k < n; ++k) Drive(*static_cast<Conn*>(events[k].data.ptr));
+      auto now = Clock::now();
+      for (Conn& c : conns) {
+        if (c.state != State::kPausing || now < c.resume_at) continue;
+        if (c.fd < 0) {
+          Open(c);
+        } else {
+          Start(c);
+        }
+      }
     }
     for (auto& c : conns) {
       if (c.served > 0) ++served_conns;
@@ -303,7 +427,8 @@ struct Worker {
                "usage: load_tool --port P --ca FILE [--host 127.0.0.1] [--path /api/index/X]\n"
                "  [--body TEMPLATE ({name} {token})] [--connections N] [--threads T]\n"
                "  [--duration S] [--warmup S] [--accounts K] [--account-offset O]\n"
-               "  [--random-accounts] [--expect PREFIX] [--label TEXT] [--sources N]\n");
+               "  [--random-accounts] [--expect PREFIX] [--label TEXT] [--sources N]\n"
+               "  [--players [--report FILE]]\n");
   std::exit(2);
 }
 
@@ -348,6 +473,10 @@ int main(int argc, char** argv) {
       label = next();
     else if (a == "--sources")
       opt.sources = std::atoi(next().c_str());
+    else if (a == "--players")
+      opt.players = true;
+    else if (a == "--report")
+      opt.report = next();
     else
       Usage();
   }
@@ -389,6 +518,9 @@ int main(int argc, char** argv) {
     workers[t].ctx = ctx;
     workers[t].measure_from = from;
     workers[t].measure_to = to;
+    workers[t].t0 = t0;
+    // The run, and the 30 s players may take after it to get their last answers.
+    workers[t].error_seconds.assign(static_cast<size_t>(opt.warmup + opt.duration) + 32, 0);
     pool.emplace_back([&, t, count, given] { workers[t].Run(count, given, to); });
     given += count;
   }
@@ -411,6 +543,35 @@ int main(int argc, char** argv) {
       static_cast<double>(done) / opt.duration, all.Percentile(0.50) / 1000.0,
       all.Percentile(0.99) / 1000.0, static_cast<unsigned long>(errors),
       static_cast<unsigned long>(unexpected), static_cast<unsigned long>(conn_errors));
+  if (opt.players) {
+    std::vector<uint8_t> seconds(workers[0].error_seconds.size(), 0);
+    for (auto& w : workers) {
+      for (size_t k = 0; k < seconds.size(); ++k) seconds[k] |= w.error_seconds[k];
+    }
+    // Seconds from the start in which some player got an error, as ranges.
+    int bad = 0;
+    std::string ranges;
+    for (size_t k = 0; k < seconds.size(); ++k) {
+      if (!seconds[k]) continue;
+      ++bad;
+      if (k > 0 && seconds[k - 1]) continue;
+      size_t end = k;
+      while (end + 1 < seconds.size() && seconds[end + 1]) ++end;
+      ranges += (ranges.empty() ? "" : ",") + std::to_string(k) + "-" + std::to_string(end);
+    }
+    std::printf("error_seconds=%d at=%s\n", bad, ranges.empty() ? "none" : ranges.c_str());
+  }
+  if (!opt.report.empty()) {
+    FILE* out = std::fopen(opt.report.c_str(), "w");
+    if (!out) return 1;
+    for (auto& w : workers) {
+      for (auto& c : w.conns) {
+        std::fprintf(out, "%s\t%ld\t%ld\t%d\n", bench::AccountName(c.account).c_str(),
+                     c.told.debits, c.told.credits, c.finished ? 0 : 1);
+      }
+    }
+    std::fclose(out);
+  }
   SSL_CTX_free(ctx);
   return 0;
 }

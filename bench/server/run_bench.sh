@@ -189,7 +189,7 @@ abuse() {  # LABEL SOURCES [server limits...]
     --accounts 1000
   wait "$p1" "$p2" "$p3" $p4 || true
   cat "$work/guests.out" "$work/registrations.out" "$work/nat.out"
-  grep "limit:" "$work/server.log" | sort | uniq -c | sort -rn | head -8
+  grep '"msg":"limit"' "$work/server.log" | sed 's/.*"limit":"\([^"]*\)".*/\1/' | sort | uniq -c | sort -rn | head -8
   stop_server
 }
 

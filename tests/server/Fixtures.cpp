@@ -1,19 +1,26 @@
 #include "Fixtures.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <glob.h>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "gameserver/Admin.h"
 #include "gameserver/Crypto.h"
+#include "gameserver/Routes.h"
 #include "gameserver/Tls.h"
 
 namespace gstest {
@@ -53,6 +60,14 @@ std::vector<std::string> Split(const std::string& text, char sep) {
     }
   }
   return out;
+}
+
+double MetricSample(const std::string& text, const std::string& series) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(series + " ")) return std::stod(line.substr(series.size() + 1));
+  }
+  return -1;
 }
 
 TempDir::TempDir() {
@@ -253,22 +268,12 @@ std::unique_ptr<gs::HttpServer> ServeHttps(gs::GameService& service, const std::
   opt.key_file = pair.key_file;
   opt.io_threads = 2;
   opt.workers = 16;
-  constexpr std::string_view kPrefix = "/api/index/";
-  auto handle = [&service, kPrefix](const gs::HttpRequest& req) {
-    if (!req.target.starts_with(kPrefix)) return gs::HttpResponse{404, ""};
-    if (req.method != "POST") return gs::HttpResponse{405, ""};
-    gs::Reply r = service.Handle(req.target.substr(kPrefix.size()), req.body, req.remote);
-    return gs::HttpResponse{r.status, std::move(r.body)};
-  };
-  // One-transaction requests go straight to the grouped writer, as in the server binary.
-  auto queue = [&service, kPrefix](const gs::HttpRequest& req, gs::HttpRespond respond) {
-    if (!req.target.starts_with(kPrefix) || req.method != "POST") return false;
-    return service.HandleLater(req.target.substr(kPrefix.size()), req.body, req.remote,
-                               [respond](gs::Reply r) mutable {
-                                 respond({r.status, std::move(r.body)});
-                               });
-  };
-  auto http = std::make_unique<gs::HttpServer>(opt, handle, queue);
+  // Routed as in the server binary; readiness follows the server's own draining.
+  auto running = std::make_shared<gs::HttpServer*>(nullptr);
+  auto http = std::make_unique<gs::HttpServer>(
+      opt, gs::GameRoutes(service, [running] { return (*running)->draining(); }),
+      gs::GameQueue(service));
+  *running = http.get();
   http->Start();
   return http;
 }
@@ -317,6 +322,8 @@ HttpResult Client::Post(const std::string& url, const std::string& body,
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, Collect);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &r.headers);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
   CURLcode rc = curl_easy_perform(c);
@@ -338,6 +345,8 @@ HttpResult Client::Get(const std::string& url) {
   curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, Collect);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &r.headers);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   if (curl_easy_perform(c) != CURLE_OK) {
     r.transport_error = true;
@@ -345,6 +354,75 @@ HttpResult Client::Get(const std::string& url) {
   }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
   return r;
+}
+
+ServerProcess::~ServerProcess() {
+  if (pid_ > 0) Stop(SIGKILL);
+}
+
+std::vector<std::string> ServerProcess::TestFlags(const std::string& db_spec) const {
+  return {"--db",
+          db_spec,
+          "--self-signed",
+          dir_ + "/tls",
+          "--listen",
+          "127.0.0.1:0",
+          "--fast-hash",
+          "--io-threads",
+          "2",
+          "--workers",
+          "8"};
+}
+
+bool ServerProcess::Start(const std::vector<std::string>& args) {
+  std::string port_file = dir_ + "/port";
+  std::remove(port_file.c_str());
+  port_ = 0;
+  // Everything the child needs is made before fork: after it only exec-safe calls.
+  std::string log_file = dir_ + "/server.log";
+  std::vector<std::string> all = {GAMESERVER_BIN};
+  all.insert(all.end(), args.begin(), args.end());
+  all.insert(all.end(), {"--port-file", port_file});
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    int fd = open(log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    execv(GAMESERVER_BIN, argv.data());
+    _exit(127);
+  }
+  // Bounded wait for the port file; the server takes well under a second.
+  for (int i = 0; i < 600 && port_ == 0; ++i) {
+    std::ifstream in(port_file);
+    if (!(in >> port_)) {
+      port_ = 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  return port_ != 0;
+}
+
+int ServerProcess::Stop(int sig) {
+  int status = 0;
+  if (pid_ <= 0) return status;
+  kill(pid_, sig);
+  waitpid(pid_, &status, 0);
+  pid_ = 0;
+  return status;
+}
+
+std::string ServerProcess::url(const std::string& path) const {
+  return "https://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::string ServerProcess::log() const {
+  std::ifstream in(dir_ + "/server.log");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace gstest

@@ -25,6 +25,9 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 std::string FormEncode(const Fields& fields);
 std::vector<std::string> Split(const std::string& text, char sep);
 
+// The value of one series in a Prometheus text exposition, -1 when it is missing.
+double MetricSample(const std::string& text, const std::string& series);
+
 class TempDir {
  public:
   TempDir();
@@ -115,6 +118,7 @@ class HttpsService : public Service {
 struct HttpResult {
   long status = 0;
   std::string body;
+  std::string headers;  // the answer's header lines as sent
   bool transport_error = false;
 };
 
@@ -130,6 +134,28 @@ class Client {
  private:
   std::string ca_;
   void* curl_;
+};
+
+// The server binary as a child process, its output in `dir`/server.log.
+class ServerProcess {
+ public:
+  explicit ServerProcess(std::string dir) : dir_(std::move(dir)) {}
+  ~ServerProcess();
+  // Runs the binary with `args` and `--port-file`; true once it listens.
+  bool Start(const std::vector<std::string>& args);
+  // The usual flags for a test server on `db_spec`, certificate pair in `dir`/tls.
+  std::vector<std::string> TestFlags(const std::string& db_spec) const;
+  // Sends `sig` and returns the wait status.
+  int Stop(int sig);
+  int port() const { return port_; }
+  std::string url(const std::string& path) const;
+  std::string ca() const { return dir_ + "/tls/cert.pem"; }
+  std::string log() const;
+
+ private:
+  std::string dir_;
+  int pid_ = 0;
+  int port_ = 0;
 };
 
 }  // namespace gstest
