@@ -473,8 +473,13 @@ TEST_F(SdlRenderTest, MixerAudioPlaysClipsFromTheDataFolderAndReportsMissingOnes
 // Drives the window loop from inside: one scripted input event per frame, as a player would.
 class WindowScript : public platform::Component {
  public:
-  void Start() override { SetUpdating(true); }
+  void Start() override {
+    SetUpdating(true);
+    started_ = engine().Time();
+  }
   void Update(float) override {
+    // A press right after the scene appeared would be kept from its buttons.
+    if (step_ == 5 && engine().Time() - started_ <= platform::PanelStack::kSettleSeconds) return;
     SDL_Event e{};
     switch (step_++) {
       case 0:
@@ -540,6 +545,7 @@ class WindowScript : public platform::Component {
     return 0;
   }
   int step_ = 0;
+  double started_ = 0;
 
  public:
   bool quit_sent = false;

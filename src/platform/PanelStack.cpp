@@ -75,6 +75,21 @@ void PanelStack::Step() {
   for (const Entry& e : faded) Close(*e.node.Get());
 }
 
+void PanelStack::SceneOpened() {
+  scene_opened_ = engine_.Time();
+}
+
+bool PanelStack::Takes(const Node& button, double pressed) {
+  Prune();
+  double opened = scene_opened_;
+  for (const Entry& e : open_) {
+    if (e.closing) continue;
+    for (const Node* n = &button; n; n = n->Parent())
+      if (n == e.node.Get()) opened = std::max(opened, e.start);
+  }
+  return pressed >= opened + kSettleSeconds;
+}
+
 void PanelStack::Prune() {
   std::erase_if(open_, [](const Entry& e) {
     const Node* panel = e.node.Get();
