@@ -88,10 +88,7 @@ Routine DelCacheRun(Tool* tool, const ServerAction* action, int type) {
 }
 
 bool ApplyTalent(platform::Engine& engine, const HttpReply& reply, bool isref) {
-  if (reply.network_error) {
-    Say(engine, "数据错误");
-    return false;
-  }
+  if (reply.network_error) return false;  // the exchange said why
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   if (f.size() != 2) return false;
   if (f[0] == "2") {
@@ -121,7 +118,7 @@ bool ApplyMasonry(platform::Engine& engine, const HttpReply& reply) {
     }
   } else if (!reply.network_error && f[0] == "3") {
     Say(engine, "砖石不足");
-  } else {
+  } else if (!reply.network_error) {
     Say(engine, "数据错误");
   }
   RefTop();
@@ -169,10 +166,7 @@ void CreditVideo(platform::Engine& engine, Json& save, int64_t type, int sign_ma
 
 bool ApplyVideo(platform::Engine& engine, const HttpReply& reply, int64_t type, int sign_masonry) {
   platform::Store& store = engine.store();
-  if (reply.network_error) {
-    Say(engine, "网络连接错误");
-    return false;
-  }
+  if (reply.network_error) return false;  // the exchange said why
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   const std::vector<int64_t> n = f.size() == 3 ? Numbers(f) : std::vector<int64_t>();
   std::optional<Json> save = StaticSave::Read(store);
