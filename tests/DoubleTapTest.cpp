@@ -52,6 +52,8 @@ void EnterHome(TestWorld& world, int diff) {
 }
 
 void EnterBattleWithBossReward(TestWorld& world) {
+  // Settings of an install that has seen the first run's hints.
+  world.store->SetString("arrange", R"({"arr1":{"type":1,"num":1},"arr2":{"type":1,"num":1}})");
   StartLevel(world);
   battle::AttRunLv::Instance->RefBtnUp("Y3", 0);
   world.Find("Y3/Btn")->Get<battle::BtnUp>()->type =

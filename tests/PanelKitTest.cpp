@@ -12,6 +12,7 @@
 #include "RunGame.h"
 #include "TestWorld.h"
 #include "battle/BtnUp.h"
+#include "battle/Guide.h"
 #include "battle/Medicament.h"
 #include "battle/StaticUser.h"
 #include "battle/UserBtn.h"
@@ -507,7 +508,8 @@ TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
       {"UserBtn", &battle::UserBtn::Taps()},
       {"BtnUp", &battle::BtnUp::Taps()},
       {"Login", &server::Login::Taps()},
-      {"Medicament", &battle::Medicament::Taps()}};
+      {"Medicament", &battle::Medicament::Taps()},
+      {"Guide", &battle::Guide::Taps()}};
   EXPECT_TRUE(WritesKindNumber("up->type = platform::TapKind{ 21 };"));
   EXPECT_FALSE(WritesKindNumber("up->type = platform::TapKind::Nothing();"));
   int checked = 0;

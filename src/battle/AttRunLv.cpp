@@ -7,6 +7,7 @@
 #include "battle/BtnUp.h"
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
+#include "battle/Guide.h"
 #include "battle/Halo.h"
 #include "battle/SkillHooks.h"
 #include "battle/StaticEvent.h"
@@ -603,6 +604,7 @@ void AttRunLv::RefBtnUp(const std::string& trname, int type) {
                                      static_cast<uint8_t>(tile.b), 255});
     }
   if (auto* up = btn->Get<BtnUp>()) up->type = BtnUp::Taps().Named(engine(), tile.action);
+  Guide::TileShown(engine());
 }
 
 // ---- The enemies' half of a turn ------------------------------------------------------------
