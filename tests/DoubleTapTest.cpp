@@ -7,14 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "LevelStart.h"
+#include "DoubleTapScenes.h"
 #include "TestWorld.h"
-#include "battle/AttRunLv.h"
-#include "battle/BtnUp.h"
-#include "core/HomeLogin.h"
-#include "core/StaticSave.h"
 #include "platform/PanelStack.h"
-#include "platform/Widgets.h"
 
 namespace {
 
@@ -25,40 +20,6 @@ void Touch(TestWorld& world, const std::string& path) {
   const platform::Rect r = world.Find(path)->WorldRect();
   world.engine->PointerDown(r.x + r.w / 2, r.y + r.h / 2);
   world.engine->PointerUp(r.x + r.w / 2, r.y + r.h / 2);
-}
-
-// What a tap can change on the screens below: the top panel and which of its parts show, a scene
-// on its way, the chosen run and what was asked of the server.
-std::string Outcome(TestWorld& world) {
-  const Node* top = world.engine->Panels().Top();
-  std::string out = top ? top->Name() : "-";
-  if (top)
-    for (const auto& part : top->Children())
-      if (part->Shown()) out += "/" + part->Name();
-  return out + " " + (world.engine->SceneSwitchPending() ? "switch" : "stay") + " " +
-         world.store->GetString("runlv_type") + " " + std::to_string(world.http.requests.size());
-}
-
-// An account past the first levels; from the second difficulty on, the secret realm's button shows
-// under the start button.
-void EnterHome(TestWorld& world, int diff) {
-  core::HomeLogin::UserInitialization(*world.store);
-  platform::Json save = *core::StaticSave::Read(*world.store);
-  save["diff"] = diff;
-  save["lv"] = 8;
-  core::StaticSave::Write(*world.store, save);
-  world.Enter("AttHome");
-  world.Seconds(0.5);
-}
-
-void EnterBattleWithBossReward(TestWorld& world) {
-  // Settings of an install that has seen the first run's hints.
-  world.store->SetString("arrange", R"({"arr1":{"type":1,"num":1},"arr2":{"type":1,"num":1}})");
-  StartLevel(world);
-  battle::AttRunLv::Instance->RefBtnUp("Y3", 0);
-  world.Find("Y3/Btn")->Get<battle::BtnUp>()->type =
-      battle::BtnUp::Taps().Named(*world.engine, "BossReward");
-  world.Seconds(0.5);
 }
 
 TEST(DoubleTap, TheSecondTapOfADoubleTapEndsWhereOneTapEnds) {
