@@ -388,6 +388,17 @@ TEST(HeadlessKit, DragOpenAndFieldsCommands) {
             "\n");
 }
 
+// A finger on the start button: kept off while the scene is new, then taken.
+TEST(HeadlessKit, TouchPressesWhatLiesThereOnceTheSceneHasSettled) {
+  int status = 0;
+  const std::string out = RunGame(
+      "frames 5\ntouch Home/Start\nshown LvFl\nwait 0.4\ntouch Home/Start\nshown LvFl\n"
+      "touch Home/Nope\n",
+      &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "0\n1\nerror: touch Home/Nope: no such node\n");
+}
+
 // Scene data checked against the declarations as it loads.
 TEST(SceneData, MisspeltFieldsWrongTypesAndKindsWithoutActionAreReported) {
   TempData data;
