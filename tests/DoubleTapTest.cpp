@@ -96,4 +96,17 @@ TEST_F(Settle, ANewSceneCountsAsOpened) {
   EXPECT_EQ(world.engine->Panels().Top(), world.Find("LvFl"));
 }
 
+// A panel redrawn in place may show other buttons under the finger: they settle anew.
+TEST_F(Settle, APanelOpenedAgainSettlesAgain) {
+  platform::PanelStack& panels = world.engine->Panels();
+  panels.Open(*world.Find("LvFl"));
+  world.Seconds(0.5);
+  panels.Open(*world.Find("LvFl"));
+  Touch(world, "LvFl/Btns/Image1");
+  EXPECT_EQ(panels.Top(), world.Find("LvFl"));
+  world.Seconds(0.35);
+  Touch(world, "LvFl/Btns/Image1");
+  EXPECT_EQ(panels.Top(), world.Find("Lv"));
+}
+
 }  // namespace

@@ -22,8 +22,8 @@ class PanelStack {
   // Whether the back key may close a panel: one that waits for the player's choice stays.
   enum class OnBack { kCloses, kStays };
   // Shows `panel` on top, fading it in. Opening an open panel again leaves it where it is and
-  // does not fade it again (a panel redrawn in place, the loading screen held once more); one
-  // fading out comes back on top.
+  // does not fade it again (a panel redrawn in place, the loading screen held once more), but its
+  // buttons settle anew: they may have changed under the finger. One fading out comes back on top.
   void Open(Node& panel, OnBack on_back = OnBack::kCloses);
   // Hides `panel` at once: a closed panel takes no further tap.
   void Close(Node& panel);
@@ -45,6 +45,7 @@ class PanelStack {
   struct Entry {
     NodeHandle node;
     double start = 0;
+    double shown_at = 0;  // the last opening, for the press rule
     bool closing = false;
     bool faded = false;  // the fade is over
     OnBack on_back = OnBack::kCloses;
