@@ -4,7 +4,7 @@
 set -eu
 PKGS="cmake ninja-build pkg-config g++ ccache clang-format nlohmann-json3-dev libsqlite3-dev
  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-noto-cjk fonts-wqy-microhei
- xvfb xauth librsvg2-bin libcpp-httplib-dev libssl-dev openssl libcurl4-openssl-dev libsodium-dev
+ xvfb xauth xdotool librsvg2-bin libcpp-httplib-dev libssl-dev openssl libcurl4-openssl-dev libsodium-dev
  libpq-dev postgresql-15 libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
  clang-14 libclang-rt-14-dev python3 pyflakes3"
 [ "${1:-}" = cluster ] && PKGS="$PKGS haproxy patroni etcd-server etcd-client"

@@ -12,6 +12,7 @@
 #include "RunGame.h"
 #include "TestWorld.h"
 #include "battle/BtnUp.h"
+#include "battle/Guide.h"
 #include "battle/Medicament.h"
 #include "battle/StaticUser.h"
 #include "battle/UserBtn.h"
@@ -387,6 +388,17 @@ TEST(HeadlessKit, DragOpenAndFieldsCommands) {
             "\n");
 }
 
+// A finger on the start button: kept off while the scene is new, then taken.
+TEST(HeadlessKit, TouchPressesWhatLiesThereOnceTheSceneHasSettled) {
+  int status = 0;
+  const std::string out = RunGame(
+      "frames 5\ntouch Home/Start\nshown LvFl\nwait 0.4\ntouch Home/Start\nshown LvFl\n"
+      "touch Home/Nope\n",
+      &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "0\n1\nerror: touch Home/Nope: no such node\n");
+}
+
 // Scene data checked against the declarations as it loads.
 TEST(SceneData, MisspeltFieldsWrongTypesAndKindsWithoutActionAreReported) {
   TempData data;
@@ -507,7 +519,8 @@ TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
       {"UserBtn", &battle::UserBtn::Taps()},
       {"BtnUp", &battle::BtnUp::Taps()},
       {"Login", &server::Login::Taps()},
-      {"Medicament", &battle::Medicament::Taps()}};
+      {"Medicament", &battle::Medicament::Taps()},
+      {"Guide", &battle::Guide::Taps()}};
   EXPECT_TRUE(WritesKindNumber("up->type = platform::TapKind{ 21 };"));
   EXPECT_FALSE(WritesKindNumber("up->type = platform::TapKind::Nothing();"));
   int checked = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -473,8 +474,13 @@ TEST_F(SdlRenderTest, MixerAudioPlaysClipsFromTheDataFolderAndReportsMissingOnes
 // Drives the window loop from inside: one scripted input event per frame, as a player would.
 class WindowScript : public platform::Component {
  public:
-  void Start() override { SetUpdating(true); }
+  void Start() override {
+    SetUpdating(true);
+    started_ = engine().Time();
+  }
   void Update(float) override {
+    // A press right after the scene appeared would be kept from its buttons.
+    if (step_ == 5 && engine().Time() - started_ <= platform::PanelStack::kSettleSeconds) return;
     SDL_Event e{};
     switch (step_++) {
       case 0:
@@ -540,6 +546,7 @@ class WindowScript : public platform::Component {
     return 0;
   }
   int step_ = 0;
+  double started_ = 0;
 
  public:
   bool quit_sent = false;
@@ -588,6 +595,52 @@ TEST_F(SdlRenderTest, WindowLoopTypesIntoTheFocusedFieldAndTapsInLogicalCoordina
   EXPECT_EQ(engine.Focused(), nullptr);
   EXPECT_EQ(engine.Scene()->Find("Upper")->Get<TapCount>()->taps, 0);
   EXPECT_EQ(engine.Scene()->Find("Lower")->Get<TapCount>()->taps, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// Waits 1.5 s of game time in a window that has nothing else to do, then closes it.
+class IdleWait : public platform::Component {
+ public:
+  void Start() override { StartRoutine(WaitThenQuit(this)); }
+  static platform::Routine WaitThenQuit(IdleWait* self) {
+    self->begun = Steady::now();
+    co_await platform::Wait{1.5};
+    self->ended = Steady::now();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  }
+  Steady::time_point begun, ended;
+};
+
+TEST_F(SdlRenderTest, WaitsInAnIdleWindowTakeTheirRealTime) {
+  platform::Engine::RegisterComponent("IdleWait", [] { return std::make_unique<IdleWait>(); });
+  fs::create_directories(dir_ / "Scenes");
+  std::ofstream(dir_ / "Scenes/Idle.json")
+      << R"({"root": {"name": "Idle", "components": [{"component": "IdleWait"}]}})";
+  auto store = platform::MakeMemoryStore();
+  platform::SilentAudio audio;
+  platform::FixedClock clock;
+  platform::EngineConfig config{
+      .store = store.get(), .files = files_.get(), .audio = &audio, .clock = &clock};
+  platform::Engine engine(config);
+  engine.LoadScene("Idle");
+  platform::sdl::WindowOptions options;
+  options.quit_after_seconds = 20;
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler system_libraries;
+#endif
+    ASSERT_EQ(platform::sdl::RunWindow(engine, *files_, options), 0);
+  }
+  const auto* wait = engine.Scene()->Get<IdleWait>();
+  ASSERT_GT(wait->ended, wait->begun) << "the wait never ended";
+  EXPECT_NEAR(std::chrono::duration<double>(wait->ended - wait->begun).count(), 1.5, 0.15);
 }
 
 }  // namespace

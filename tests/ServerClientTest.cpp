@@ -254,10 +254,10 @@ TEST_F(ServerClient, EveryEndOfAPaidExchangeBringsTheOverlayDown) {
     const char* prompt;
   };
   const Case cases[] = {
-      {"upmasonry", nullptr, "数据错误"},  {"upmasonry", "3", "砖石不足"},
-      {"upmasonry", "1_x_5", "数据错误"},  {"upmasonry", "<html>502</html>", "数据错误"},
-      {"savetalent", nullptr, "数据错误"}, {"savetalent", "2_5", "强化石不足"},
-      {"savetalent", "1_7_8", nullptr},    {"savetalent", "1_", nullptr},
+      {"upmasonry", nullptr, "网络连接错误"},  {"upmasonry", "3", "砖石不足"},
+      {"upmasonry", "1_x_5", "数据错误"},      {"upmasonry", "<html>502</html>", "数据错误"},
+      {"savetalent", nullptr, "网络连接错误"}, {"savetalent", "2_5", "强化石不足"},
+      {"savetalent", "1_7_8", nullptr},        {"savetalent", "1_", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.endpoint) + " " + (c.reply ? c.reply : "network error"));

@@ -62,7 +62,8 @@ TEST(Startup, FreshInstallWritesExactlyTheInitialSave) {
   world.Frames(5);
   EXPECT_EQ(world.store->GetString("user_system"), kInitialSave);
   EXPECT_EQ(world.store->GetString("arrange"),
-            R"({"arr1":{"type":1,"num":1},"arr2":{"type":1,"num":1},"arr3":{"type":0,"num":1}})");
+            R"({"arr1":{"type":1,"num":1},"arr2":{"type":1,"num":1},"arr3":{"type":0,"num":1},)"
+            R"("guide":0})");
   EXPECT_EQ(world.store->GetInt("automatic1"), 1);
   EXPECT_EQ(world.store->GetInt("automatic2"), 1);
   EXPECT_EQ(world.store->GetString("skillauto"), "{}");

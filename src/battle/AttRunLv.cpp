@@ -8,6 +8,7 @@
 #include "battle/BtnUp.h"
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
+#include "battle/Guide.h"
 #include "battle/Halo.h"
 #include "battle/SkillHooks.h"
 #include "battle/StaticEvent.h"
@@ -635,6 +636,7 @@ void AttRunLv::ShowTile(const std::string& trname, const StaticRun::Tile& tile) 
                                      static_cast<uint8_t>(tile.b), 255});
     }
   if (auto* up = btn->Get<BtnUp>()) up->type = BtnUp::Taps().Named(engine(), tile.action);
+  Guide::TileShown(engine());
 }
 
 // ---- The enemies' half of a turn ------------------------------------------------------------

@@ -65,7 +65,7 @@ void Tool::Start() {
   if (!store.HasKey("arrange")) {
     StaticSave::Write(store,
                       Json::parse(R"({"arr1":{"type":1,"num":1},"arr2":{"type":1,"num":1},)"
-                                  R"("arr3":{"type":0,"num":1}})"),
+                                  R"("arr3":{"type":0,"num":1},"guide":0})"),
                       "arrange");
     store.SetInt("automatic1", 1);
     store.SetInt("automatic2", 1);

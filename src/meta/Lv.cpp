@@ -129,10 +129,7 @@ Exchange RecordEntry(Engine& e, const ServerAction* action, int run_mode) {
 void EntryRecorded(Engine& e, const platform::HttpReply& reply, int run_mode,
                    const std::string& tile_id) {
   platform::LogDebug("secretrealmlvrun: " + reply.body);
-  if (reply.network_error) {
-    NoText("网络连接错误");  // the entry stays owed
-    return;
-  }
+  if (reply.network_error) return;  // the entry stays owed; the exchange said why
   e.store().DeleteKey(OwedEntry(run_mode));
   Lv::LvRun(e, tile_id);
 }

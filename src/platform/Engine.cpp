@@ -104,6 +104,7 @@ void Engine::SwitchScene() {
   scene_->SetRect({0, 0, static_cast<float>(kLogicalWidth), static_cast<float>(kLogicalHeight)});
   scene_name_ = name;
   scene_->AttachTo(this);
+  panels_.SceneOpened();
   MarkDirty();
   StartComponents(*scene_);
   Layout();
@@ -335,7 +336,7 @@ Node* Engine::HitTest(Node& node, float x, float y) {
   return nullptr;
 }
 
-bool Engine::TapAt(float x, float y) {
+bool Engine::TapAt(float x, float y, std::optional<double> pressed) {
   if (!scene_) return false;
   if (layout_dirty_) Layout();
   Node* hit = HitTest(*scene_, x, y);
@@ -343,6 +344,7 @@ bool Engine::TapAt(float x, float y) {
     if (focused_) Focus(nullptr);
     return false;
   }
+  if (pressed && !panels_.Takes(*hit, *pressed)) return false;
   return Tap(hit);
 }
 
@@ -353,6 +355,7 @@ void Engine::PointerDown(float x, float y) {
   press_.down = true;
   press_.x = x;
   press_.y = y;
+  press_.time = time_;
   if (hit) press_.node = hit->Handle();
 }
 
@@ -392,7 +395,7 @@ void Engine::PointerUp(float x, float y) {
   PointerMove(x, y);
   Press press = std::exchange(press_, {});
   if (!press.dragging) {
-    TapAt(x, y);
+    TapAt(x, y, press.time);
     return;
   }
   if (Component* c = Alive(press.target_node, press.target))

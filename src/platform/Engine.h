@@ -85,7 +85,9 @@ class Engine {
   // Taps delivered so far: what keeps the state taps change looks again only after one.
   uint64_t TapCount() const { return taps_; }
   // A tap at a logical position: the topmost shown button under it, unless a panel covers it.
-  bool TapAt(float x, float y);
+  // A finger's tap gives the time its press began: a button that appeared since is kept from it
+  // (PanelStack::Takes).
+  bool TapAt(float x, float y, std::optional<double> pressed = std::nullopt);
   void SetTapHook(std::function<void()> hook) { tap_hook_ = std::move(hook); }
   // A finger or the mouse, in logical positions. A press released where it began is a tap;
   // once it has moved more than kDragThreshold it is a drag, offered to the components of the
@@ -189,6 +191,7 @@ class Engine {
     bool down = false;
     bool dragging = false;
     float x = 0, y = 0;
+    double time = 0;  // engine time of the press
     NodeHandle node;
     Component* target = nullptr;  // compared with the node's components before every use
     NodeHandle target_node;

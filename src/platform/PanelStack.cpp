@@ -22,10 +22,11 @@ void PanelStack::Open(Node& panel, OnBack on_back) {
       open_, [&](const Entry& e) { return e.node.Get() == &panel && !e.closing; });
   if (open != open_.end()) {
     open->on_back = on_back;
+    open->shown_at = engine_.Time();
     return;
   }
   std::erase_if(open_, [&](const Entry& e) { return e.node.Get() == &panel; });
-  open_.push_back({panel.Handle(), engine_.Time(), false, false, on_back});
+  open_.push_back({panel.Handle(), engine_.Time(), engine_.Time(), false, false, on_back});
   FadeGroup(panel).SetAlpha(0);
   panel.SetShown(true);
 }
@@ -39,7 +40,7 @@ void PanelStack::Close(Node& panel) {
 void PanelStack::FadeOut(Node& panel) {
   std::erase_if(open_, [&](const Entry& e) { return e.node.Get() == &panel; });
   FadeGroup(panel).SetAlpha(1);
-  open_.push_back({panel.Handle(), engine_.Time(), true, false, OnBack::kCloses});
+  open_.push_back({panel.Handle(), engine_.Time(), engine_.Time(), true, false, OnBack::kCloses});
 }
 
 bool PanelStack::Back() {
@@ -73,6 +74,21 @@ void PanelStack::Step() {
     if (e.closing && e.faded) faded.push_back(e);
   }
   for (const Entry& e : faded) Close(*e.node.Get());
+}
+
+void PanelStack::SceneOpened() {
+  scene_opened_ = engine_.Time();
+}
+
+bool PanelStack::Takes(const Node& button, double pressed) {
+  Prune();
+  double opened = scene_opened_;
+  for (const Entry& e : open_) {
+    if (e.closing) continue;
+    for (const Node* n = &button; n; n = n->Parent())
+      if (n == e.node.Get()) opened = std::max(opened, e.shown_at);
+  }
+  return pressed >= opened + kSettleSeconds;
 }
 
 void PanelStack::Prune() {

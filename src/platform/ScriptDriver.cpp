@@ -128,6 +128,13 @@ bool ScriptDriver::Execute(const std::string& line, std::ostream& out) {
       std::string why;
       if (!engine_.Tap(node, &why)) Error(out, "tap " + path + ": " + why);
     }
+  } else if (cmd == "touch") {
+    const std::string path = Rest(in);
+    if (Node* node = Resolve(path, out, cmd)) {
+      const Rect r = node->WorldRect();
+      engine_.PointerDown(r.x + r.w / 2, r.y + r.h / 2);
+      engine_.PointerUp(r.x + r.w / 2, r.y + r.h / 2);
+    }
   } else if (cmd == "drag") {
     std::string path;
     float dx = 0, dy = 0;

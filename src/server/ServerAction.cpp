@@ -1,6 +1,7 @@
 #include "server/ServerAction.h"
 
 #include "core/HomeLogin.h"
+#include "core/OfflineMark.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
@@ -10,16 +11,29 @@ namespace server {
 
 namespace {
 
+constexpr const char* kNoServer = "网络连接错误";
+
 core::Tool* ToolOf(platform::Engine& engine) {
   core::Tool* tool = core::Tool::Instance;
   return tool && tool->node() && &tool->engine() == &engine ? tool : nullptr;
+}
+
+// In the scene's prompt, or on the login screen, which has none.
+void Say(platform::Engine& engine, const std::string& text, float seconds = 1.5f) {
+  if (core::Tool* tool = ToolOf(engine)) {
+    tool->NoText(text, nullptr, seconds);
+  } else if (core::HomeLogin* login = core::HomeLogin::Instance) {
+    login->NoText(text);
+  }
 }
 
 }  // namespace
 
 Exchange::Exchange(platform::Engine& engine, const std::string& endpoint,
                    platform::FormFields fields, Overlay overlay)
-    : awaiter_{StaticServer::Send(engine, endpoint, std::move(fields))} {
+    : engine_(engine),
+      overlay_(overlay),
+      awaiter_{StaticServer::Send(engine, endpoint, std::move(fields))} {
   core::Tool* tool = overlay == Overlay::kShown ? ToolOf(engine) : nullptr;
   if (tool) {
     tool->HoldLoad();
@@ -31,7 +45,10 @@ platform::HttpReply Exchange::await_resume() {
   platform::Node* node = tool_.Get();
   if (core::Tool* tool = node ? node->Get<core::Tool>() : nullptr) tool->ReleaseLoad();
   tool_ = {};
-  return awaiter_.await_resume();
+  platform::HttpReply reply = awaiter_.await_resume();
+  core::OfflineMark::Note(engine_, !reply.network_error);
+  if (reply.network_error && overlay_ == Overlay::kShown) Say(engine_, kNoServer);
+  return reply;
 }
 
 bool ServerAction::Start(platform::Routine job) {
@@ -56,11 +73,7 @@ Exchange ServerAction::Post(const std::string& endpoint, platform::FormFields fi
 }
 
 void ServerAction::SayBusy(platform::Engine& engine) {
-  if (core::Tool* tool = ToolOf(engine)) {
-    tool->NoText("请稍候", nullptr, 1);
-  } else if (core::HomeLogin* login = core::HomeLogin::Instance) {
-    login->NoText("请稍候");
-  }
+  Say(engine, "请稍候", 1);
 }
 
 ServerAction& ScreenAction::Of(platform::Node& screen) {

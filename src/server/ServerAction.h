@@ -15,7 +15,9 @@ enum class Overlay { kShown, kQuiet };
 // One request on its way, awaited by a job: `co_await Exchange(...)` yields the reply, or a
 // network error when there was no answer within the transport's time-out or the transport went
 // away. The scene's loading overlay is up while it waits and comes down with every answer, before
-// the job reads it: a refusal, a malformed reply and a network error end it the same way.
+// the job reads it: a refusal, a malformed reply and a network error end it the same way. Its
+// ending also moves the home screen's offline mark, and a network error of an exchange the player
+// waits for says so.
 class Exchange {
  public:
   Exchange(platform::Engine& engine, const std::string& endpoint, platform::FormFields fields,
@@ -25,6 +27,8 @@ class Exchange {
   platform::HttpReply await_resume();
 
  private:
+  platform::Engine& engine_;
+  Overlay overlay_;
   platform::PendingAwaiter<platform::HttpReply> awaiter_;
   platform::NodeHandle tool_;  // the Tool whose overlay this request holds; null without one
 };

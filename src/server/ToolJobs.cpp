@@ -94,8 +94,9 @@ Routine DelCacheRun(Tool* tool, const ServerAction* action, int type) {
 }
 
 bool ApplyTalent(platform::Engine& engine, const HttpReply& reply, bool isref) {
-  if (reply.network_error || StaticServer::Busy(reply)) {
-    Say(engine, reply.network_error ? "数据错误" : kBusyText);
+  if (reply.network_error) return false;  // the exchange said why
+  if (StaticServer::Busy(reply)) {
+    Say(engine, kBusyText);
     return false;
   }
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
@@ -130,7 +131,7 @@ bool ApplyMasonry(platform::Engine& engine, const HttpReply& reply) {
     Say(engine, kBusyText);
   } else if (!reply.network_error && f[0] == "3") {
     Say(engine, "砖石不足");
-  } else {
+  } else if (!reply.network_error) {
     Say(engine, "数据错误");
   }
   RefTop();
@@ -178,10 +179,7 @@ void CreditVideo(platform::Engine& engine, Json& save, int64_t type, int sign_ma
 
 bool ApplyVideo(platform::Engine& engine, const HttpReply& reply, int64_t type, int sign_masonry) {
   platform::Store& store = engine.store();
-  if (reply.network_error) {
-    Say(engine, "网络连接错误");
-    return false;
-  }
+  if (reply.network_error) return false;  // the exchange said why
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   const std::vector<int64_t> n = f.size() == 3 ? Numbers(f) : std::vector<int64_t>();
   std::optional<Json> save = StaticSave::Read(store);

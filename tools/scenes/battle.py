@@ -1,6 +1,7 @@
 """The battle scene "Att": four enemy slots and the boss position above, the hero below."""
 import choices
 import controls
+import guide
 import result
 from common import (CREAM, DARK, GOLD, action, button, deco, grid, img, label, list_view, node,
                     shared_services, text)
@@ -167,7 +168,7 @@ def battle_scene():
         # Damage and healing numbers, above every unit and hit mark.
         node("FloatTexts", [0, 0, 720, 1280]),
         result.result_panel([choices.run_drops_button(), choices.run_drops()]),
-        {"prefab": "Prompt"}, {"prefab": "Load"}])
+        guide.guide_panel(), {"prefab": "Prompt"}, {"prefab": "Load"}])
     controls.add_controls(root)
     return {"root": root}
 

@@ -11,6 +11,15 @@ kinds("Equip", {0: "Nothing", 1: "DecEquip", 2: "SuitStones", 3: "PageBack", 4: 
                 23: "OneEquip", 24: "OneSellEquip", 25: "LockRun", 26: "Xz", 27: "DesUpEquip",
                 28: "UpEquipRun"})
 
+def offline_mark():
+    # Small and out of the way, under the gems: it only says why the buttons that ask the
+    # server will fail.
+    return node("Offline", [16, 128, 100, 40],
+                [deco(tint="#1A1410C0", radius=20), {"component": "OfflineMark"}], [
+        node("Dot", [14, 13, 14, 14], [deco(tint="#D9534F", radius=7)]),
+        text("Text", [34, 0, 60, 40], "离线", 22, "#E8D8B8", 0)], shown=False)
+
+
 def home_scene():
     top = node("Top", [0, 0, 720, 120], [deco("Img/Ui/topbar")], [
         *[currency(name, rect, icon) for (name, icon), rect in zip(
@@ -59,7 +68,7 @@ def home_scene():
         close_button(500, 905)], shown=False)
     return {"root": node("AttHome", [0, 0, 720, 1280], [{"component": "Home"}], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_home")]),
-        shared_services(), top, home, equips, *levels.level_panels(), message_box(),
+        shared_services(), top, offline_mark(), home, equips, *levels.level_panels(), message_box(),
         {"prefab": "Prompt"},
         {"prefab": "Load"}])}
 

@@ -29,7 +29,8 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60;
 constexpr double kMaxIdleWait = 1.0;
-constexpr double kMaxDt = 0.1;
+// A longer gap between two frames is no time the player saw pass.
+constexpr double kMaxStall = 2.0;
 
 double Now() {
   return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
@@ -82,32 +83,28 @@ class Window {
   int Run(double quit_after) {
     const double start = Now();
     double last_frame = start - kFrameSeconds;
-    bool frame_due = true;
     while (running_) {
       const bool busy = engine_.WantsEveryFrame() || engine_.Dirty() ||
                         engine_.HasBackgroundWork() || engine_.SceneSwitchPending() || redraw_;
-      SDL_Event event;
-      if (!busy && !frame_due) {
-        // Idle like a phone: sleep until input or the next timed routine.
+      if (!busy) {
+        // Idle like a phone: sleep until input or the next timed routine. The event stays queued
+        // for after the frame.
         double wait = std::clamp(engine_.NextWakeIn(), 0.0, kMaxIdleWait);
         if (quit_after > 0) wait = std::clamp(start + quit_after - Now(), 0.0, wait);
-        if (SDL_WaitEventTimeout(&event, int(std::ceil(wait * 1000)))) Handle(event);
-        frame_due = true;
+        SDL_WaitEventTimeout(nullptr, int(std::ceil(wait * 1000)));
       }
-      while (running_ && SDL_PollEvent(&event)) Handle(event);
-      SyncTextInput();
+      if (const double early = kFrameSeconds - (Now() - last_frame); early > 0)
+        SDL_Delay(Uint32(std::ceil(early * 1000)));
       const double now = Now();
       if (quit_after > 0 && now - start >= quit_after) break;
-      if (!running_) break;
-      if (now - last_frame < kFrameSeconds) {
-        const int ms = int(std::ceil((kFrameSeconds - (now - last_frame)) * 1000));
-        if (SDL_WaitEventTimeout(&event, ms)) Handle(event);
-        continue;
-      }
-      const double dt = std::min(now - last_frame, kMaxDt);
+      // The game clock follows the time that passed, however long the sleep: a wait of 1.5 s
+      // takes 1.5 s idle or busy. Only a stall (a debugger's pause, the app suspended) counts less.
+      engine_.Frame(std::min(now - last_frame, kMaxStall));
       last_frame = now;
-      frame_due = false;
-      engine_.Frame(dt);
+      // Input after the frame finds the clock at the time it came: the panel stack compares a
+      // press with when the panel under it opened.
+      SDL_Event event;
+      while (running_ && SDL_PollEvent(&event)) Handle(event);
       SyncTextInput();
       if (engine_.Dirty() || redraw_) Present();
     }
