@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Json.h"
 
@@ -40,6 +41,31 @@ class StaticEquip {
   // `entry_num` scaled by difficulty and level (dungeon levels count triple).
   static int GetRandomEntry(float entry_num, int runlv_diff, int runlv);
   static std::string GetEquipType(int num);
+
+  // One thing worn equipment gives a unit: grant kind `kind` (1 stat A += B, 2 skill `id` at
+  // level B with A % chance when attacked, 3 likewise when attacking, 4 aura of skill `id` at
+  // level B, 5 +B levels of skill `id`, 6 +B levels of every skill of hero `id`). `source` is the
+  // giving item's template id, or the suit id when `suit`.
+  struct Grant {
+    int source = 0;
+    bool suit = false;
+    int kind = 1;
+    int a = 0;
+    int b = 0;
+    int id = 0;
+    bool operator==(const Grant&) const = default;
+  };
+  // What the worn items of the hero (`type` other than 2) or the mercenary (2) in `account`
+  // give, in the order they apply: each item's base value, entries, skills and sockets, then the
+  // suits by pieces worn. A grant naming a suit, material or skill the tables lack is left out
+  // (and logged); the rest still apply.
+  static std::vector<Grant> SaveEquipUser(const Json& account, int type, const Json& equip_table,
+                                          const Json& user_table);
+  // The same from the shared services' tables; nothing without them.
+  static std::vector<Grant> SaveEquipUser(const Json& account, int type);
+  // Enhancement bonus of a slot at level `lv` on base value `num`: 10 % of the base per level,
+  // at least `lv` (5 × `lv` for life items, `num_type` 3).
+  static int UpEquipAttribute(int num, int lv, int num_type);
 };
 
 }  // namespace items
