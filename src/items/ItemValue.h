@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <string>
@@ -35,6 +36,36 @@ inline std::string KeyOf(const platform::Json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (const std::optional<int> n = Whole(v)) return std::to_string(*n);
   return "";
+}
+
+// Member `key` of an object; null for anything missing.
+inline const platform::Json& Member(const platform::Json& obj, const std::string& key) {
+  static const platform::Json none;
+  if (!obj.is_object()) return none;
+  auto it = obj.find(key);
+  return it == obj.end() ? none : *it;
+}
+
+// Socket values in key order joined with "_": the key of the runeword they spell.
+inline std::string SocketKey(const platform::Json& hole) {
+  std::string key;
+  bool first = true;
+  for (const auto& [slot, value] : hole.items()) {
+    if (!first) key += "_";
+    key += KeyOf(value);
+    first = false;
+  }
+  return key;
+}
+
+// An item's base value in single precision: the template's `num` raised by entry "1" (a
+// percentage, at least 1 whenever the entry is there).
+inline float BaseValue(const platform::Json& item, const platform::Json& templ) {
+  const platform::Json& num = Member(templ, "num");
+  float v = num.is_number() ? num.get<float>() : 0.0f;
+  if (const platform::Json& p = Member(Member(item, "extra"), "1"); p.is_number())
+    v += std::max(v * p.get<float>() / 100, 1.0f);
+  return v;
 }
 
 }  // namespace items

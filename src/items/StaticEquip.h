@@ -66,6 +66,31 @@ class StaticEquip {
   // Enhancement bonus of a slot at level `lv` on base value `num`: 10 % of the base per level,
   // at least `lv` (5 × `lv` for life items, `num_type` 3).
   static int UpEquipAttribute(int num, int lv, int num_type);
+
+  // The text of entry `type` at value `val` ("" for a code without one); `dec` names the base
+  // value after code 1's percentage.
+  static std::string GetTypeText(int type, double val, const std::string& dec);
+  // The text of one grant (kinds as in Grant); skill and hero names from `user_table`.
+  static std::string EquipDecString(int type, int add_type, int add_num, const std::string& id,
+                                    const Json& user_table);
+  static std::string EquipDecString(int type, int add_type, int add_num, const std::string& id);
+
+  // One line of the item detail panel, colour markup included; a line about a skill also names
+  // the skill and level its description shows (`skill` 0 for none).
+  struct Line {
+    std::string text;
+    int skill = 0;
+    int skill_lv = 0;
+    bool operator==(const Line&) const = default;
+  };
+  struct Described {
+    std::string name;  // template name and slot in the quality's colour
+    std::vector<Line> lines;
+  };
+  // Item `eq` as the detail panel shows it at slot level `lv`; `worn` (the worn object of the
+  // unit on show) counts the suit's pieces. Nothing for an item without a template.
+  static std::optional<Described> DecEquipRun(const Json& eq, int lv, const Json& worn,
+                                              const Json& equip_table, const Json& user_table);
 };
 
 }  // namespace items

@@ -13,17 +13,6 @@ namespace {
 
 using Grant = StaticEquip::Grant;
 
-const Json& Member(const Json& obj, const std::string& key) {
-  static const Json none;
-  if (!obj.is_object()) return none;
-  auto it = obj.find(key);
-  return it == obj.end() ? none : *it;
-}
-
-float Real(const Json& v) {
-  return v.is_number() ? v.get<float>() : 0.0f;
-}
-
 // Nearest whole number, halves to even: the one-decimal entries apply their rounded value.
 int Rounded(const Json& v) {
   const double r = std::nearbyint(v.is_number() ? v.get<double>() : 0.0);
@@ -56,18 +45,6 @@ Grant FromTable(const Json& row, int source, bool suit) {
           Whole(Member(row, "add_type")).value_or(0),
           Whole(Member(row, "add_num")).value_or(0),
           IdOf(Member(row, "id"))};
-}
-
-// Socket values in key order joined with "_": the runeword key.
-std::string SocketKey(const Json& hole) {
-  std::string key;
-  bool first = true;
-  for (const auto& [slot, value] : hole.items()) {
-    if (!first) key += "_";
-    key += KeyOf(value);
-    first = false;
-  }
-  return key;
 }
 
 class Collector {
@@ -114,9 +91,7 @@ class Collector {
 
   void Base(const Json& item, const Json& templ, int lv, int source) {
     const int num_type = Whole(Member(templ, "num_type")).value_or(0);
-    float v = Real(Member(templ, "num"));
-    if (const Json& p = Member(Member(item, "extra"), "1"); p.is_number())
-      v += std::max(v * p.get<float>() / 100, 1.0f);
+    float v = BaseValue(item, templ);
     v += static_cast<float>(StaticEquip::UpEquipAttribute(static_cast<int>(v), lv, num_type));
     const int code = num_type == 1 ? 9 : num_type == 2 ? 10 : num_type == 3 ? 15 : 0;
     if (code != 0) Add({source, false, 1, code, static_cast<int>(v), 0});
