@@ -377,7 +377,8 @@ TEST(HeadlessKit, DragOpenAndFieldsCommands) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out,
             "2/5\n2/5\nerror: drag needs a path and two distances\n"
-            "error: drag Equips/Close/Nope: no such node\n是否确定？\n"
+            // The short drag was a tap on place 20, not bought yet: it asks to buy it.
+            "error: drag Equips/Close/Nope: no such node\n购买需消耗500金币\n"
             "error: open Nope: no such template\n"
             R"([{"field":"cell_w","type":"number","default":100.0},)"
             R"({"field":"cell_h","type":"number","default":100.0},)"

@@ -1,7 +1,9 @@
 #include "items/Equip.h"
 
 #include "core/Prompt.h"
+#include "items/StaticEquip.h"
 #include "items/StaticEquipList.h"
+#include "platform/Engine.h"
 #include "platform/Registrations.h"
 
 namespace items {
@@ -18,19 +20,36 @@ void NotBuilt(Equip&) {
   core::SayNotBuilt();
 }
 
+void Detail(Equip& tile) {
+  if (platform::Node* panel = tile.engine().Scene()->Find("Equips/EquDes"))
+    StaticEquip::DecEquip(tile, *panel, tile.ispos);
+}
+
 }  // namespace
 
 platform::Actions<Equip>& Equip::Taps() {
-  static platform::Actions<Equip> taps("Equip", {{"Nothing", [](Equip&) {}},
-                                                 {"PageBack", [](Equip& e) { TurnPage(e, -1); }},
-                                                 {"PageNext", [](Equip& e) { TurnPage(e, 1); }},
-                                                 // The item panels come with the item screens.
-                                                 {"DecEquip", NotBuilt},
-                                                 {"PayBack", NotBuilt},
-                                                 {"DesUpEquip", NotBuilt},
-                                                 // The run's loot tiles: text, item detail.
-                                                 {"EqText", NotBuilt},
-                                                 {"EqDetail", NotBuilt}});
+  static platform::Actions<Equip> taps(
+      "Equip", {{"Nothing", [](Equip&) {}},
+                {"PageBack", [](Equip& e) { TurnPage(e, -1); }},
+                {"PageNext", [](Equip& e) { TurnPage(e, 1); }},
+                {"DecEquip", Detail},
+                {"Zb", [](Equip& e) { e.Zb(); }},
+                {"Xz", [](Equip& e) { e.Xz(); }},
+                {"SellEquipDec", [](Equip& e) { e.StartRoutine(e.SellEquipDec()); }},
+                {"OneEquip", [](Equip& e) { e.OneEquip(); }},
+                {"OneSellEquip", [](Equip& e) { e.OneSellEquip(); }},
+                {"LockRun", [](Equip& e) { e.LockRun(); }},
+                {"PayBack", [](Equip& e) { e.StartRoutine(e.PayBack()); }},
+                {"DesUpEquip", [](Equip& e) { e.DesUpEquip(); }},
+                {"UpEquipRun", [](Equip& e) { e.UpEquipRun(); }},
+                {"SwitchUnit", [](Equip& e) { e.SwitchUnit(); }},
+                // Sockets and suit stones come with their panels.
+                {"SocketStones", NotBuilt},
+                {"SuitStones", NotBuilt},
+                {"ResetSocketsDec", NotBuilt},
+                // The run's loot tiles: text, item detail.
+                {"EqText", NotBuilt},
+                {"EqDetail", NotBuilt}});
   return taps;
 }
 
@@ -45,6 +64,11 @@ const platform::Fields& Equip::Declared() {
 
 void Equip::OnTap() {
   Taps().Run(*this, type);
+}
+
+Equip* Equip::Tile() const {
+  platform::Node* tile = equipClass.Get();
+  return tile ? tile->Get<Equip>() : nullptr;
 }
 
 namespace {

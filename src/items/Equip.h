@@ -22,6 +22,20 @@ class Equip : public platform::Component {
   platform::NodeHandle equipClass;  // on panel buttons: the tile the button acts on
   int ispos = 0;                    // 1 in the backpack, 2 worn
   int use = 0;
+
+  // The screen's operations; a panel button acts on its `equipClass` tile.
+  void Zb();
+  void Xz();
+  platform::Routine SellEquipDec();
+  void OneEquip();
+  void OneSellEquip();
+  void LockRun();
+  platform::Routine PayBack();
+  void DesUpEquip();
+  void UpEquipRun();
+  void SwitchUnit();
+  // The tile a panel button acts on; null when it is gone.
+  Equip* Tile() const;
 };
 
 }  // namespace items

@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <optional>
 #include <string>
@@ -36,6 +37,13 @@ inline std::string KeyOf(const platform::Json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (const std::optional<int> n = Whole(v)) return std::to_string(*n);
   return "";
+}
+
+// Plain decimal, the shortest that reads back the same: 15, 0.8, 99.5.
+inline std::string PlainNumber(double v) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return ec == std::errc() ? std::string(buf, end) : "0";
 }
 
 // Member `key` of an object; null for anything missing.

@@ -5,9 +5,15 @@
 
 #include "platform/Json.h"
 
+namespace platform {
+class Node;
+}
+
 namespace items {
 
 using platform::Json;
+
+class Equip;
 
 // Item records and their generation. An item record is written in this member order:
 //   id, lock, num, qu, extra, [sk], [hole], [suit]
@@ -91,6 +97,9 @@ class StaticEquip {
   // unit on show) counts the suit's pieces. Nothing for an item without a template.
   static std::optional<Described> DecEquipRun(const Json& eq, int lv, const Json& worn,
                                               const Json& equip_table, const Json& user_table);
+  // Opens the detail panel `panel` for the item of `tile`: `type` 1 a backpack item, 2 a worn
+  // one (its slot's level counts), 3 a read-only view. The panel's buttons act on `tile`.
+  static void DecEquip(Equip& tile, platform::Node& panel, int type);
 };
 
 }  // namespace items

@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cmath>
 
 #include "core/Tool.h"
@@ -58,13 +57,6 @@ constexpr EntryText kEntryTexts[] = {
     {1002, "强化装备时，强化成功概率", "%"},
 };
 
-// Plain decimal, shortest that reads back the same: 15, 0.8.
-std::string Plain(double v) {
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return ec == std::errc() ? std::string(buf, end) : "0";
-}
-
 std::string NameIn(const Json& table, const char* section, const std::string& id) {
   if (!table.is_object() || !table.contains(section) || !table[section].contains(id)) return "";
   const Json& row = table[section][id];
@@ -77,7 +69,7 @@ std::string NameIn(const Json& table, const char* section, const std::string& id
 
 std::string StaticEquip::GetTypeText(int type, double val, const std::string& dec) {
   for (const EntryText& t : kEntryTexts)
-    if (t.code == type) return t.before + Plain(val) + t.after + (type == 1 ? dec : "");
+    if (t.code == type) return t.before + PlainNumber(val) + t.after + (type == 1 ? dec : "");
   return "";
 }
 

@@ -1,4 +1,5 @@
 """The home scene "AttHome" and its panels."""
+import equips as panels
 import levels
 from common import (CREAM, GOLD, PANEL, action, button, close_button, currency, deco, img, kinds,
                     label, list_view, node, round_button, row, shared_services, tab, text)
@@ -9,7 +10,7 @@ kinds("Equip", {0: "Nothing", 1: "DecEquip", 2: "SuitStones", 3: "PageBack", 4: 
                 14: "SellEquip", 15: "ResetSocketsDec", 16: "ResetSockets", 17: "CombinePick",
                 18: "Materials", 19: "MaterialText", 20: "Combine", 21: "EqText", 22: "EqDetail",
                 23: "OneEquip", 24: "OneSellEquip", 25: "LockRun", 26: "Xz", 27: "DesUpEquip",
-                28: "UpEquipRun"})
+                28: "UpEquipRun", 29: "SwitchUnit"})
 
 def home_scene():
     top = node("Top", [0, 0, 720, 120], [deco("Img/Ui/topbar")], [
@@ -56,6 +57,7 @@ def home_scene():
             text("Num", [120, 0, 160, 72], "1/5", 30),
             button("Next", [280, 4, 120, 64], "下一页", [action("Equip", "PageNext")],
                    "Img/Ui/button_blue", 24)]),
+        panels.unit_switch(), panels.sale_row(), panels.item_detail(), panels.enhance_panel(),
         close_button(500, 905)], shown=False)
     return {"root": node("AttHome", [0, 0, 720, 1280], [{"component": "Home"}], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_home")]),

@@ -1,0 +1,78 @@
+"""The equipment screen's own panels: the item detail, slot enhancement, the unit switch and the
+one-click sale. Their kinds are the Equip kinds declared in home.py."""
+from common import (CREAM, GOLD, action, button, close_button, deco, img, label, list_view, modal,
+                    node, text)
+
+# The equipment panel sits at (20, 124): its modals cover the screen from there down to the tab
+# bar, as every home panel ends above it.
+OVER_PANEL = [-20, -124, 720, 1150]
+
+
+def item_detail():
+    # The buttons: wear, socket, fuse, sell, reset sockets, lock, take off.
+    names = (("A1", "穿戴", "Zb"), ("A2", "镶嵌", "SocketStones"), ("A3", "融合", "SuitStones"),
+             ("A4", "出售", "SellEquipDec"), ("A5", "重置孔", "ResetSocketsDec"),
+             ("A6", "上锁", "LockRun"), ("A7", "卸下", "Xz"))
+    buttons = [button(n, [16 + (i % 4) * 142, (i // 4) * 76, 130, 64], caption,
+                      [action("Equip", act)], "Img/Ui/button_blue", 26)
+               for i, (n, caption, act) in enumerate(names)]
+    panel = modal("EquDes", [
+        node("Box", [50, 160, 620, 940], [img("Img/Ui/panel")], [
+            text("Name", [0, 24, 620, 56], "", 32, GOLD, bold=True),
+            node("Center", [40, 96, 540, 600],
+                 [{"component": "Grid", "cell_w": 540, "cell_h": 44, "columns": 1},
+                  list_view("Home/Attribute", page_size=13, row_h=44)]),
+            node("Btn", [0, 712, 620, 160], [], buttons),
+            close_button(240, 862, 140, 64, 24)])])
+    panel["rect"] = OVER_PANEL
+    return panel
+
+
+def enhance_panel():
+    panel = modal("UpEquip", [
+        node("Box", [90, 360, 540, 560], [img("Img/Ui/panel_small")], [
+            text("Title", [0, 24, 540, 50], "栏位强化", 32, GOLD, bold=True),
+            text("Text", [40, 84, 460, 96], "", 26, CREAM, wrap=True),
+            node("Money", [40, 190, 460, 48], [], [
+                node("Icon", [0, 4, 40, 40], [deco("Img/Ui/money")]),
+                text("Num", [48, 0, 200, 48], "0", 26, "#FFE9A8", 0)]),
+            node("Backs", [40, 250, 460, 150],
+                 [{"component": "Grid", "cell_w": 150, "cell_h": 150, "spacing_x": 5,
+                   "columns": 3},
+                  list_view("Home/Material", columns=3)]),
+            button("Btn", [60, 450, 200, 76], "强化", [action("Equip", "UpEquipRun")],
+                   "Img/Ui/button_green", 28),
+            close_button(280, 450, 200, 76)])])
+    panel["rect"] = OVER_PANEL
+    return panel
+
+
+def unit_switch():
+    return button("Switch", [30, 28, 150, 56], "切换佣兵", [action("Equip", "SwitchUnit")],
+                  "Img/Ui/button_blue", 24)
+
+
+def sale_row():
+    # Lower and raise the quality threshold of the one-click sale, and sell.
+    return node("Sell", [360, 28, 300, 56], [], [
+        button("Lower", [0, 0, 48, 56], "<", [action("Equip", "OneEquip", num=1)],
+               "Img/Ui/button_blue", 26),
+        text("Lv", [48, 0, 96, 56], "普通", 24),
+        button("Higher", [144, 0, 48, 56], ">", [action("Equip", "OneEquip", num=2)],
+               "Img/Ui/button_blue", 26),
+        button("All", [196, 0, 104, 56], "一键出售", [action("Equip", "OneSellEquip", num=1)],
+               "Img/Ui/button_red", 22)])
+
+
+def equip_prefabs():
+    line = node("Attribute", [0, 0, 540, 44], [], [
+        text("Text", [0, 0, 500, 44], "", 24, CREAM, 0),
+        node("Des", [500, 4, 36, 36], [deco("Img/Ui/slot")], shown=False)])
+    material = node("Material", [0, 0, 150, 150], [], [
+        node("Icon", [35, 0, 80, 80], [img("Img/Bg/b1/0")]),
+        text("Text", [0, 84, 150, 64], "", 20, CREAM, wrap=True)])
+    return {"Home/Attribute": line, "Home/Material": material}
+
+
+def files():
+    return {"Prefabs/" + name + ".json": doc for name, doc in equip_prefabs().items()}
