@@ -140,4 +140,43 @@ TEST_F(EquipScreenPlay, EnhancingASlotSpendsAndRaisesIt) {
   EXPECT_EQ(Save()["money"], 1000) << "a refusal spends nothing";
 }
 
+TEST_F(EquipScreenPlay, SocketFuseResetAndCombineThroughThePanels) {
+  Json helmet = Item(22, 2);
+  helmet["hole"] = {{"1", ""}, {"2", ""}};
+  helmet["suit"] = "";
+  Open({{"equip", {{"2", helmet}}},
+        {"ba", {{"6", 4}, {"16", 1}, {"405", 1}, {"5", 1}, {"10", 1}, {"15", 1}}}});
+  Tap("Equips/Top/2/Eq");
+  Tap(std::string(kDetail) + "Btn/A2");  // gems and runes in key order: 6, 16, 5, 10, 15
+  ASSERT_TRUE(Shown("Equips/Back"));
+  Tap("Equips/Back/Box/Backs/0");  // gem 6, asked first
+  Confirm();
+  EXPECT_EQ(Save()["equip"]["2"]["hole"]["1"], "6");
+  Tap(std::string(kDetail) + "Btn/A2");
+  Tap("Equips/Back/Box/Backs/1");  // rune 16 goes into the second socket
+  Confirm();
+  EXPECT_EQ(Save()["equip"]["2"]["hole"], (Json{{"1", "6"}, {"2", "16"}}));
+  EXPECT_EQ(Save()["ba"]["6"], 3);
+  EXPECT_EQ(Save()["ba"]["16"], 0);
+
+  Tap(std::string(kDetail) + "Btn/A3");  // suit stones
+  Tap("Equips/Back/Box/Backs/0");
+  Confirm();
+  EXPECT_EQ(Save()["equip"]["2"]["suit"], "405");
+
+  Tap(std::string(kDetail) + "Btn/A5");
+  Confirm();
+  EXPECT_EQ(Save()["equip"]["2"]["hole"], (Json{{"1", ""}, {"2", ""}}));
+  EXPECT_EQ(Save()["ba"]["5"], 0);
+  EXPECT_EQ(Save()["ba"]["15"], 0);
+
+  world.engine->Panels().Close(*world.Find("Equips/EquDes"));
+  Tap("Equips/CombineBtn");
+  Tap("Equips/Conflate/Box/Backs/0");  // gem 6, three of four
+  EXPECT_TRUE(Shown("Equips/Conflate/Box/Right"));
+  Tap("Equips/Conflate/Box/Btn");
+  EXPECT_EQ(Save()["ba"]["6"], 0);
+  EXPECT_EQ(Save()["ba"]["7"], 1);
+}
+
 }  // namespace

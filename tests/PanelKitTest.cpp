@@ -396,7 +396,7 @@ TEST(SceneData, MisspeltFieldsWrongTypesAndKindsWithoutActionAreReported) {
       {"name": "Home", "children": [{"name": "Top", "children": [
         {"name": "Bg", "components": [{"component": "Image", "sprit": "Img/Ui/panel"}]},
         {"name": "Title", "components": [{"component": "Label", "size": "big", "text": "标题"}]},
-        {"name": "Sell", "components": [{"component": "Button"}, {"component": "Equip", "type": 5}]},
+        {"name": "Sell", "components": [{"component": "Button"}, {"component": "Equip", "type": 12}]},
         {"name": "Odd", "components": [{"component": "HomeMenu", "type": 99}]},
         {"name": "Fine", "components": [{"component": "Equip", "type": 3, "num": 2}]}]}]}]}})");
   LogCapture log;
@@ -407,7 +407,7 @@ TEST(SceneData, MisspeltFieldsWrongTypesAndKindsWithoutActionAreReported) {
       (std::vector<std::string>{
           "unknown field \"sprit\" of Image in Scenes/T.json at Home/Top/Bg",
           "field \"size\" of Label should be whole number in Scenes/T.json at Home/Top/Title",
-          "kind 5 of Equip (\"SuitText\") has no handler in Scenes/T.json at Home/Top/Sell",
+          "kind 12 of Equip (\"PayBackRun\") has no handler in Scenes/T.json at Home/Top/Sell",
           "kind 99 of HomeMenu is not in Settings/actions.json in Scenes/T.json at Home/Top/Odd",
       }));
   EXPECT_EQ(world.Find("Home/Top/Title")->Get<platform::Label>()->text(), "标题")
@@ -416,7 +416,7 @@ TEST(SceneData, MisspeltFieldsWrongTypesAndKindsWithoutActionAreReported) {
   log.Lines().clear();
   EXPECT_TRUE(world.engine->Tap(world.Find("Home/Top/Sell")));
   ASSERT_EQ(log.Lines().size(), 1u) << "a tap without an action is loud too";
-  EXPECT_EQ(log.Lines()[0], "kind 5 of Equip (\"SuitText\") has no handler");
+  EXPECT_EQ(log.Lines()[0], "kind 12 of Equip (\"PayBackRun\") has no handler");
 }
 
 TEST(SceneData, EveryGameSceneAndTemplateLoadsWithoutAReport) {
@@ -658,10 +658,10 @@ TEST(SceneData, AKindSetByNameIsCheckedWhenSet) {
   const auto& taps = items::Equip::Taps();
   EXPECT_TRUE(taps.Is(*world.engine, taps.Named(*world.engine, "PageNext"), "PageNext"));
   EXPECT_EQ(log.Lines(), std::vector<std::string>{});
-  EXPECT_TRUE(taps.Is(*world.engine, taps.Named(*world.engine, "SuitText"), "SuitText"));
+  EXPECT_TRUE(taps.Is(*world.engine, taps.Named(*world.engine, "PayBackRun"), "PayBackRun"));
   EXPECT_EQ(taps.Named(*world.engine, "Sparkle"), platform::TapKind::Nothing());
   EXPECT_EQ(log.Lines(),
-            (std::vector<std::string>{"kind 5 of Equip (\"SuitText\") has no handler",
+            (std::vector<std::string>{"kind 12 of Equip (\"PayBackRun\") has no handler",
                                       "no action \"Sparkle\" of Equip in Settings/actions.json"}));
 }
 

@@ -43,10 +43,16 @@ platform::Actions<Equip>& Equip::Taps() {
                 {"DesUpEquip", [](Equip& e) { e.DesUpEquip(); }},
                 {"UpEquipRun", [](Equip& e) { e.UpEquipRun(); }},
                 {"SwitchUnit", [](Equip& e) { e.SwitchUnit(); }},
-                // Sockets and suit stones come with their panels.
-                {"SocketStones", NotBuilt},
-                {"SuitStones", NotBuilt},
-                {"ResetSocketsDec", NotBuilt},
+                {"SuitStones", [](Equip& e) { e.MaterialList(2, "SuitText"); }},
+                {"SocketStones", [](Equip& e) { e.MaterialList(1, "StoneText"); }},
+                {"Materials", [](Equip& e) { e.MaterialList(0, "MaterialText"); }},
+                {"SuitText", [](Equip& e) { e.StartRoutine(e.FusionAsk(1)); }},
+                {"StoneText", [](Equip& e) { e.StartRoutine(e.FusionAsk(2)); }},
+                {"MaterialText", [](Equip& e) { e.MaterialText(); }},
+                {"ResetSocketsDec", [](Equip& e) { e.StartRoutine(e.ResetAsk()); }},
+                {"Combining", [](Equip& e) { e.OpenCombining(); }},
+                {"CombinePick", [](Equip& e) { e.CombinePick(); }},
+                {"Combine", [](Equip& e) { e.Combine(); }},
                 // The run's loot tiles: text, item detail.
                 {"EqText", NotBuilt},
                 {"EqDetail", NotBuilt}});

@@ -34,6 +34,15 @@ class Equip : public platform::Component {
   void DesUpEquip();
   void UpEquipRun();
   void SwitchUnit();
+  // Sockets, suit stones and materials. A material tile's `num` is its id, its `equipClass` the
+  // item tile the list was opened for.
+  void MaterialList(int material_type, const std::string& tile_action);
+  platform::Routine FusionAsk(int use);
+  platform::Routine ResetAsk();
+  void MaterialText();
+  void OpenCombining();
+  void CombinePick();
+  void Combine();
   // The tile a panel button acts on; null when it is gone.
   Equip* Tile() const;
 };

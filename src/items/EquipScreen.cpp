@@ -8,6 +8,7 @@
 #include "core/Tool.h"
 #include "items/Equip.h"
 #include "items/ItemValue.h"
+#include "items/ScreenCommit.h"
 #include "items/StaticBackpack.h"
 #include "items/StaticEquip.h"
 #include "items/TileText.h"
@@ -17,6 +18,10 @@ namespace items {
 
 using platform::Node;
 using Outcome = StaticBackpack::Outcome;
+using screen::Commit;
+using screen::Mer;
+using screen::Redraw;
+using screen::ScenePath;
 
 namespace {
 
@@ -24,9 +29,21 @@ namespace {
 // the place is given, so a place paid while the screen was gone is still given.
 constexpr const char* kOwedRoom = "owed_back_room";
 
-using Op = std::function<Outcome(Json& doc, const Json& equip_table)>;
+void CloseDetail(platform::Engine& engine) {
+  if (Node* panel = ScenePath(engine, "Equips/EquDes")) engine.Panels().Close(*panel);
+}
 
-// Every operation reads the save afresh, changes it and stores it at once when it was made.
+int64_t SalePrice(const Json& item) {
+  const core::Tool* tool = core::Tool::Instance;
+  if (!tool || !tool->equipJob) return 0;
+  return Whole(Member(Member(Member(*tool->equipJob, "1"), KeyOf(Member(item, "id"))), "money"))
+      .value_or(0);
+}
+
+}  // namespace
+
+namespace screen {
+
 Outcome Commit(platform::Engine& engine, const Op& op) {
   core::Tool* tool = core::Tool::Instance;
   std::optional<Json> save = core::StaticSave::Read(engine.store());
@@ -45,8 +62,7 @@ Node* ScenePath(platform::Engine& engine, const std::string& path) {
   return engine.Scene() ? engine.Scene()->Find(path) : nullptr;
 }
 
-// After a change: the top bar, the worn row and backpack page `page` (0 = the page shown).
-void Redraw(int page = 0) {
+void Redraw(int page) {
   core::Home* home = core::Home::Instance;
   if (!home) return;
   home->RefTop();
@@ -54,18 +70,7 @@ void Redraw(int page = 0) {
   home->BackList(page > 0 ? page : home->page);
 }
 
-void CloseDetail(platform::Engine& engine) {
-  if (Node* panel = ScenePath(engine, "Equips/EquDes")) engine.Panels().Close(*panel);
-}
-
-int64_t SalePrice(const Json& item) {
-  const core::Tool* tool = core::Tool::Instance;
-  if (!tool || !tool->equipJob) return 0;
-  return Whole(Member(Member(Member(*tool->equipJob, "1"), KeyOf(Member(item, "id"))), "money"))
-      .value_or(0);
-}
-
-}  // namespace
+}  // namespace screen
 
 void Equip::Zb() {
   Equip* tile = Tile();

@@ -1,5 +1,5 @@
-"""The equipment screen's own panels: the item detail, slot enhancement, the unit switch and the
-one-click sale. Their kinds are the Equip kinds declared in home.py."""
+"""The equipment screen's own panels: the item detail, slot enhancement, materials, combining,
+the unit switch and the one-click sale. Their kinds are the Equip kinds declared in home.py."""
 from common import (CREAM, GOLD, action, button, close_button, deco, img, label, list_view, modal,
                     node, text)
 
@@ -47,9 +47,48 @@ def enhance_panel():
     return panel
 
 
-def unit_switch():
-    return button("Switch", [30, 28, 150, 56], "切换佣兵", [action("Equip", "SwitchUnit")],
-                  "Img/Ui/button_blue", 24)
+def top_buttons():
+    # The unit switch, the material list and combining, left of the one-click sale.
+    return [button("Switch", [20, 28, 140, 56], "切换佣兵", [action("Equip", "SwitchUnit")],
+                   "Img/Ui/button_blue", 24),
+            button("MaterialsBtn", [166, 28, 90, 56], "材料", [action("Equip", "Materials")],
+                   "Img/Ui/button_blue", 24),
+            button("CombineBtn", [262, 28, 90, 56], "合成", [action("Equip", "Combining")],
+                   "Img/Ui/button_blue", 24)]
+
+
+def material_list():
+    # Suit stones, gems and runes or every material, for the item the list was opened for.
+    panel = modal("Back", [
+        node("Box", [70, 260, 580, 760], [img("Img/Ui/panel")], [
+            text("Title", [0, 24, 580, 50], "材料", 32, GOLD, bold=True),
+            node("Backs", [40, 90, 500, 460],
+                 [{"component": "Grid", "cell_w": 112, "cell_h": 112, "spacing_x": 14,
+                   "spacing_y": 14, "columns": 4},
+                  list_view("Home/Back2", page_size=16, columns=4, row_h=126)]),
+            text("Name", [40, 566, 500, 100], "", 24, CREAM, 0, wrap=True),
+            close_button(220, 676, 140, 64, 24)])])
+    panel["rect"] = OVER_PANEL
+    return panel
+
+
+def combining():
+    side = lambda name, x: node(name, [x, 84, 200, 160], [], [
+        node("Icon", [50, 0, 100, 100], [img("Img/Bg/b1/0")]),
+        text("Name", [0, 104, 200, 50], "", 22)], shown=False)
+    panel = modal("Conflate", [
+        node("Box", [70, 200, 580, 860], [img("Img/Ui/panel")], [
+            text("Title", [0, 24, 580, 50], "合成", 32, GOLD, bold=True),
+            side("Left", 50), text("Arrow", [250, 110, 80, 60], "→", 40, GOLD), side("Right", 330),
+            node("Backs", [40, 260, 500, 440],
+                 [{"component": "Grid", "cell_w": 112, "cell_h": 112, "spacing_x": 14,
+                   "spacing_y": 14, "columns": 4},
+                  list_view("Home/Back2", page_size=16, columns=4, row_h=126)]),
+            button("Btn", [80, 760, 200, 76], "合成", [action("Equip", "Combine")],
+                   "Img/Ui/button_green", 28),
+            close_button(300, 760, 200, 76)])])
+    panel["rect"] = OVER_PANEL
+    return panel
 
 
 def sale_row():
@@ -71,7 +110,11 @@ def equip_prefabs():
     material = node("Material", [0, 0, 150, 150], [], [
         node("Icon", [35, 0, 80, 80], [img("Img/Bg/b1/0")]),
         text("Text", [0, 84, 150, 64], "", 20, CREAM, wrap=True)])
-    return {"Home/Attribute": line, "Home/Material": material}
+    stone = node("Back2", [0, 0, 112, 112],
+                 [img("Img/Bg/EquipBg/1"), {"component": "Button"}, {"component": "Equip"}],
+                 [node("Icon", [10, 10, 92, 92], [deco("Img/Bg/b1/0")]),
+                  node("Num", [52, 78, 56, 30], [label("", 20, "#FFFFFF", 2, bold=True)])])
+    return {"Home/Attribute": line, "Home/Material": material, "Home/Back2": stone}
 
 
 def files():

@@ -41,7 +41,6 @@ def home_scene():
                  ("TalentBtn", "天赋", "Img/Ui/ico_talent", "Talents"),
                  ("ShopBtn", "商店", "Img/Ui/ico_shop", "Shop")), row(5, 0, 0, 144, 130))])])
     equips = node("Equips", PANEL, [img("Img/Ui/panel")], [
-        text("Title", [0, 24, 680, 60], "装 备", 36, GOLD, bold=True),
         node("Top", [40, 96, 600, 400],
              [{"component": "Grid", "cell_w": 200, "cell_h": 200, "columns": 3},
               list_view("Home/Equip", columns=3)]),
@@ -57,7 +56,8 @@ def home_scene():
             text("Num", [120, 0, 160, 72], "1/5", 30),
             button("Next", [280, 4, 120, 64], "下一页", [action("Equip", "PageNext")],
                    "Img/Ui/button_blue", 24)]),
-        panels.unit_switch(), panels.sale_row(), panels.item_detail(), panels.enhance_panel(),
+        *panels.top_buttons(), panels.sale_row(), panels.item_detail(), panels.enhance_panel(),
+        panels.material_list(), panels.combining(),
         close_button(500, 905)], shown=False)
     return {"root": node("AttHome", [0, 0, 720, 1280], [{"component": "Home"}], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_home")]),
