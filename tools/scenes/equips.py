@@ -13,16 +13,19 @@ def item_detail():
     names = (("A1", "穿戴", "Zb"), ("A2", "镶嵌", "SocketStones"), ("A3", "融合", "SuitStones"),
              ("A4", "出售", "SellEquipDec"), ("A5", "重置孔", "ResetSocketsDec"),
              ("A6", "上锁", "LockRun"), ("A7", "卸下", "Xz"))
-    buttons = [button(n, [16 + (i % 4) * 142, (i // 4) * 76, 130, 64], caption,
-                      [action("Equip", act)], "Img/Ui/button_blue", 26)
-               for i, (n, caption, act) in enumerate(names)]
+    buttons = [button(n, [0, 0, 130, 64], caption, [action("Equip", act)], "Img/Ui/button_blue",
+                      26)
+               for n, caption, act in names]
     panel = modal("EquDes", [
         node("Box", [50, 160, 620, 940], [img("Img/Ui/panel")], [
             text("Name", [0, 24, 620, 56], "", 32, GOLD, bold=True),
             node("Center", [40, 96, 540, 600],
                  [{"component": "Grid", "cell_w": 540, "cell_h": 44, "columns": 1},
                   list_view("Home/Attribute", page_size=13, row_h=44)]),
-            node("Btn", [0, 712, 620, 160], [], buttons),
+            # The shown buttons pack into rows of four.
+            node("Btn", [22, 712, 580, 150],
+                 [{"component": "Grid", "cell_w": 130, "cell_h": 64, "spacing_x": 12,
+                   "spacing_y": 12, "columns": 4}], buttons),
             close_button(240, 862, 140, 64, 24)])])
     panel["rect"] = OVER_PANEL
     return panel

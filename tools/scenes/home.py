@@ -56,9 +56,10 @@ def home_scene():
             text("Num", [120, 0, 160, 72], "1/5", 30),
             button("Next", [280, 4, 120, 64], "下一页", [action("Equip", "PageNext")],
                    "Img/Ui/button_blue", 24)]),
-        *panels.top_buttons(), panels.sale_row(), panels.item_detail(), panels.enhance_panel(),
-        panels.material_list(), panels.combining(),
-        close_button(500, 905)], shown=False)
+        *panels.top_buttons(), panels.sale_row(), close_button(500, 905),
+        # Over everything else of the panel.
+        panels.item_detail(), panels.enhance_panel(), panels.material_list(),
+        panels.combining()], shown=False)
     return {"root": node("AttHome", [0, 0, 720, 1280], [{"component": "Home"}], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_home")]),
         shared_services(), top, home, equips, *levels.level_panels(), message_box(),
