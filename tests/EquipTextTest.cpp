@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "LevelStart.h"
+#include "TestWorld.h"
 #include "core/Tool.h"
 #include "items/StaticEquip.h"
 #include "platform/Json.h"
+#include "platform/Widgets.h"
 
 namespace {
 
@@ -136,6 +139,42 @@ TEST(EquipText, SocketsOutsideTheRunewordsSlotsListOneByOneAndGemsAreNoRunes) {
     EXPECT_EQ(Texts(d->lines), c.want) << c.item.dump();
   }
   EXPECT_FALSE(StaticEquip::DecEquipRun(Json{{"id", 5}}, 0, Json::object(), kEquip, kUser));
+}
+
+// The run's loot list describes what it holds: a material, an artifact fragment, an item.
+TEST(EquipText, RunLootTilesShowTheirTexts) {
+  TestWorld w;
+  StartLevel(w);
+  const Json& equip = *core::Tool::Instance->equipJob;
+  Json over = Json::array();
+  over.push_back({{"type", 1}, {"id", 301}, {"num", 3}});
+  over.push_back({{"type", 2}, {"equip", {{"id", 90}, {"qu", 4}, {"extra", Json::object()}}}});
+  over.push_back({{"type", 3}, {"id", 1}, {"num", 2}});
+  w.store->SetString("over_equip", over.dump());
+  w.Find("GameOver")->SetShown(true);
+  auto tap = [&w](const std::string& path) {
+    ASSERT_TRUE(w.engine->Tap(w.Find(path))) << path;
+    w.Frames(2);
+  };
+  auto text = [&w](const std::string& path) {
+    return w.Find(path)->GetInChildren<platform::Label>()->text();
+  };
+  tap("GameOver/EquipsBtn");
+  tap("GameOver/Equips/Bottom/Backs/0");
+  EXPECT_EQ(text("GameOver/Equips/EqText/Text"),
+            equip["20000"]["301"]["name"].get<std::string>() + "\r\n" +
+                equip["20000"]["301"]["describe"].get<std::string>());
+  tap("GameOver/Equips/Bottom/Backs/2");
+  std::string gives;
+  for (const auto& [code, value] : equip["3000"]["1"]["spe"].items())
+    gives += (gives.empty() ? "" : ",") + StaticEquip::GetTypeText(std::stoi(code), value, "");
+  EXPECT_EQ(text("GameOver/Equips/EqText/Text"), "<color=#C58C72>" +
+                                                     equip["3000"]["1"]["name"].get<std::string>() +
+                                                     "碎片</color>\r\n" + gives);
+  tap("GameOver/Equips/Bottom/Backs/1");
+  EXPECT_FALSE(w.Find("GameOver/Equips/EqText")->Shown());
+  EXPECT_EQ(text("GameOver/Equips/EquDes/Box/Name"), C(4, "狂战士之刃(主手)"));
+  EXPECT_EQ(text("GameOver/Equips/EquDes/Box/Center/0/Text"), "(主属性)基础攻击:45");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "items/Equip.h"
 
-#include "core/Prompt.h"
 #include "items/StaticEquip.h"
 #include "items/StaticEquipList.h"
 #include "platform/Engine.h"
@@ -14,10 +13,6 @@ namespace {
 void TurnPage(Equip& button, int step) {
   if (core::ListView* list = StaticEquipList::Backpack(button.engine()))
     list->ShowPage(list->Page() + step);
-}
-
-void NotBuilt(Equip&) {
-  core::SayNotBuilt();
 }
 
 void Detail(Equip& tile) {
@@ -54,8 +49,8 @@ platform::Actions<Equip>& Equip::Taps() {
                 {"CombinePick", [](Equip& e) { e.CombinePick(); }},
                 {"Combine", [](Equip& e) { e.Combine(); }},
                 // The run's loot tiles: text, item detail.
-                {"EqText", NotBuilt},
-                {"EqDetail", NotBuilt}});
+                {"EqText", [](Equip& e) { e.EqText(); }},
+                {"EqDetail", [](Equip& e) { e.EqDetail(); }}});
   return taps;
 }
 

@@ -34,6 +34,9 @@ class Equip : public platform::Component {
   void DesUpEquip();
   void UpEquipRun();
   void SwitchUnit();
+  // The run's loot: a material's or an artifact fragment's text, an item's read-only detail.
+  void EqText();
+  void EqDetail();
   // Sockets, suit stones and materials. A material tile's `num` is its id, its `equipClass` the
   // item tile the list was opened for.
   void MaterialList(int material_type, const std::string& tile_action);

@@ -230,3 +230,47 @@ void Equip::SwitchUnit() {
 }
 
 }  // namespace items
+
+namespace items {
+
+namespace {
+
+constexpr const char* kDropDetail = "GameOver/Equips/EquDes";
+constexpr const char* kDropText = "GameOver/Equips/EqText";
+
+void Hide(platform::Engine& engine, const char* path) {
+  if (Node* n = ScenePath(engine, path)) engine.Panels().Close(*n);
+}
+
+}  // namespace
+
+void Equip::EqText() {
+  const core::Tool* tool = core::Tool::Instance;
+  Node* box = ScenePath(engine(), kDropText);
+  if (!tool || !tool->equipJob || !box) return;
+  Hide(engine(), kDropDetail);
+  std::string text;
+  if (use == 2) {
+    // An artifact fragment: the artifact's name and what it gives.
+    const Json& artifact = Member(Member(*tool->equipJob, "3000"), std::to_string(num));
+    std::string gives;
+    for (const auto& [code, value] : Member(artifact, "spe").items()) {
+      if (!value.is_number()) continue;
+      if (!gives.empty()) gives += ",";
+      gives += StaticEquip::GetTypeText(IdOf(Json(code)), value.get<double>(), "");
+    }
+    text = "<color=#C58C72>" + KeyOf(Member(artifact, "name")) + "碎片</color>\r\n" + gives;
+  } else {
+    const Json& material = Member(Member(*tool->equipJob, "20000"), std::to_string(num));
+    text = KeyOf(Member(material, "name")) + "\r\n" + KeyOf(Member(material, "describe"));
+  }
+  engine().Panels().Open(*box);
+  SetLabel(box->Find("Text"), text);
+}
+
+void Equip::EqDetail() {
+  Hide(engine(), kDropText);
+  if (Node* panel = ScenePath(engine(), kDropDetail)) StaticEquip::DecEquip(*this, *panel, 3);
+}
+
+}  // namespace items

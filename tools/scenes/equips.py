@@ -8,14 +8,14 @@ from common import (CREAM, GOLD, action, button, close_button, deco, img, label,
 OVER_PANEL = [-20, -124, 720, 1150]
 
 
-def item_detail():
+def item_detail(rect=OVER_PANEL, buttons=True):
+    """The item detail panel; without `buttons` a read-only view (the run's loot)."""
     # The buttons: wear, socket, fuse, sell, reset sockets, lock, take off.
     names = (("A1", "穿戴", "Zb"), ("A2", "镶嵌", "SocketStones"), ("A3", "融合", "SuitStones"),
              ("A4", "出售", "SellEquipDec"), ("A5", "重置孔", "ResetSocketsDec"),
              ("A6", "上锁", "LockRun"), ("A7", "卸下", "Xz"))
-    buttons = [button(n, [0, 0, 130, 64], caption, [action("Equip", act)], "Img/Ui/button_blue",
-                      26)
-               for n, caption, act in names]
+    row = [button(n, [0, 0, 130, 64], caption, [action("Equip", act)], "Img/Ui/button_blue", 26)
+           for n, caption, act in names] if buttons else []
     panel = modal("EquDes", [
         node("Box", [50, 160, 620, 940], [img("Img/Ui/panel")], [
             text("Name", [0, 24, 620, 56], "", 32, GOLD, bold=True),
@@ -25,10 +25,16 @@ def item_detail():
             # The shown buttons pack into rows of four.
             node("Btn", [22, 712, 580, 150],
                  [{"component": "Grid", "cell_w": 130, "cell_h": 64, "spacing_x": 12,
-                   "spacing_y": 12, "columns": 4}], buttons),
+                   "spacing_y": 12, "columns": 4}], row),
             close_button(240, 862, 140, 64, 24)])])
-    panel["rect"] = OVER_PANEL
+    panel["rect"] = rect
     return panel
+
+
+def drop_text():
+    # A material's or an artifact fragment's text, from the run's loot.
+    return node("EqText", [110, 440, 500, 300], [img("Img/Ui/panel_small")], [
+        text("Text", [40, 40, 420, 220], "", 26, CREAM, 0, wrap=True)], shown=False)
 
 
 def enhance_panel():
