@@ -8,6 +8,7 @@ from common import (CREAM, GOLD, action, button, close_button, deco, img, label,
 OVER_PANEL = [-20, -124, 720, 1150]
 
 
+# A panel's close button closes its parent: it stands beside the panel's box, not in it.
 def item_detail(rect=OVER_PANEL, buttons=True):
     """The item detail panel; without `buttons` a read-only view (the run's loot)."""
     # The buttons: wear, socket, fuse, sell, reset sockets, lock, take off.
@@ -25,8 +26,8 @@ def item_detail(rect=OVER_PANEL, buttons=True):
             # The shown buttons pack into rows of four.
             node("Btn", [22, 712, 580, 150],
                  [{"component": "Grid", "cell_w": 130, "cell_h": 64, "spacing_x": 12,
-                   "spacing_y": 12, "columns": 4}], row),
-            close_button(240, 862, 140, 64, 24)])])
+                   "spacing_y": 12, "columns": 4}], row)]),
+        close_button(290, 1022, 140, 64, 24)])
     panel["rect"] = rect
     return panel
 
@@ -50,8 +51,8 @@ def enhance_panel():
                    "columns": 3},
                   list_view("Home/Material", columns=3)]),
             button("Btn", [60, 450, 200, 76], "强化", [action("Equip", "UpEquipRun")],
-                   "Img/Ui/button_green", 28),
-            close_button(280, 450, 200, 76)])])
+                   "Img/Ui/button_green", 28)]),
+        close_button(370, 810, 200, 76)])
     panel["rect"] = OVER_PANEL
     return panel
 
@@ -75,8 +76,8 @@ def material_list():
                  [{"component": "Grid", "cell_w": 112, "cell_h": 112, "spacing_x": 14,
                    "spacing_y": 14, "columns": 4},
                   list_view("Home/Back2", page_size=16, columns=4, row_h=126)]),
-            text("Name", [40, 566, 500, 100], "", 24, CREAM, 0, wrap=True),
-            close_button(220, 676, 140, 64, 24)])])
+            text("Name", [40, 566, 500, 100], "", 24, CREAM, 0, wrap=True)]),
+        close_button(290, 936, 140, 64, 24)])
     panel["rect"] = OVER_PANEL
     return panel
 
@@ -94,8 +95,8 @@ def combining():
                    "spacing_y": 14, "columns": 4},
                   list_view("Home/Back2", page_size=16, columns=4, row_h=126)]),
             button("Btn", [80, 760, 200, 76], "合成", [action("Equip", "Combine")],
-                   "Img/Ui/button_green", 28),
-            close_button(300, 760, 200, 76)])])
+                   "Img/Ui/button_green", 28)]),
+        close_button(370, 960, 200, 76)])
     panel["rect"] = OVER_PANEL
     return panel
 
