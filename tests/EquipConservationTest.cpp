@@ -27,6 +27,7 @@ class Conservation : public ::testing::Test {
   // One line of the driver's language, as the driver runs it; a hidden node takes no tap.
   void Run(const std::string& line) {
     if (line.rfind("wait ", 0) == 0) return world.Seconds(std::stod(line.substr(5)));
+    if (line.rfind("frames ", 0) == 0) return world.Frames(std::stoi(line.substr(7)));
     platform::Node* n = world.Find(line.substr(4));
     if (n && n->ShownInTree()) world.engine->Tap(n);
     world.Frames(1);

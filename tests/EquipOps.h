@@ -114,8 +114,10 @@ struct Op {
   std::vector<std::string> lines;
 };
 
-// Taps every close button, the open panels' and those of hidden ones alike.
+// A few frames for what an answer starts, then every close button, the open panels' and those
+// of hidden ones alike.
 inline void CloseAll(std::vector<std::string>& lines) {
+  lines.push_back("frames 2");
   for (const char* panel : {"Back", "Conflate", "UpEquip", "EquDes"})
     lines.push_back(std::string("tap Equips/") + panel + "/Close");
 }
