@@ -109,6 +109,9 @@ void Equip::MaterialList(int material_type, const std::string& tile_action) {
   Node* list = panel ? panel->Find("Box/Backs") : nullptr;
   if (!list) return;
   engine().Panels().Open(*panel);
+  SetLabel(panel->Find("Box/Title"), material_type == 2   ? "选择套装石"
+                                     : material_type == 1 ? "选择宝石或符文"
+                                                          : "材料");
   SetLabel(panel->Find("Box/Name"), "");
   BindMaterials(engine(), *list, material_type, Equip::Taps().Named(engine(), tile_action),
                 equipClass);
