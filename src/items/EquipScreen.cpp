@@ -33,13 +33,6 @@ void CloseDetail(platform::Engine& engine) {
   if (Node* panel = ScenePath(engine, "Equips/EquDes")) engine.Panels().Close(*panel);
 }
 
-int64_t SalePrice(const Json& item) {
-  const core::Tool* tool = core::Tool::Instance;
-  if (!tool || !tool->equipJob) return 0;
-  return Whole(Member(Member(Member(*tool->equipJob, "1"), KeyOf(Member(item, "id"))), "money"))
-      .value_or(0);
-}
-
 }  // namespace
 
 namespace screen {
@@ -101,8 +94,11 @@ platform::Routine Equip::SellEquipDec() {
   if (!asked_for) co_return;
   const Json item = asked_for->eq;
   const int index = asked_for->num;
+  const core::Tool* tool = core::Tool::Instance;
+  if (!tool || !tool->equipJob) co_return;
+  const int64_t price = StaticBackpack::SalePrice(item, *tool->equipJob);
   const platform::Pending<bool> asked =
-      core::TalkSelect::Ask(*this, "出售可获得" + std::to_string(SalePrice(item)) + "金币");
+      core::TalkSelect::Ask(*this, "出售可获得" + std::to_string(price) + "金币");
   if (!co_await asked) co_return;
   const Outcome o = Commit(engine(), [&](Json& doc, const Json& table) {
     return StaticBackpack::Sell(doc, index, item, table);

@@ -50,11 +50,11 @@ const Json& Template(const Json& item, const Json& equip_table) {
   return Member(Member(equip_table, "1"), KeyOf(Member(item, "id")));
 }
 
-int64_t SalePrice(const Json& item, const Json& equip_table) {
+}  // namespace
+
+int64_t StaticBackpack::SalePrice(const Json& item, const Json& equip_table) {
   return std::max(0, Whole(Member(Template(item, equip_table), "money")).value_or(0));
 }
-
-}  // namespace
 
 int64_t StaticBackpack::Gold(const Json& doc) {
   const Json& money = Member(doc, "money");

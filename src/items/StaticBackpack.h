@@ -52,6 +52,8 @@ class StaticBackpack {
   // Spends the gold and materials and raises the slot when `roll` (1..100) is within the odds.
   static Outcome Enhance(Json& doc, bool mer, int slot, int roll, const Json& equip_table);
 
+  // What selling `item` pays: its template's price.
+  static int64_t SalePrice(const Json& item, const Json& equip_table);
   // Gold credited to the save, never beyond the cap.
   static void Credit(Json& doc, int64_t gold);
   static int64_t Gold(const Json& doc);
