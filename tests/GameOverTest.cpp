@@ -92,10 +92,11 @@ TEST(GameOverRewards, LootIntoTheBackpackOrSold) {
     std::vector<int> kept_qu;  // qualities in the backpack after the run, old items first
   };
   const Case cases[] = {
-      {0, 5, 20, 0, 0, {1, 2, 3, 4}},                              // auto-sale off
-      {1, 2, 20, 0, 55, {3, 4}},                                   // qualities 1 and 2 become gold
-      {1, 5, 20, 0, 110, {}},         {0, 1, 3, 1, 0, {1, 1, 2}},  // a full backpack drops the rest
-      {1, 2, 2, 2, 55, {1, 1}},  // sales still pay with a full backpack
+      {0, 5, 20, 0, 0, {1, 2, 3, 4}},  // auto-sale off
+      {1, 2, 20, 0, 55, {3, 4}},       // qualities 1 and 2 become gold
+      {1, 5, 20, 0, 110, {}},
+      {0, 1, 3, 1, 55, {1, 1, 2}},  // a full backpack sells the rest
+      {1, 2, 2, 2, 110, {1, 1}},    // sales still pay with a full backpack, and so does the rest
   };
   for (const Case& c : cases) {
     Json save = {
@@ -319,7 +320,7 @@ TEST_F(GameOverRun, ExperienceStopsAtFiftyWithOneStone) {
   EXPECT_EQ(world->http.Count("savetalent"), 1);
 }
 
-TEST_F(GameOverRun, LootWithinTheBackpackTheRestSoldOrLost) {
+TEST_F(GameOverRun, LootWithinTheBackpackTheRestSold) {
   core::StaticSave::Write(*world->store,
                           Json{{"arr1", {{"type", 1}, {"num", 1}}},
                                {"arr2", {{"type", 1}, {"num", 1}}},
@@ -331,9 +332,9 @@ TEST_F(GameOverRun, LootWithinTheBackpackTheRestSoldOrLost) {
   Begin("1", "3", 2, 0, Json::array({Item(11, 1), Item(31, 3), Item(21, 2), Item(41, 4)}));
   run->GameOver(1);
   const Json save = Save();
-  EXPECT_EQ(save["money"], 15 + 40);      // the two sold
-  ASSERT_EQ(save["back"].size(), 20u);    // one of the two kept fits
-  EXPECT_EQ(save["back"][19]["id"], 31);  // in the order found
+  EXPECT_EQ(save["money"], 15 + 40 + 250);  // the two sold, and the one with no room
+  ASSERT_EQ(save["back"].size(), 20u);      // one of the two kept fits
+  EXPECT_EQ(save["back"][19]["id"], 31);    // in the order found
 }
 
 TEST_F(GameOverRun, ArtifactFragmentsInAQuarterOfTheVictories) {

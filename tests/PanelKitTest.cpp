@@ -378,7 +378,8 @@ TEST(HeadlessKit, DragOpenAndFieldsCommands) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out,
             "2/5\n2/5\nerror: drag needs a path and two distances\n"
-            "error: drag Equips/Close/Nope: no such node\n是否确定？\n"
+            // The short drag was a tap on place 20, not bought yet: it asks to buy it.
+            "error: drag Equips/Close/Nope: no such node\n购买需消耗500金币\n"
             "error: open Nope: no such template\n"
             R"([{"field":"cell_w","type":"number","default":100.0},)"
             R"({"field":"cell_h","type":"number","default":100.0},)"
@@ -407,7 +408,7 @@ TEST(SceneData, MisspeltFieldsWrongTypesAndKindsWithoutActionAreReported) {
       {"name": "Home", "children": [{"name": "Top", "children": [
         {"name": "Bg", "components": [{"component": "Image", "sprit": "Img/Ui/panel"}]},
         {"name": "Title", "components": [{"component": "Label", "size": "big", "text": "标题"}]},
-        {"name": "Sell", "components": [{"component": "Button"}, {"component": "Equip", "type": 5}]},
+        {"name": "Sell", "components": [{"component": "Button"}, {"component": "Equip", "type": 12}]},
         {"name": "Odd", "components": [{"component": "HomeMenu", "type": 99}]},
         {"name": "Fine", "components": [{"component": "Equip", "type": 3, "num": 2}]}]}]}]}})");
   LogCapture log;
@@ -418,7 +419,7 @@ TEST(SceneData, MisspeltFieldsWrongTypesAndKindsWithoutActionAreReported) {
       (std::vector<std::string>{
           "unknown field \"sprit\" of Image in Scenes/T.json at Home/Top/Bg",
           "field \"size\" of Label should be whole number in Scenes/T.json at Home/Top/Title",
-          "kind 5 of Equip (\"SuitText\") has no handler in Scenes/T.json at Home/Top/Sell",
+          "kind 12 of Equip (\"PayBackRun\") has no handler in Scenes/T.json at Home/Top/Sell",
           "kind 99 of HomeMenu is not in Settings/actions.json in Scenes/T.json at Home/Top/Odd",
       }));
   EXPECT_EQ(world.Find("Home/Top/Title")->Get<platform::Label>()->text(), "标题")
@@ -427,7 +428,7 @@ TEST(SceneData, MisspeltFieldsWrongTypesAndKindsWithoutActionAreReported) {
   log.Lines().clear();
   EXPECT_TRUE(world.engine->Tap(world.Find("Home/Top/Sell")));
   ASSERT_EQ(log.Lines().size(), 1u) << "a tap without an action is loud too";
-  EXPECT_EQ(log.Lines()[0], "kind 5 of Equip (\"SuitText\") has no handler");
+  EXPECT_EQ(log.Lines()[0], "kind 12 of Equip (\"PayBackRun\") has no handler");
 }
 
 TEST(SceneData, EveryGameSceneAndTemplateLoadsWithoutAReport) {
@@ -670,10 +671,10 @@ TEST(SceneData, AKindSetByNameIsCheckedWhenSet) {
   const auto& taps = items::Equip::Taps();
   EXPECT_TRUE(taps.Is(*world.engine, taps.Named(*world.engine, "PageNext"), "PageNext"));
   EXPECT_EQ(log.Lines(), std::vector<std::string>{});
-  EXPECT_TRUE(taps.Is(*world.engine, taps.Named(*world.engine, "SuitText"), "SuitText"));
+  EXPECT_TRUE(taps.Is(*world.engine, taps.Named(*world.engine, "PayBackRun"), "PayBackRun"));
   EXPECT_EQ(taps.Named(*world.engine, "Sparkle"), platform::TapKind::Nothing());
   EXPECT_EQ(log.Lines(),
-            (std::vector<std::string>{"kind 5 of Equip (\"SuitText\") has no handler",
+            (std::vector<std::string>{"kind 12 of Equip (\"PayBackRun\") has no handler",
                                       "no action \"Sparkle\" of Equip in Settings/actions.json"}));
 }
 

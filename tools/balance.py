@@ -21,7 +21,8 @@ dungeon list after the server's entry check.
 With --hero the fresh save has that class unlocked and chosen, with the starting skill its
 unlocking gives, and "skillauto" lets automatic play cast every skill the hero holds. --progress
 plays as a player who moves on once a level is won a few times: each seed is one player, whose
-save (gold, experience, hero level, items) is kept from run to run through levels 1-5.
+save (gold, experience, hero level, items) is kept from run to run through levels 1-5; after
+every run the player wears the best items of the bag (a simple score; --bare wears nothing).
 
 Run it after every change to data/Json/Enemy.json, Level.json or the hero's numbers.
 """
@@ -152,6 +153,35 @@ def hero_rows(data):
     with open(os.path.join(data or os.path.join(ROOT, "data"), "Json", "User.json"),
               encoding="utf-8") as f:
         return json.load(f)["user"]
+
+
+def equip_templates(data):
+    path = os.path.join(data or os.path.join(ROOT, "data"), "Json", "Equip.json")
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)["1"]
+
+
+def item_score(item, templates):
+    """A simple score: the base value raised by entry "1", plus every other entry's value."""
+    extra = item.get("extra", {})
+    base = templates.get(str(item.get("id")), {}).get("num", 0) * (1 + extra.get("1", 0) / 100)
+    return base + sum(v for k, v in extra.items() if k != "1")
+
+
+def wear_best(save, templates):
+    """Wears, per slot, the best-scoring of the hero's worn item and the bag's; what comes off
+    goes into the bag, so nothing is lost."""
+    worn, back = save.setdefault("equip", {}), save.setdefault("back", [])
+    for item in sorted(back, key=lambda i: -item_score(i, templates)):
+        slot = str(templates.get(str(item.get("id")), {}).get("type", 0))
+        if slot == "0" or (slot in worn and
+                           item_score(worn[slot], templates) >= item_score(item, templates)):
+            continue
+        back.remove(item)
+        if slot in worn:
+            back.append(worn[slot])
+        worn[slot] = item
+    return save
 
 
 def pick_hero(save, hero, row):
@@ -354,6 +384,8 @@ def progress(args, hero, row, player, levels):
             r = play(args.game, args.data, level, seed, args.diff, args.cap, args.keep,
                      args.hero_lv, None, {"hero": hero, "row": row, "save": save})
             save = r.pop("save", save)
+            if save and not args.bare:
+                save = wear_best(save, args.templates)
             wins += r["result"] == "win"
             errors += r["result"] == "error"
         out[level] = (tries, wins, errors)
@@ -405,6 +437,9 @@ def main():
                     help="each seed is one player who keeps the save and plays each level until"
                          " it is won --wins times (or --tries tries), then the next (default"
                          " levels 1-5); prints tries per level")
+    ap.add_argument("--bare", action="store_true",
+                    help="progress players wear nothing (by default they wear the best items of"
+                         " their bag after every run)")
     ap.add_argument("--wins", type=int, default=3, help="wins before a progress player moves on")
     ap.add_argument("--tries", type=int, default=30,
                     help="tries after which a progress player moves on anyway")
@@ -433,6 +468,7 @@ def main():
         server = Server(args.server)
     levels, seeds = parse_range(args.levels), parse_range(args.seeds)
     rows = hero_rows(args.data)
+    args.templates = equip_templates(args.data)
     heroes = parse_range(args.hero) if args.hero else [None]
     if args.progress and heroes == [None]:
         heroes = [1]

@@ -1,7 +1,9 @@
 #include "app/Game.h"
 
+#include "app/EquipGrants.h"
 #include "battle/AttRunLv.h"
 #include "battle/SkillHooks.h"
+#include "battle/UnitHooks.h"
 #include "core/Home.h"
 #include "core/Tool.h"
 #include "items/StaticEquipList.h"
@@ -19,6 +21,9 @@ namespace {
 void WireServices() {
   core::Tool::server_jobs = server::StaticToolJobs::Jobs();
   battle::SkillHooks::installed = &skills::SkillEngine::Instance();
+  // A filler set before (a test's own) stays.
+  if (!battle::UnitHooks::installed.equipment)
+    battle::UnitHooks::installed.equipment = GrantEquipment;
   battle::RunSkills::factory = [](battle::AttRunLv& run) -> std::unique_ptr<battle::RunSkills> {
     return std::make_unique<skills::RunSkillSystem>(run);
   };

@@ -14,6 +14,7 @@ struct ModifierSource {
     kDifficulty,  // the run's difficulty: `id` the difficulty
     kSkillSlot,   // a skill slot: `instance` the slot, `id` its skill id
     kItem,        // a worn item: `instance` the unit wearing it, `id` the item's id
+    kSuit,        // a worn suit's pieces: `instance` the unit wearing them, `id` the suit id
     kTalent,      // an account talent: `instance` the unit it acts on, `id` the talent id
     kFeature,     // a feature: `instance` the unit having it, `id` the feature's number
   };

@@ -97,11 +97,13 @@ void StaticReward::OverEquipAdd(Json& save, const Json& over_equip, const Json& 
       const std::string id = item.contains("id") ? TableId(item["id"]) : "";
       const bool priced = templates.is_object() && templates.contains(id) &&
                           templates[id].is_object() && templates[id].contains("money");
-      if (auto_sale && priced && sale_quality >= Field(item, "qu", 1)) {
+      const bool fits = static_cast<int64_t>(save["back"].size()) < back_num;
+      // What a full backpack cannot take is sold rather than lost.
+      if (priced && (!fits || (auto_sale && sale_quality >= Field(item, "qu", 1)))) {
         core::Tool::AddMoney(save, Field64(templates[id], "money"));
-      } else if (static_cast<int64_t>(save["back"].size()) < back_num) {
+      } else if (fits) {
         save["back"].push_back(item);
-      }  // a full backpack loses the rest
+      }
     }
   }
 }

@@ -32,7 +32,7 @@ class StaticReward {
 
   // The run's loot into the save: materials into `ba`, equipment into `back` while there is
   // room, or sold for its template price when the auto-sale setting `arrange`/"arr3" covers its
-  // quality. `templates` is section "1" of the equipment table.
+  // quality or the backpack is full. `templates` is section "1" of the equipment table.
   static void OverEquipAdd(Json& save, const Json& over_equip, const Json& arrange,
                            const Json& templates);
 

@@ -22,6 +22,8 @@ inline constexpr SaveCap kRunSkillCap{"max_skill", 0, 21};
 // Backpack places: bought one by one from 20, the last purchase at 74. Fewer only means a
 // fuller backpack.
 inline constexpr SaveCap kBackpackCap{"back_num", 0, 75};
+// Gold: no credit takes the save beyond it (spending may start above it, from an older save).
+inline constexpr SaveCap kGoldCap{"money", 0, 999999999};
 // Levels of a hero or a mercenary.
 inline constexpr SaveCap kUnitLevelCap{"lv", 1, 50};
 // Ids of the heroes and the mercenaries, chosen by `def_user` and `def_mer`.

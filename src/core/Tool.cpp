@@ -234,10 +234,10 @@ int Tool::AddExp(Json& systemUser, int64_t exp, const std::string& user_id, int 
 }
 
 void Tool::AddMoney(Json& systemUser, int64_t money) {
-  const int64_t have = systemUser.value("money", Json(0)).is_number()
-                           ? systemUser["money"].get<int64_t>()
-                           : StaticSave::ToInt(systemUser["money"]).value_or(0);
-  systemUser["money"] = platform::AddSat(have, money);
+  const Json now = systemUser.value("money", Json(0));
+  const int64_t have = now.is_number() ? now.get<int64_t>() : StaticSave::ToInt(now).value_or(0);
+  const int64_t sum = platform::AddSat(have, money);
+  systemUser["money"] = money > 0 ? std::max(have, std::min(sum, kGoldCap.high)) : sum;
 }
 
 void Tool::PlayerPrefsInc(const std::string& name, int64_t num) {

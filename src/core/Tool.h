@@ -62,6 +62,7 @@ class Tool : public platform::Component {
   static int UpExp(int lv);
   // Returns the number of levels gained; each hero level asks the server for one stone.
   int AddExp(Json& systemUser, int64_t exp, const std::string& user_id, int exptype);
+  // Credits never take the gold beyond kGoldCap.
   static void AddMoney(Json& systemUser, int64_t money);
   void PlayerPrefsInc(const std::string& name, int64_t num);
   void PlayerPrefsDec(const std::string& name, int64_t num);

@@ -1,7 +1,8 @@
 #include "items/Equip.h"
 
-#include "core/Prompt.h"
+#include "items/StaticEquip.h"
 #include "items/StaticEquipList.h"
+#include "platform/Engine.h"
 #include "platform/Registrations.h"
 
 namespace items {
@@ -14,23 +15,42 @@ void TurnPage(Equip& button, int step) {
     list->ShowPage(list->Page() + step);
 }
 
-void NotBuilt(Equip&) {
-  core::SayNotBuilt();
+void Detail(Equip& tile) {
+  if (platform::Node* panel = tile.engine().Scene()->Find("Equips/EquDes"))
+    StaticEquip::DecEquip(tile, *panel, tile.ispos);
 }
 
 }  // namespace
 
 platform::Actions<Equip>& Equip::Taps() {
-  static platform::Actions<Equip> taps("Equip", {{"Nothing", [](Equip&) {}},
-                                                 {"PageBack", [](Equip& e) { TurnPage(e, -1); }},
-                                                 {"PageNext", [](Equip& e) { TurnPage(e, 1); }},
-                                                 // The item panels come with the item screens.
-                                                 {"DecEquip", NotBuilt},
-                                                 {"PayBack", NotBuilt},
-                                                 {"DesUpEquip", NotBuilt},
-                                                 // The run's loot tiles: text, item detail.
-                                                 {"EqText", NotBuilt},
-                                                 {"EqDetail", NotBuilt}});
+  static platform::Actions<Equip> taps(
+      "Equip", {{"Nothing", [](Equip&) {}},
+                {"PageBack", [](Equip& e) { TurnPage(e, -1); }},
+                {"PageNext", [](Equip& e) { TurnPage(e, 1); }},
+                {"DecEquip", Detail},
+                {"Zb", [](Equip& e) { e.Zb(); }},
+                {"Xz", [](Equip& e) { e.Xz(); }},
+                {"SellEquipDec", [](Equip& e) { e.StartRoutine(e.SellEquipDec()); }},
+                {"OneEquip", [](Equip& e) { e.OneEquip(); }},
+                {"OneSellEquip", [](Equip& e) { e.OneSellEquip(); }},
+                {"LockRun", [](Equip& e) { e.LockRun(); }},
+                {"PayBack", [](Equip& e) { e.StartRoutine(e.PayBack()); }},
+                {"DesUpEquip", [](Equip& e) { e.DesUpEquip(); }},
+                {"UpEquipRun", [](Equip& e) { e.UpEquipRun(); }},
+                {"SwitchUnit", [](Equip& e) { e.SwitchUnit(); }},
+                {"SuitStones", [](Equip& e) { e.MaterialList(2, "SuitText"); }},
+                {"SocketStones", [](Equip& e) { e.MaterialList(1, "StoneText"); }},
+                {"Materials", [](Equip& e) { e.MaterialList(0, "MaterialText"); }},
+                {"SuitText", [](Equip& e) { e.StartRoutine(e.FusionAsk(1)); }},
+                {"StoneText", [](Equip& e) { e.StartRoutine(e.FusionAsk(2)); }},
+                {"MaterialText", [](Equip& e) { e.MaterialText(); }},
+                {"ResetSocketsDec", [](Equip& e) { e.StartRoutine(e.ResetAsk()); }},
+                {"Combining", [](Equip& e) { e.OpenCombining(); }},
+                {"CombinePick", [](Equip& e) { e.CombinePick(); }},
+                {"Combine", [](Equip& e) { e.Combine(); }},
+                // The run's loot tiles: text, item detail.
+                {"EqText", [](Equip& e) { e.EqText(); }},
+                {"EqDetail", [](Equip& e) { e.EqDetail(); }}});
   return taps;
 }
 
@@ -45,6 +65,11 @@ const platform::Fields& Equip::Declared() {
 
 void Equip::OnTap() {
   Taps().Run(*this, type);
+}
+
+Equip* Equip::Tile() const {
+  platform::Node* tile = equipClass.Get();
+  return tile ? tile->Get<Equip>() : nullptr;
 }
 
 namespace {

@@ -22,6 +22,32 @@ class Equip : public platform::Component {
   platform::NodeHandle equipClass;  // on panel buttons: the tile the button acts on
   int ispos = 0;                    // 1 in the backpack, 2 worn
   int use = 0;
+
+  // The screen's operations; a panel button acts on its `equipClass` tile.
+  void Zb();
+  void Xz();
+  platform::Routine SellEquipDec();
+  void OneEquip();
+  void OneSellEquip();
+  void LockRun();
+  platform::Routine PayBack();
+  void DesUpEquip();
+  void UpEquipRun();
+  void SwitchUnit();
+  // The run's loot: a material's or an artifact fragment's text, an item's read-only detail.
+  void EqText();
+  void EqDetail();
+  // Sockets, suit stones and materials. A material tile's `num` is its id, its `equipClass` the
+  // item tile the list was opened for.
+  void MaterialList(int material_type, const std::string& tile_action);
+  platform::Routine FusionAsk(int use);
+  platform::Routine ResetAsk();
+  void MaterialText();
+  void OpenCombining();
+  void CombinePick();
+  void Combine();
+  // The tile a panel button acts on; null when it is gone.
+  Equip* Tile() const;
 };
 
 }  // namespace items

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "core/Tool.h"
+#include "items/ItemValue.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -24,14 +25,6 @@ int Between(int low, int high) {
 bool DungeonRun() {
   core::Tool* tool = core::Tool::Instance;
   return tool && tool->engine().store().GetString("runlv_type") == "2";
-}
-
-// Whole part of a table number; nothing for text or a value beyond int.
-std::optional<int> Whole(const Json& v) {
-  if (!v.is_number()) return std::nullopt;
-  const double d = v.is_number_integer() ? static_cast<double>(v.get<int64_t>()) : v.get<double>();
-  if (!(d > INT_MIN && d < INT_MAX)) return std::nullopt;
-  return static_cast<int>(d);
 }
 
 std::optional<int> IntField(const Json& t, const char* key) {

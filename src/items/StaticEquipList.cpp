@@ -4,6 +4,7 @@
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "items/Equip.h"
+#include "items/TileText.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
 
@@ -12,20 +13,9 @@ namespace items {
 using core::Home;
 using core::StaticSave;
 using core::Tool;
-using platform::Label;
 using platform::Node;
 
 namespace {
-void SetLabel(Node* at, const std::string& text) {
-  if (!at) return;
-  if (Label* label = at->GetInChildren<Label>()) label->SetText(text);
-}
-
-void SetSprite(Node* at, const std::string& sprite) {
-  if (!at) return;
-  if (auto* image = at->Get<platform::Image>()) image->SetSprite(sprite);
-}
-
 std::string Key(const Json& v) {
   return v.is_string() ? v.get<std::string>() : v.dump();
 }

@@ -1,6 +1,7 @@
 """The between-wave choice panels "CenterMap" of the battle scene and their templates."""
-from common import (CREAM, GOLD, action, button, close_button, deco, img, kinds, label, list_view,
-                    modal, node, row, text)
+import equips
+from common import (CREAM, GOLD, SCREEN, action, button, close_button, deco, img, kinds, label,
+                    list_view, modal, node, row, text)
 
 kinds("BtnUp", {0: "Nothing", 1: "AttributeCards", 2: "SelectCard", 3: "Confirm",
                 4: "CancelAim", 5: "FreeSkill", 6: "CloseForGold", 7: "BossReward",
@@ -84,8 +85,7 @@ def run_drops():
                                                "cell_h": 112, "columns": 5},
                                               list_view("Home/Back", page_size=25, columns=5,
                                                         row_h=112)])]),
-        node("EquDes", [0, 0, 0, 0], shown=False),
-        node("EqText", [0, 0, 0, 0], shown=False),
+        equips.item_detail(SCREEN, buttons=False), equips.drop_text(),
         button("Home", [140, 970, 200, 76], "返回主页", [action("BtnUp", "LoadHome")], size=26),
         close_button(380, 970, 200, 76)])
 

@@ -1,4 +1,5 @@
 """The home scene "AttHome" and its panels."""
+import equips as panels
 import levels
 from common import (CREAM, GOLD, PANEL, action, button, close_button, currency, deco, img, kinds,
                     label, list_view, node, round_button, row, shared_services, tab, text)
@@ -9,7 +10,7 @@ kinds("Equip", {0: "Nothing", 1: "DecEquip", 2: "SuitStones", 3: "PageBack", 4: 
                 14: "SellEquip", 15: "ResetSocketsDec", 16: "ResetSockets", 17: "CombinePick",
                 18: "Materials", 19: "MaterialText", 20: "Combine", 21: "EqText", 22: "EqDetail",
                 23: "OneEquip", 24: "OneSellEquip", 25: "LockRun", 26: "Xz", 27: "DesUpEquip",
-                28: "UpEquipRun"})
+                28: "UpEquipRun", 29: "SwitchUnit"})
 
 def offline_mark():
     # Small and out of the way, under the gems: it only says why the buttons that ask the
@@ -49,7 +50,6 @@ def home_scene():
                  ("TalentBtn", "天赋", "Img/Ui/ico_talent", "Talents"),
                  ("ShopBtn", "商店", "Img/Ui/ico_shop", "Shop")), row(5, 0, 0, 144, 130))])])
     equips = node("Equips", PANEL, [img("Img/Ui/panel")], [
-        text("Title", [0, 24, 680, 60], "装 备", 36, GOLD, bold=True),
         node("Top", [40, 96, 600, 400],
              [{"component": "Grid", "cell_w": 200, "cell_h": 200, "columns": 3},
               list_view("Home/Equip", columns=3)]),
@@ -65,7 +65,10 @@ def home_scene():
             text("Num", [120, 0, 160, 72], "1/5", 30),
             button("Next", [280, 4, 120, 64], "下一页", [action("Equip", "PageNext")],
                    "Img/Ui/button_blue", 24)]),
-        close_button(500, 905)], shown=False)
+        *panels.top_buttons(), panels.sale_row(), close_button(500, 905),
+        # Over everything else of the panel.
+        panels.item_detail(), panels.enhance_panel(), panels.material_list(),
+        panels.combining()], shown=False)
     return {"root": node("AttHome", [0, 0, 720, 1280], [{"component": "Home"}], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_home")]),
         shared_services(), top, offline_mark(), home, equips, *levels.level_panels(), message_box(),
