@@ -265,6 +265,25 @@ TEST(DifficultyNote, TellsTheNightmare) {
   r.Tap("Top/Lv");
   EXPECT_TRUE(r.Shown("Top/LvDes"));
   EXPECT_EQ(r.Text("Top/LvDes/Text"), "噩梦：英雄所有抗性降低30%，受到的伤害提高10%");
+
+  // The note lies over the first enemy card: a tap there is the note's, not an attack.
+  const platform::Rect note = r.world.Find("Top/LvDes")->WorldRect();
+  const platform::Rect card = r.world.Find("Y1/Enemy")->WorldRect();
+  const float x = note.x + 60, y = note.y + note.h / 2;
+  ASSERT_TRUE(card.Contains(x, y));
+  r.world.Seconds(0.5);
+  const int life = r.target().life;
+  ASSERT_TRUE(r.world.engine->TapAt(x, y));
+  r.world.Frames(1);
+  EXPECT_FALSE(r.Shown("Top/LvDes")) << "a tap on the note puts it away";
+  EXPECT_EQ(r.target().life, life);
+
+  r.Tap("Top/Lv");
+  EXPECT_TRUE(r.world.engine->Panels().Back()) << "the back key closes it too";
+  EXPECT_FALSE(r.Shown("Top/LvDes"));
+  r.Tap("Top/Lv");
+  r.Tap("Top/Lv");
+  EXPECT_FALSE(r.Shown("Top/LvDes")) << "so does a second tap on the badge";
 }
 
 // Every control node of a scene file whose kind is one of the developer's.

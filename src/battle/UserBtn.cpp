@@ -127,10 +127,14 @@ void SkillAutoBtn(UserBtn& b) {
 void DiffDes(UserBtn& b) {
   Node* note = SceneNode(b, "Top/LvDes");
   if (!note) return;
-  // A second tap puts the note away again.
-  note->SetShown(!note->Shown());
+  // A second tap, on the badge or on the note, puts the note away again.
+  if (note->Shown()) {
+    b.engine().Panels().Close(*note);
+    return;
+  }
   if (b.engine().store().GetInt("runlv_diff") == 3)
     SetLabel(note->FindOrNull("Text"), "噩梦：英雄所有抗性降低30%，受到的伤害提高10%");
+  b.engine().Panels().Open(*note);
 }
 
 // Set by the skills library (the skill list); until then such a button says so.

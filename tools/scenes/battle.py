@@ -2,7 +2,7 @@
 import choices
 import controls
 import result
-from common import (CREAM, DARK, GOLD, action, button, deco, grid, img, label, list_view, node,
+from common import (CREAM, GOLD, action, button, deco, grid, img, label, list_view, node,
                     shared_services, text)
 
 RED, GREEN_BAR = "#FF5A4A", "#7CD05A"
@@ -83,7 +83,10 @@ def top_bar():
         node("Automatic", [610, 26, 96, 96], [], [
             node("Image", [8, 0, 80, 80], [deco("Img/Bg/bg/110")]),
             node("Load", [0, 82, 96, 12], [deco("Img/Ui/bar_auto", fill=0)])]),
-        node("LvDes", [60, 130, 600, 90], [deco(tint=DARK, radius=14)], [
+        # The difficulty note: a tap on it (or on the badge, or the back key) puts it away.
+        node("LvDes", [60, 130, 600, 90],
+             [img(tint="#1A0C0AF2", radius=14, border="#FF6A5AFF", border_width=2),
+              {"component": "Button"}], [
             node("Text", [16, 8, 568, 74], [label("", 24, CREAM, wrap=True)])], shown=False)])
 
 
@@ -156,9 +159,10 @@ def battle_scene():
         shared_services(),
         node("Run", [0, 0, 0, 0], [{"component": "AttRunLv", "loadImage": "Top/Automatic/Load"},
                                    {"component": "Halo"}]),
-        top_bar(),
         *[slot("Y%d" % i, rect) for i, rect in enumerate(grid(4, 2, 16, 140, 336, 300, 16, 20), 1)],
         node("Boss", [60, 150, 600, 600], [], [enemy_unit(600, 600, 420)], shown=False),
+        # After the enemies: the difficulty note hangs over the first row of cards.
+        top_bar(),
         hero(),
         # Companions stand left of the hero.
         node("Users", [16, 966, 210, 250], [{"component": "Grid", "cell_w": 210, "cell_h": 250,
