@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FloatTexts.h"
 #include "SkillBattle.h"
 #include "battle/BtnUp.h"
 #include "battle/StaticEvent.h"
@@ -274,6 +275,10 @@ TEST(Choices, TeleportSparesEngagedEnemiesAndPendingTiles) {
   const int64_t gold = b.store().GetInt("money");
   b.Tap("Y1/Btn");
   EXPECT_EQ(b.store().GetInt("money"), gold + 50);
+  const std::vector<Floating> shown = FloatTextsOver(b.world, 1);
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const Floating& f) {
+    return f.text.find(">+50<") != std::string::npos;
+  })) << "the gain floats over the mine";
   EXPECT_EQ(b.Action("Y1/Btn"), "GoldMine") << "the next refill is special too";
   EXPECT_EQ(b.store().GetInt("special"), 6);
 }

@@ -294,7 +294,8 @@ void StaticChoice::AddJk(BtnUp& tile) {
   Node* slot = tile.node()->Parent();
   if (User* hero = Run().Hero())
     if (Node* at = slot->FindOrNull("Btn/Text"))
-      hero->GetAttText("Run/FloatText", at, "<color=#FFD61F>+50</color>", 0, 0.15f);
+      // Kind 8 shows the text as it is, its own colour included.
+      hero->GetAttText("Run/FloatText", at, "<color=#FFD61F>+50</color>", 8, 0.15f);
   Continue(slot);
 }
 
