@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "FloatTexts.h"
 #include "ScopedValue.h"
 #include "SkillBattle.h"
 #include "battle/AttrSheet.h"
@@ -90,6 +92,36 @@ TEST(Potion, DrinkingTakesOneAndUsesNoTurn) {
   EXPECT_EQ(r.world.store->GetInt("m2"), 1);
   EXPECT_EQ(r.target().life, enemy_life);
   EXPECT_FALSE(r.target().isAtt) << "no enemy was engaged: no turn passed";
+}
+
+TEST(Potion, AFullBarIsRefusedAndTheNumberIsWhatWasGained) {
+  Controls r;
+  battle::User& h = r.hero();
+  r.world.store->SetInt("m1", 1);
+  r.world.store->SetInt("m2", 2);
+  h.life = h.GetMaxAttr(1);
+  h.neng = h.GetMaxAttr(2);
+  struct Case {
+    const char* path;
+    const char* key;
+    const char* prompt;
+  } cases[] = {{"Bottom/TopAtt/M1", "m1", "生命已满，无需饮用"},
+               {"Bottom/TopAtt/M2", "m2", "魔力已满，无需饮用"}};
+  for (const Case& c : cases) {
+    const int64_t left = r.world.store->GetInt(c.key);
+    r.Tap(c.path);
+    EXPECT_EQ(r.world.store->GetInt(c.key), left) << c.path;
+    EXPECT_EQ(r.Text("Prompt"), c.prompt);
+  }
+
+  h.neng = h.GetMaxAttr(2) - 10;
+  r.Tap("Bottom/TopAtt/M2");
+  EXPECT_EQ(r.world.store->GetInt("m2"), 1);
+  EXPECT_EQ(h.neng, h.GetMaxAttr(2));
+  std::vector<std::string> numbers;
+  for (const Floating& f : FloatTextsOver(r.world, 1)) numbers.push_back(f.text);
+  EXPECT_EQ(numbers, std::vector<std::string>{"<color=#4C4CFF>+10</color>"})
+      << "a potion of 35 that fills 10 says +10";
 }
 
 TEST(SkillList, ClassSkillsStayRunSkillsGoAfterTheQuestion) {

@@ -150,6 +150,13 @@ TEST(BattleRun, TappingATileBringsTheFinalBossOrAPotion) {
   tile("Y3", "LifePotion");
   b.Tap("Y3/Btn");
   EXPECT_EQ(b.world.store->GetInt("m1"), 1) << "never above the cap";
+  EXPECT_EQ(b.world.Find("Prompt/Text")->Get<platform::Label>()->text(),
+            "生命药剂已满，饮用后再拾取");
+  EXPECT_TRUE(b.world.Find("Y3/Btn")->Shown()) << "the full kind's tile waits for a drink";
+  b.world.store->SetInt("m1", 0);
+  b.Tap("Y3/Btn");
+  EXPECT_EQ(b.world.store->GetInt("m1"), 1);
+  EXPECT_FALSE(b.world.Find("Y3/Btn")->Shown());
 
   tile("Y4", "AttributeCards");  // three attribute cards; the slot waits until one is taken
   b.run().sjnum = 0;

@@ -481,13 +481,11 @@ float Attribute::GetMinLife() const {
 
 void Attribute::SkillConsume(int skillcon, int mana_type) {
   if (skillcon == 0) return;
-  if (mana_type == 1) {
-    neng = AddSat(neng, -static_cast<int64_t>(skillcon));
-  } else {
-    neng = AddSat(neng, skillcon);
-    GetAttText(Prefixed("+", skillcon), 10);
-  }
+  const int before = neng;
+  neng = AddSat(neng, mana_type == 1 ? -static_cast<int64_t>(skillcon) : skillcon);
   neng = std::clamp(neng, 0, std::max(0, GetMaxAttr(2)));
+  // The number tells what was gained, not what was offered.
+  if (mana_type != 1 && neng > before) GetAttText(Prefixed("+", neng - before), 10);
   if (IsHero())
     HeroRef();
   else

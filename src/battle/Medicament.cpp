@@ -7,6 +7,7 @@
 #include "battle/TableValue.h"
 #include "battle/User.h"
 #include "core/StaticSave.h"
+#include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Registrations.h"
 
@@ -15,13 +16,15 @@ namespace battle {
 namespace {
 
 struct Potion {
-  const char* key;     // potions left
-  const char* talent;  // the save's talent raising it
-  int stat;            // GetMaxAttr code of what it fills
+  const char* key;      // potions left
+  const char* talent;   // the save's talent raising it
+  int stat;             // GetMaxAttr code of what it fills
+  int Attribute::*now;  // what it fills
+  const char* full;     // said instead of drinking for nothing
 };
 
-constexpr Potion kLife{"m1", "11", 1};
-constexpr Potion kEnergy{"m2", "14", 2};
+constexpr Potion kLife{"m1", "11", 1, &Attribute::life, "生命已满，无需饮用"};
+constexpr Potion kEnergy{"m2", "14", 2, &Attribute::neng, "魔力已满，无需饮用"};
 
 int TalentLevel(const platform::Store& store, const char* talent) {
   const core::StaticSave::View save = core::StaticSave::Peek(store);
@@ -37,6 +40,10 @@ void Drink(platform::Store& store, const Potion& potion, void (*fill)(User&, int
   AttRunLv* run = AttRunLv::Instance;
   User* hero = run ? run->Hero() : nullptr;
   if (!hero || !run->RunOn() || store.GetInt(potion.key) <= 0) return;
+  if ((*hero).*potion.now >= hero->GetMaxAttr(potion.stat)) {
+    if (core::Tool* tool = core::Tool::Instance) tool->NoText(potion.full);
+    return;
+  }
   store.AddInt(potion.key, -1);
   const int64_t n =
       Medicament::Amount(hero->GetMaxAttr(potion.stat), TalentLevel(store, potion.talent));
