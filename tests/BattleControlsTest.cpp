@@ -278,11 +278,20 @@ TEST(Automatic, OptionsAndSkillChoicesPersistAcrossRuns) {
   EXPECT_EQ(Json::parse(store.GetString("skillauto")).contains("1"), !was);
 }
 
-TEST(Surrender, EndsTheRunAsADefeat) {
+TEST(Surrender, AsksFirstThenEndsTheRunAsADefeat) {
   Controls r;
   const int clicks = r.world.audio.plays;
   r.Tap("Bottom/User/Surrender");
   EXPECT_EQ(r.world.audio.plays, clicks + 1) << "the control's click";
+  ASSERT_NE(r.world.Find("TalkSelect"), nullptr) << "one tap only asks";
+  EXPECT_EQ(r.Text("TalkSelect/Box/Text"), "确定投降吗？本次冒险将以失败结束");
+  EXPECT_EQ(r.world.store->GetInt("isrun"), 1);
+  r.Tap("TalkSelect/Box/Btn2");
+  EXPECT_EQ(r.world.store->GetInt("isrun"), 1) << "declined: the run goes on";
+  EXPECT_TRUE(r.Shown("Y1"));
+
+  r.Tap("Bottom/User/Surrender");
+  r.Tap("TalkSelect/Box/Btn1");
   EXPECT_EQ(r.world.store->GetInt("isrun"), 0);
   EXPECT_TRUE(r.Shown("GameOver"));
   EXPECT_EQ(r.Text("GameOver/Top"), "失败");
