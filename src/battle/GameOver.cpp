@@ -57,7 +57,11 @@ void ShowLoot(Tool& tool, Node* container, const Json& over_equip) {
     SetText(&tile, "Num", look.count);
     SetText(&tile, "Name", look.name);
     if (Node* n = tile.FindOrNull("Name"))
-      if (auto* label = n->Get<platform::Label>()) label->SetColor(Tool::GetColor(look.quality));
+      if (auto* label = n->Get<platform::Label>()) {
+        platform::Color colour = Tool::GetColor(look.quality);
+        colour.a = 255;  // a see-through colour loses against its plate
+        label->SetColor(colour);
+      }
   });
   if (Node* panel = container->Parent())
     SetText(panel, "LootTitle", count ? "战利品" : "本次没有战利品");

@@ -196,8 +196,10 @@ void StaticChoice::Sxsx(BtnUp& tile) {
 }
 
 void StaticChoice::Select(BtnUp& card, bool upgrade) {
-  const Color dim = upgrade ? Color{255, 255, 255, 255} : Color{0, 0, 0, 94};
-  const Color lit = upgrade ? Color{255, 208, 0, 255} : Color{185, 133, 57, 94};
+  // An upgrade entry keeps its own dark ground, the chosen one a deep amber: their light
+  // lettering stays readable on both.
+  const Color dim = upgrade ? Color{36, 27, 18, 240} : Color{0, 0, 0, 94};
+  const Color lit = upgrade ? Color{120, 78, 16, 255} : Color{185, 133, 57, 94};
   if (auto* list = card.node()->Parent()->Get<core::ListView>()) {
     list->mark = [dim, lit](Node& tile, bool chosen) { Tint(&tile, chosen ? lit : dim); };
     list->Select(list->IndexOf(*card.node()));

@@ -105,9 +105,10 @@ def hero():
         bar("Life", [20, 60, 648, 34], "Img/Ui/bar_life", 22),
         bar("Neng", [20, 100, 648, 26], "Img/Ui/bar_mana", 18),
         node("Shield", [20, 130, 648, 22], [deco("Img/Ui/bar_back")], [
-            node("Fill", [0, 0, 648, 22], [deco(tint="#D8D8D8")]),
-            node("Fill2", [0, 0, 648, 22], [deco(tint="#E04848")]),
-            node("Num", [0, 0, 648, 22], [label("", 18, "#202020", bold=True)])], shown=False),
+            # Deep fills under light lettering: the number reads over the full and the empty part.
+            node("Fill", [0, 0, 648, 22], [deco(tint="#3F6AB0")]),
+            node("Fill2", [0, 0, 648, 22], [deco(tint="#B83232")]),
+            node("Num", [0, 0, 648, 22], [label("", 18, "#FFFFFF", bold=True)])], shown=False),
         node("Ts", [600, 60, 60, 34], [label("", 22, "#C8A8FF", bold=True)], shown=False),
         node("Ts2", [540, 60, 60, 34], [label("", 22, "#FFC8A8", bold=True)], shown=False)])
     return node("Bottom", [0, 790, 720, 490],
