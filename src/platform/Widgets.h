@@ -26,6 +26,9 @@ class Label : public Component {
   bool wrap = false;
   bool bold = false;
   bool shadow = true;
+  // A dark ring around every letter instead of the drop shadow: for text over pictures of any
+  // colour (the floating numbers over the units).
+  bool outline = false;
 
  private:
   std::string text_;

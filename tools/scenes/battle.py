@@ -210,11 +210,11 @@ def battle_prefabs():
     # One floating number, placed around its anchor by this rectangle; the code sets its colour.
     float_text = node("AttText", [-110, -24, 220, 48], [
         {"component": "Group", "alpha": 1},
-        {"component": "Label", "text": "", "size": 27, "align": 1, "bold": True, "shadow": True}])
+        {"component": "Label", "text": "", "size": 27, "align": 1, "bold": True, "outline": True}])
     # A companion's numbers: less sideways scatter, so they stay on its narrow card.
     float_small = node("AttText", [-80, -20, 160, 40], [
         {"component": "Group", "alpha": 1}, {"component": "FloatText", "unit_px": 80, "font_px": 160},
-        {"component": "Label", "text": "", "size": 24, "align": 1, "bold": True, "shadow": True}])
+        {"component": "Label", "text": "", "size": 24, "align": 1, "bold": True, "outline": True}])
     # The mark of a blow landing on a target, removed a moment later.
     hit = node("Hit", [0, 0, 96, 96], [{"component": "Group", "alpha": 0.6},
                                          deco("Img/Bg/ico/21", "#FFE0A0")])
