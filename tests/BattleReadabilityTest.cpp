@@ -1,18 +1,15 @@
 // Lettering of the battle screen that players could not read: the upgrade list once an entry is
 // chosen, the shield bar's number, the loot names of the result panel. Each is measured as a
 // contrast ratio between the letters and what lies under them (4.5 is the usual floor for text).
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
+#include "ScenePicture.h"
 #include "SkillBattle.h"
 #include "battle/StaticChoice.h"
 #include "platform/Widgets.h"
-#include "platform/sdl/Sdl.h"
 #include "skills/RunSkillSystem.h"
 
 namespace {
@@ -59,29 +56,6 @@ TEST(BattleReadability, UpgradeEntriesStayReadableOnceOneIsChosen) {
       << "the chosen entry still stands out";
 }
 
-// The picture of the scene as the player's screen shows it.
-struct Picture {
-  explicit Picture(const Node& scene) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    const TempData dir;
-    const std::string png = dir.Root() + "/shot.png";
-    const auto files = platform::MakeDiskFolder(RPG_DATA_DIR);
-    EXPECT_TRUE(platform::sdl::MakeOffscreenRenderer(*files)->SavePng(scene, png));
-    if (SDL_Surface* loaded = IMG_Load(png.c_str())) {
-      surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-      SDL_FreeSurface(loaded);
-    }
-  }
-  ~Picture() { SDL_FreeSurface(surface); }
-  Color At(float x, float y) const {
-    const auto* row =
-        static_cast<const uint8_t*>(surface->pixels) + static_cast<int>(y) * surface->pitch;
-    const uint32_t p = reinterpret_cast<const uint32_t*>(row)[static_cast<int>(x)];
-    return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255};
-  }
-  SDL_Surface* surface = nullptr;
-};
-
 TEST(BattleReadability, TheShieldNumberReadsOverTheFullAndTheEmptyPart) {
   SkillBattle b;
   b.hero().ShieldHandle(b.hero().GetMaxAttr(1) * 3 / 10, 2);
@@ -89,8 +63,8 @@ TEST(BattleReadability, TheShieldNumberReadsOverTheFullAndTheEmptyPart) {
   Node* bar = b.world.Find("Bottom/TopAtt/Shield");
   ASSERT_TRUE(bar->ShownInTree());
   const Color letters = LabelColour(*bar->Find("Num"));
-  const Picture shot(*b.world.engine->Scene());
-  ASSERT_NE(shot.surface, nullptr);
+  const ScenePicture shot(*b.world.engine->Scene());
+  ASSERT_TRUE(shot.ok());
   const platform::Rect r = bar->WorldRect();
   const float y = r.y + r.h / 2;
   EXPECT_GE(Contrast(letters, shot.At(r.x + 12, y)), 4.5) << "over the shield's fill";

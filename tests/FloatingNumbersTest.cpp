@@ -1,19 +1,16 @@
 // The floating numbers of a battle as the player reads them: a burst of hits never stacks its
 // numbers on each other, the numbers keep their letters apart from any picture under them, and
 // the last blow's numbers leave with the enemy they belong to.
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "FloatTexts.h"
+#include "ScenePicture.h"
 #include "SkillBattle.h"
 #include "platform/Widgets.h"
-#include "platform/sdl/Sdl.h"
 
 namespace {
 
@@ -75,34 +72,18 @@ TEST(FloatingNumbers, LettersAreRingedOverABrightPicture) {
   number->GetInChildren<platform::Label>()->SetText("-8888");
   b.world.Frames(1);
 
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  const TempData dir;
-  const std::string png = dir.Root() + "/shot.png";
-  const auto files = platform::MakeDiskFolder(RPG_DATA_DIR);
-  ASSERT_TRUE(platform::sdl::MakeOffscreenRenderer(*files)->SavePng(*b.world.engine->Scene(), png));
-  SDL_Surface* loaded = IMG_Load(png.c_str());
-  ASSERT_NE(loaded, nullptr);
-  SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  auto at = [shot](int x, int y) {
-    const auto* row = static_cast<const uint8_t*>(shot->pixels) + y * shot->pitch;
-    return reinterpret_cast<const uint32_t*>(row)[x];
-  };
-  auto red = [](uint32_t p) { return int(p >> 16 & 0xFF); };
-  auto green = [](uint32_t p) { return int(p >> 8 & 0xFF); };
+  const ScenePicture shot(*b.world.engine->Scene());
+  ASSERT_TRUE(shot.ok());
+  auto bare_green = [](platform::Color c) { return c.g - c.r > 120; };
   // Beside every pixel of the white letters lies the ring, never the bright green itself.
   int letters = 0, bare = 0;
   for (int y = 604; y < 716; ++y)
     for (int x = 204; x < 516; ++x) {
-      if (red(at(x, y)) < 240) continue;
+      if (shot.At(x, y).r < 240) continue;
       ++letters;
       for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-          const uint32_t n = at(x + dx, y + dy);
-          if (green(n) - red(n) > 120) ++bare;
-        }
+        for (int dx = -2; dx <= 2; ++dx) bare += bare_green(shot.At(x + dx, y + dy));
     }
-  SDL_FreeSurface(shot);
   EXPECT_GT(letters, 50) << "the number was drawn";
   EXPECT_EQ(bare, 0) << "letters touching the green";
 }

@@ -15,7 +15,8 @@ const Fields& Label::Declared() {
                                    .Add("wrap", &Label::wrap, false)
                                    .Add("bold", &Label::bold, false)
                                    .Add("shadow", &Label::shadow, true)
-                                   .Add("outline", &Label::outline, false);
+                                   .Add("outline", &Label::outline, false)
+                                   .Add("top", &Label::top, false);
   return fields;
 }
 void Label::SetText(std::string_view text) {

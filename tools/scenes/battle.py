@@ -195,8 +195,9 @@ def battle_prefabs():
                 node("Num", [0, 0, 186, 22], [label("0", 18, "#FFFFFF", bold=True)])]),
             stat("Att", [12, 188, 90, 26], "Img/Bg/ico/0", "#FF8A6A"),
             stat("Def", [108, 188, 90, 26], "Img/Bg/ico/266", "#9CC8FF"),
-            node("Buffs", [4, 218, 202, 30], [{"component": "Grid", "cell_w": 30, "cell_h": 30,
-                                               "columns": 6}]),
+            # Inside the card's border, clear of the attack and defence line.
+            node("Buffs", [6, 216, 198, 28], [{"component": "Grid", "cell_w": 28, "cell_h": 28,
+                                               "spacing_x": 4, "columns": 6}]),
             node("Skills", [0, 0, 0, 0], shown=False)]),
         node("Die", [0, 0, 210, 250], [deco(tint="#000000B0", radius=14)], [
             node("Text", [10, 90, 190, 70], [label("", 22, "#FFB0A0", wrap=True, bold=True)])],

@@ -69,7 +69,7 @@ def skill_list():
 
 
 def attribute_sheet():
-    column_text = dict(size=24, color=CREAM, align=0, wrap=True)
+    column_text = dict(size=24, color=CREAM, align=0, wrap=True, top=True)
     return modal("DesText", [
         node("Bg", [40, 260, 640, 720], [img("Img/Ui/panel")]),
         text("Title", [40, 290, 640, 56], "属 性", 34, GOLD, bold=True),

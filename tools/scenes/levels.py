@@ -44,8 +44,10 @@ def level_panels():
             "LvNum", [25, 25, 570, 700],
              [{"component": "Grid", "cell_w": 114, "cell_h": 130, "columns": 5},
               list_view("Home/Lv", columns=5)])]))
-    dungeons = list_panel("Dungeons", "地下城", node("LvNums", [40, 170, 600, 750], [
-        {"component": "Grid", "cell_w": 300, "cell_h": 255, "columns": 2},
+    # Three rows that end above the close button.
+    dungeons = list_panel("Dungeons", "地下城", node("LvNums", [40, 170, 600, 740], [
+        {"component": "Grid", "cell_w": 290, "cell_h": 240, "spacing_x": 20, "spacing_y": 10,
+         "columns": 2},
         list_view("Home/LvText", columns=2)]))
     pay = node("MansoryPay", [80, 420, 560, 460], [img("Img/Ui/panel_small")], [
         text("Title", [0, 24, 560, 56], "付费进入", 34, GOLD, bold=True),
