@@ -278,6 +278,49 @@ TEST(Automatic, OptionsAndSkillChoicesPersistAcrossRuns) {
   EXPECT_EQ(Json::parse(store.GetString("skillauto")).contains("1"), !was);
 }
 
+TEST(Automatic, DrinksWhenLowAndSkipsAShieldThatIsFull) {
+  Controls r;
+  platform::Store& store = *r.world.store;
+  battle::User& h = r.hero();
+  store.SetString("skillauto", R"({"1":1})");
+  store.SetInt("automatic", 1);
+  store.SetInt("m1", 1);
+  store.SetInt("m2", 1);
+  skills::Skill& wall = r.slot(1);
+  ASSERT_EQ(r.Row(1).type, 1);
+  h.neng = h.GetMaxAttr(2);
+  h.life = h.GetMaxAttr(1) * 3 / 10;
+  h.ShieldHandle(h.GetMaxAttr(1), 2);
+  ASSERT_EQ(h.shield, h.GetMaxAttr(1));
+  const int life = h.life, enemy_life = r.target().life;
+
+  ASSERT_TRUE(r.run().EnemyAutomatic());
+  r.world.Frames(1);
+  EXPECT_EQ(store.GetInt("m1"), 0) << "a potion below 40 % of life";
+  EXPECT_GT(h.life, life);
+  EXPECT_EQ(store.GetInt("m2"), 1) << "energy is full: no energy potion";
+  EXPECT_EQ(wall.cooling, 0) << "no shield cast at a full shield";
+  EXPECT_LT(r.target().life, enemy_life) << "the turn went to a blow instead";
+
+  h.ShieldHandle(h.shield, 1);
+  ASSERT_EQ(h.shield, 0);
+  h.neng = h.GetMaxAttr(2) / 10;
+  ASSERT_TRUE(r.run().EnemyAutomatic());
+  EXPECT_EQ(store.GetInt("m2"), 0) << "a potion below 20 % of energy";
+  EXPECT_GT(h.shield, 0) << "with the shield down it is cast";
+}
+
+TEST(Automatic, SaysWhyItStops) {
+  Controls r;
+  platform::Store& store = *r.world.store;
+  for (const char* slot : {"Y1", "Y2", "Y3", "Y4"}) r.run().RefBtnUp(slot, 0);
+  store.SetInt("automatic", 1);
+  r.world.Seconds(1);
+  EXPECT_EQ(store.GetInt("automatic"), 0);
+  EXPECT_EQ(r.Text("Prompt"), "自动战斗已停止：场上没有可攻击的敌人，请处理奖励格")
+      << "four tiles and nothing to hit: it stops, and says so";
+}
+
 TEST(Surrender, AsksFirstThenEndsTheRunAsADefeat) {
   Controls r;
   const int clicks = r.world.audio.plays;

@@ -36,19 +36,20 @@ int TalentLevel(const platform::Store& store, const char* talent) {
 }
 
 // Drinking needs a hero in a run and a potion left.
-void Drink(platform::Store& store, const Potion& potion, void (*fill)(User&, int)) {
+bool DrinkOne(platform::Store& store, const Potion& potion, void (*fill)(User&, int)) {
   AttRunLv* run = AttRunLv::Instance;
   User* hero = run ? run->Hero() : nullptr;
-  if (!hero || !run->RunOn() || store.GetInt(potion.key) <= 0) return;
+  if (!hero || !run->RunOn() || store.GetInt(potion.key) <= 0) return false;
   if ((*hero).*potion.now >= hero->GetMaxAttr(potion.stat)) {
     if (core::Tool* tool = core::Tool::Instance) tool->NoText(potion.full);
-    return;
+    return false;
   }
   store.AddInt(potion.key, -1);
   const int64_t n =
       Medicament::Amount(hero->GetMaxAttr(potion.stat), TalentLevel(store, potion.talent));
   fill(*hero, static_cast<int>(std::min<int64_t>(n, INT32_MAX)));
   run->UserRef();
+  return true;
 }
 
 void Life(User& hero, int n) {
@@ -68,11 +69,14 @@ const platform::Fields& Medicament::Declared() {
 
 platform::Actions<Medicament>& Medicament::Taps() {
   static platform::Actions<Medicament> taps(
-      "Medicament",
-      {{"Nothing", [](Medicament&) {}},
-       {"Life", [](Medicament& m) { Drink(m.engine().store(), kLife, Life); }},
-       {"Energy", [](Medicament& m) { Drink(m.engine().store(), kEnergy, Energy); }}});
+      "Medicament", {{"Nothing", [](Medicament&) {}},
+                     {"Life", [](Medicament& m) { Drink(m.engine().store(), true); }},
+                     {"Energy", [](Medicament& m) { Drink(m.engine().store(), false); }}});
   return taps;
+}
+
+bool Medicament::Drink(platform::Store& store, bool life) {
+  return life ? DrinkOne(store, kLife, Life) : DrinkOne(store, kEnergy, Energy);
 }
 
 int64_t Medicament::Amount(int64_t most, int talent_level) {
