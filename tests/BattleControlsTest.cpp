@@ -55,7 +55,9 @@ struct Controls : SkillBattle {
   void ConfirmDelete() {
     Tap("UserDes/DesSkill/Del");
     ASSERT_NE(world.Find("TalkSelect"), nullptr) << "the deletion is asked first";
-    EXPECT_EQ(Text("TalkSelect/Box/Text"), "是否确定删除技能");
+    EXPECT_EQ(Text("TalkSelect/Box/Text"),
+              "是否确定删除技能「" + Text("UserDes/DesSkill/Name") + "」")
+        << "the question names the skill";
     Tap("TalkSelect/Box/Btn1");
   }
 };

@@ -124,6 +124,11 @@ TEST(Choices, ShopRefreshesCostMoreEachTimeAndReopenAtFifty) {
     EXPECT_FALSE(b.Entries("CenterMap/BtnUp/Image").empty());
   }
   EXPECT_EQ(b.Text("CenterMap/BtnUp/Btn4/Num"), "65");
+  Node* coin = b.world.Find("CenterMap/BtnUp/Btn4/Coin");
+  ASSERT_NE(coin, nullptr) << "the price carries its coin";
+  EXPECT_EQ(coin->Get<platform::Image>()->sprite(), "Img/Ui/money");
+  EXPECT_LE(coin->WorldRect().x + coin->WorldRect().w,
+            b.world.Find("CenterMap/BtnUp/Btn4/Num")->WorldRect().x);
   b.store().SetInt("money", 64);
   b.Tap("CenterMap/BtnUp/Btn4");
   EXPECT_EQ(b.Prompt(), "金币不足");

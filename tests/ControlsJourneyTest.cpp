@@ -3,6 +3,7 @@
 // sheet and surrender; the store is read after each step.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,7 +69,9 @@ TEST(ControlsJourney, EveryControlFromTheBattleScreen) {
   EXPECT_EQ(l[5], "0") << "the top icon stops it";
   EXPECT_FALSE(Json::parse(l[6]).contains("1")) << "skill 1 no longer automated";
   EXPECT_TRUE(Json::parse(l[6]).contains("2"));
-  EXPECT_EQ(l[7], "是否确定删除技能");
+  std::ifstream table(std::string(RPG_DATA_DIR) + "/Json/User.json");
+  const std::string name = Json::parse(table)["skill"]["305"]["name"].get<std::string>();
+  EXPECT_EQ(l[7], "是否确定删除技能「" + name + "」");
   const Json skill = Json::parse(l[8]);
   EXPECT_FALSE(skill.contains("305"));
   EXPECT_TRUE(skill.contains("339"));

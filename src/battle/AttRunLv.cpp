@@ -810,7 +810,11 @@ void AttRunLv::ResourceRun(int max_num) {
 
 void AttRunLv::RefTop() {
   const platform::Store& store = engine().store();
-  SetText(engine().Scene(), "Top/Jd", "分数：" + std::to_string(store.GetInt("lvnum")));
+  // The score shows the kills the level asks for; the secret realm has no end.
+  const int target = MaxNum();
+  SetText(engine().Scene(), "Top/Jd",
+          "分数：" + std::to_string(store.GetInt("lvnum")) +
+              (target > 0 ? "/" + std::to_string(target) : ""));
   SetText(engine().Scene(), "Top/Image/Gb", std::to_string(store.GetInt("money")));
 }
 
