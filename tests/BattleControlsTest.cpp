@@ -10,6 +10,7 @@
 #include "ScopedValue.h"
 #include "SkillBattle.h"
 #include "battle/AttrSheet.h"
+#include "battle/Buff.h"
 #include "battle/Medicament.h"
 #include "battle/UserBtn.h"
 #include "platform/Widgets.h"
@@ -321,6 +322,19 @@ TEST(Automatic, SaysWhyItStops) {
   EXPECT_EQ(store.GetInt("automatic"), 0);
   EXPECT_EQ(r.Text("Prompt"), "自动战斗已停止：场上没有可攻击的敌人，请处理奖励格")
       << "four tiles and nothing to hit: it stops, and says so";
+}
+
+TEST(BuffIcon, ATapSaysWhatItIs) {
+  Controls r;
+  battle::Buff* shield =
+      battle::Buff::BuffAdd(1, 3, 3, r.HeroRow(), nullptr, &r.hero(), 3, 30, 0, 0, 0);
+  ASSERT_NE(shield, nullptr);
+  r.world.Frames(1);
+  const int life = r.target().life;
+  ASSERT_TRUE(r.world.engine->Tap(shield->node()));
+  r.world.Frames(1);
+  EXPECT_TRUE(r.Text("Prompt").starts_with(r.Row(1).name + "（增益")) << r.Text("Prompt");
+  EXPECT_EQ(r.target().life, life);
 }
 
 TEST(Surrender, AsksFirstThenEndsTheRunAsADefeat) {

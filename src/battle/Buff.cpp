@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "battle/SkillBook.h"
 #include "battle/SkillHooks.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
@@ -147,6 +148,16 @@ Buff* Buff::BuffAdd(int id, int ico, int type, Node* tr, Attribute* enemy, Attri
   buff->ShowIcon();
   buff->RunType(num, time_num, user, num_c, num_e);
   return buff->gone_ ? nullptr : buff;
+}
+
+void Buff::OnTap() {
+  core::Tool* tool = core::Tool::Instance;
+  if (!tool || gone_) return;
+  const SkillDef* row = SkillBook::Current().Find(id);
+  std::string text = row && !row->name.empty() ? row->name : "状态效果";
+  text += type == 2 ? "（减益" : "（增益";
+  if (ceng > 0) text += "，" + std::to_string(ceng) + "层";
+  tool->NoText(text + "）");
 }
 
 void Buff::ShowIcon() {

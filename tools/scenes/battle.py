@@ -205,7 +205,9 @@ def battle_prefabs():
     skill_icon = node("Buffimg", [0, 0, 38, 38],
                       [deco("Img/Bg/ico/0", border="#E0C070FF", border_width=1, radius=4)])
     # A status effect in a unit's buff row: its icon and the layer count.
-    buff = node("Buff", [0, 0, 52, 52], [deco("Img/Bg/ico/0"), {"component": "Buff"}], [
+    # Tappable: the icon says what it is.
+    buff = node("Buff", [0, 0, 52, 52], [img("Img/Bg/ico/0"), {"component": "Button"},
+                                         {"component": "Buff"}], [
         node("Num", [22, 28, 30, 24], [{"component": "Label", "text": "", "size": 18, "align": 2,
                                         "bold": True, "shadow": True}])])
     # One floating number, placed around its anchor by this rectangle; the code sets its colour.
