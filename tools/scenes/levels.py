@@ -3,7 +3,8 @@ from common import (CREAM, GOLD, PANEL, action, close_button, column, deco, img,
                     node, row, text)
 
 kinds("Lv", {0: "Nothing", 1: "Enter", 2: "Levels", 3: "Modes", 4: "Dungeons", 5: "Realm",
-             6: "DungeonDiff", 7: "LevelDiff", 8: "PayMasonry", 9: "PayGold"})
+             6: "DungeonDiff", 7: "LevelDiff", 8: "PayMasonry", 9: "PayGold",
+             10: "LockedLevel", 11: "LockedDungeon"})
 
 LOCKED = "#5E5850"  # tiles and buttons are drawn locked; the code whitens the open ones
 
