@@ -311,6 +311,12 @@ TEST(Automatic, DrinksWhenLowAndSkipsAShieldThatIsFull) {
   ASSERT_TRUE(r.run().EnemyAutomatic());
   EXPECT_EQ(store.GetInt("m2"), 0) << "a potion below 20 % of energy";
   EXPECT_GT(h.shield, 0) << "with the shield down it is cast";
+
+  store.SetString("skillauto", "{}");
+  store.SetInt("m2", 1);
+  h.neng = 0;
+  ASSERT_TRUE(r.run().EnemyAutomatic());
+  EXPECT_EQ(store.GetInt("m2"), 1) << "no energy potion when no skill is cast";
 }
 
 TEST(Automatic, SaysWhyItStops) {

@@ -454,7 +454,7 @@ void AttRunLv::StopAutomatic(const std::string& why) {
   tool->NoText("自动战斗已停止：" + why);
 }
 
-void AttRunLv::AutomaticPotions() {
+void AttRunLv::AutomaticPotions(bool casts) {
   const User* hero = Hero();
   if (!hero) return;
   // Below these shares of the bar a potion is worth more than the turn's blow.
@@ -462,14 +462,15 @@ void AttRunLv::AutomaticPotions() {
   platform::Store& store = engine().store();
   if (int64_t{hero->life} * 100 < int64_t{hero->GetMaxAttr(1)} * kLifeShare)
     Medicament::Drink(store, true);
-  if (int64_t{hero->neng} * 100 < int64_t{hero->GetMaxAttr(2)} * kEnergyShare)
+  // Energy serves only the skills automatic play may cast.
+  if (casts && int64_t{hero->neng} * 100 < int64_t{hero->GetMaxAttr(2)} * kEnergyShare)
     Medicament::Drink(store, false);
 }
 
 void AttRunLv::EnemyAutomaticRun(Enemy& enemy) {
   static const Json none = Json::object();
-  AutomaticPotions();
   const core::StaticSave::View skillauto = core::StaticSave::Peek(engine().store(), "skillauto");
+  AutomaticPotions(skillauto && skillauto->is_object() && !skillauto->empty());
   int armed = 0;
   // An untargeted skill is the whole turn: the enemies do not answer it.
   if (Skills().AutoSkill(skillauto ? *skillauto : none, armed)) return;
