@@ -4,10 +4,13 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "FloatTexts.h"
 #include "ScopedValue.h"
 #include "SkillBattle.h"
 #include "battle/AttrSheet.h"
+#include "battle/Buff.h"
 #include "battle/Medicament.h"
 #include "battle/UserBtn.h"
 #include "platform/Widgets.h"
@@ -53,7 +56,9 @@ struct Controls : SkillBattle {
   void ConfirmDelete() {
     Tap("UserDes/DesSkill/Del");
     ASSERT_NE(world.Find("TalkSelect"), nullptr) << "the deletion is asked first";
-    EXPECT_EQ(Text("TalkSelect/Box/Text"), "是否确定删除技能");
+    EXPECT_EQ(Text("TalkSelect/Box/Text"),
+              "是否确定删除技能「" + Text("UserDes/DesSkill/Name") + "」")
+        << "the question names the skill";
     Tap("TalkSelect/Box/Btn1");
   }
 };
@@ -90,6 +95,36 @@ TEST(Potion, DrinkingTakesOneAndUsesNoTurn) {
   EXPECT_EQ(r.world.store->GetInt("m2"), 1);
   EXPECT_EQ(r.target().life, enemy_life);
   EXPECT_FALSE(r.target().isAtt) << "no enemy was engaged: no turn passed";
+}
+
+TEST(Potion, AFullBarIsRefusedAndTheNumberIsWhatWasGained) {
+  Controls r;
+  battle::User& h = r.hero();
+  r.world.store->SetInt("m1", 1);
+  r.world.store->SetInt("m2", 2);
+  h.life = h.GetMaxAttr(1);
+  h.neng = h.GetMaxAttr(2);
+  struct Case {
+    const char* path;
+    const char* key;
+    const char* prompt;
+  } cases[] = {{"Bottom/TopAtt/M1", "m1", "生命已满，无需饮用"},
+               {"Bottom/TopAtt/M2", "m2", "魔力已满，无需饮用"}};
+  for (const Case& c : cases) {
+    const int64_t left = r.world.store->GetInt(c.key);
+    r.Tap(c.path);
+    EXPECT_EQ(r.world.store->GetInt(c.key), left) << c.path;
+    EXPECT_EQ(r.Text("Prompt"), c.prompt);
+  }
+
+  h.neng = h.GetMaxAttr(2) - 10;
+  r.Tap("Bottom/TopAtt/M2");
+  EXPECT_EQ(r.world.store->GetInt("m2"), 1);
+  EXPECT_EQ(h.neng, h.GetMaxAttr(2));
+  std::vector<std::string> numbers;
+  for (const Floating& f : FloatTextsOver(r.world, 1)) numbers.push_back(f.text);
+  EXPECT_EQ(numbers, std::vector<std::string>{"<color=#4C4CFF>+10</color>"})
+      << "a potion of 35 that fills 10 says +10";
 }
 
 TEST(SkillList, ClassSkillsStayRunSkillsGoAfterTheQuestion) {
@@ -246,11 +281,82 @@ TEST(Automatic, OptionsAndSkillChoicesPersistAcrossRuns) {
   EXPECT_EQ(Json::parse(store.GetString("skillauto")).contains("1"), !was);
 }
 
-TEST(Surrender, EndsTheRunAsADefeat) {
+TEST(Automatic, DrinksWhenLowAndSkipsAShieldThatIsFull) {
+  Controls r;
+  platform::Store& store = *r.world.store;
+  battle::User& h = r.hero();
+  store.SetString("skillauto", R"({"1":1})");
+  store.SetInt("automatic", 1);
+  store.SetInt("m1", 1);
+  store.SetInt("m2", 1);
+  skills::Skill& wall = r.slot(1);
+  ASSERT_EQ(r.Row(1).type, 1);
+  h.neng = h.GetMaxAttr(2);
+  h.life = h.GetMaxAttr(1) * 3 / 10;
+  h.ShieldHandle(h.GetMaxAttr(1), 2);
+  ASSERT_EQ(h.shield, h.GetMaxAttr(1));
+  const int life = h.life, enemy_life = r.target().life;
+
+  ASSERT_TRUE(r.run().EnemyAutomatic());
+  r.world.Frames(1);
+  EXPECT_EQ(store.GetInt("m1"), 0) << "a potion below 40 % of life";
+  EXPECT_GT(h.life, life);
+  EXPECT_EQ(store.GetInt("m2"), 1) << "energy is full: no energy potion";
+  EXPECT_EQ(wall.cooling, 0) << "no shield cast at a full shield";
+  EXPECT_LT(r.target().life, enemy_life) << "the turn went to a blow instead";
+
+  h.ShieldHandle(h.shield, 1);
+  ASSERT_EQ(h.shield, 0);
+  h.neng = h.GetMaxAttr(2) / 10;
+  ASSERT_TRUE(r.run().EnemyAutomatic());
+  EXPECT_EQ(store.GetInt("m2"), 0) << "a potion below 20 % of energy";
+  EXPECT_GT(h.shield, 0) << "with the shield down it is cast";
+
+  store.SetString("skillauto", "{}");
+  store.SetInt("m2", 1);
+  h.neng = 0;
+  ASSERT_TRUE(r.run().EnemyAutomatic());
+  EXPECT_EQ(store.GetInt("m2"), 1) << "no energy potion when no skill is cast";
+}
+
+TEST(Automatic, SaysWhyItStops) {
+  Controls r;
+  platform::Store& store = *r.world.store;
+  for (const char* slot : {"Y1", "Y2", "Y3", "Y4"}) r.run().RefBtnUp(slot, 0);
+  store.SetInt("automatic", 1);
+  r.world.Seconds(1);
+  EXPECT_EQ(store.GetInt("automatic"), 0);
+  EXPECT_EQ(r.Text("Prompt"), "自动战斗已停止：场上没有可攻击的敌人，请处理奖励格")
+      << "four tiles and nothing to hit: it stops, and says so";
+}
+
+TEST(BuffIcon, ATapSaysWhatItIs) {
+  Controls r;
+  battle::Buff* shield =
+      battle::Buff::BuffAdd(1, 3, 3, r.HeroRow(), nullptr, &r.hero(), 3, 30, 0, 0, 0);
+  ASSERT_NE(shield, nullptr);
+  r.world.Frames(1);
+  const int life = r.target().life;
+  ASSERT_TRUE(r.world.engine->Tap(shield->node()));
+  r.world.Frames(1);
+  EXPECT_TRUE(r.Text("Prompt").starts_with(r.Row(1).name + "（增益")) << r.Text("Prompt");
+  EXPECT_EQ(r.target().life, life);
+}
+
+TEST(Surrender, AsksFirstThenEndsTheRunAsADefeat) {
   Controls r;
   const int clicks = r.world.audio.plays;
   r.Tap("Bottom/User/Surrender");
   EXPECT_EQ(r.world.audio.plays, clicks + 1) << "the control's click";
+  ASSERT_NE(r.world.Find("TalkSelect"), nullptr) << "one tap only asks";
+  EXPECT_EQ(r.Text("TalkSelect/Box/Text"), "确定投降吗？本次冒险将以失败结束");
+  EXPECT_EQ(r.world.store->GetInt("isrun"), 1);
+  r.Tap("TalkSelect/Box/Btn2");
+  EXPECT_EQ(r.world.store->GetInt("isrun"), 1) << "declined: the run goes on";
+  EXPECT_TRUE(r.Shown("Y1"));
+
+  r.Tap("Bottom/User/Surrender");
+  r.Tap("TalkSelect/Box/Btn1");
   EXPECT_EQ(r.world.store->GetInt("isrun"), 0);
   EXPECT_TRUE(r.Shown("GameOver"));
   EXPECT_EQ(r.Text("GameOver/Top"), "失败");
@@ -265,6 +371,25 @@ TEST(DifficultyNote, TellsTheNightmare) {
   r.Tap("Top/Lv");
   EXPECT_TRUE(r.Shown("Top/LvDes"));
   EXPECT_EQ(r.Text("Top/LvDes/Text"), "噩梦：英雄所有抗性降低30%，受到的伤害提高10%");
+
+  // The note lies over the first enemy card: a tap there is the note's, not an attack.
+  const platform::Rect note = r.world.Find("Top/LvDes")->WorldRect();
+  const platform::Rect card = r.world.Find("Y1/Enemy")->WorldRect();
+  const float x = note.x + 60, y = note.y + note.h / 2;
+  ASSERT_TRUE(card.Contains(x, y));
+  r.world.Seconds(0.5);
+  const int life = r.target().life;
+  ASSERT_TRUE(r.world.engine->TapAt(x, y));
+  r.world.Frames(1);
+  EXPECT_FALSE(r.Shown("Top/LvDes")) << "a tap on the note puts it away";
+  EXPECT_EQ(r.target().life, life);
+
+  r.Tap("Top/Lv");
+  EXPECT_TRUE(r.world.engine->Panels().Back()) << "the back key closes it too";
+  EXPECT_FALSE(r.Shown("Top/LvDes"));
+  r.Tap("Top/Lv");
+  r.Tap("Top/Lv");
+  EXPECT_FALSE(r.Shown("Top/LvDes")) << "so does a second tap on the badge";
 }
 
 // Every control node of a scene file whose kind is one of the developer's.

@@ -10,6 +10,7 @@
 #include "battle/BtnUp.h"
 #include "battle/Enemy.h"
 #include "battle/User.h"
+#include "core/Tool.h"
 #include "platform/Widgets.h"
 
 namespace {
@@ -69,7 +70,11 @@ TEST(BattleRun, NewRunFillsFourSlotsAndStoresTheRunState) {
   EXPECT_EQ(b.hero().GetMaxAttr(3), 20);
   EXPECT_EQ(b.world.store->GetInt("life"), 200);
   EXPECT_TRUE(b.mer().Active());
-  EXPECT_EQ(b.world.Find("Top/Jd")->Get<platform::Label>()->text(), "分数：0");
+  const int target = (*core::Tool::Instance->levelJob)["1"]["1"]["max_num"].get<int>();
+  ASSERT_GT(target, 0);
+  EXPECT_EQ(b.world.Find("Top/Jd")->Get<platform::Label>()->text(),
+            "分数：0/" + std::to_string(target))
+      << "the score shows its target";
   EXPECT_FALSE(b.world.Find("Boss")->Shown());
 }
 
@@ -122,12 +127,27 @@ TEST(BattleRun, AKillCountsHalfASecondLaterAndTheSlotIsRefilled) {
   b.world.Seconds(0.2);
   EXPECT_EQ(b.world.store->GetInt("lvnum"), 1);
   EXPECT_EQ(b.world.store->GetInt("money"), gold + b.hero().gold);
-  EXPECT_EQ(b.world.Find("Top/Jd")->Get<platform::Label>()->text(), "分数：1");
+  EXPECT_EQ(b.world.Find("Top/Jd")->Get<platform::Label>()->text(),
+            "分数：1/" + (*core::Tool::Instance->levelJob)["1"]["1"]["max_num"].dump());
   // The first kill is far from any choice, wave boss or final boss: a fresh enemy.
   EXPECT_TRUE(e.node()->Shown());
   EXPECT_EQ(e.isoverdie, 0);
   EXPECT_EQ(e.life, e.GetMaxAttr(1));
   EXPECT_FALSE(e.isAtt);
+}
+
+TEST(BattleRun, TheDropsButtonIsThereOnlyWithDrops) {
+  for (const bool dropped : {false, true}) {
+    BattleRun b;
+    const platform::Json& equip = *core::Tool::Instance->equipJob;
+    platform::Json loot = platform::Json::array();
+    if (dropped)
+      loot.push_back({{"type", 1}, {"id", std::stoi(equip["20000"].begin().key())}, {"num", 1}});
+    b.world.store->SetString("over_equip", loot.dump());
+    b.run().GameOver(1);
+    b.world.Frames(2);
+    EXPECT_EQ(b.world.Find("GameOver/EquipsBtn")->ShownInTree(), dropped);
+  }
 }
 
 // Tiles: the final boss, the potions and the attribute cards act, and the run goes on in the slot.
@@ -150,6 +170,13 @@ TEST(BattleRun, TappingATileBringsTheFinalBossOrAPotion) {
   tile("Y3", "LifePotion");
   b.Tap("Y3/Btn");
   EXPECT_EQ(b.world.store->GetInt("m1"), 1) << "never above the cap";
+  EXPECT_EQ(b.world.Find("Prompt/Text")->Get<platform::Label>()->text(),
+            "生命药剂已满，饮用后再拾取");
+  EXPECT_TRUE(b.world.Find("Y3/Btn")->Shown()) << "the full kind's tile waits for a drink";
+  b.world.store->SetInt("m1", 0);
+  b.Tap("Y3/Btn");
+  EXPECT_EQ(b.world.store->GetInt("m1"), 1);
+  EXPECT_FALSE(b.world.Find("Y3/Btn")->Shown());
 
   tile("Y4", "AttributeCards");  // three attribute cards; the slot waits until one is taken
   b.run().sjnum = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FloatTexts.h"
 #include "SkillBattle.h"
 #include "battle/BtnUp.h"
 #include "battle/StaticEvent.h"
@@ -123,6 +124,11 @@ TEST(Choices, ShopRefreshesCostMoreEachTimeAndReopenAtFifty) {
     EXPECT_FALSE(b.Entries("CenterMap/BtnUp/Image").empty());
   }
   EXPECT_EQ(b.Text("CenterMap/BtnUp/Btn4/Num"), "65");
+  Node* coin = b.world.Find("CenterMap/BtnUp/Btn4/Coin");
+  ASSERT_NE(coin, nullptr) << "the price carries its coin";
+  EXPECT_EQ(coin->Get<platform::Image>()->sprite(), "Img/Ui/money");
+  EXPECT_LE(coin->WorldRect().x + coin->WorldRect().w,
+            b.world.Find("CenterMap/BtnUp/Btn4/Num")->WorldRect().x);
   b.store().SetInt("money", 64);
   b.Tap("CenterMap/BtnUp/Btn4");
   EXPECT_EQ(b.Prompt(), "金币不足");
@@ -274,6 +280,10 @@ TEST(Choices, TeleportSparesEngagedEnemiesAndPendingTiles) {
   const int64_t gold = b.store().GetInt("money");
   b.Tap("Y1/Btn");
   EXPECT_EQ(b.store().GetInt("money"), gold + 50);
+  const std::vector<Floating> shown = FloatTextsOver(b.world, 1);
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const Floating& f) {
+    return f.text.find(">+50<") != std::string::npos;
+  })) << "the gain floats over the mine";
   EXPECT_EQ(b.Action("Y1/Btn"), "GoldMine") << "the next refill is special too";
   EXPECT_EQ(b.store().GetInt("special"), 6);
 }

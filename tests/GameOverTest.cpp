@@ -317,6 +317,7 @@ TEST_F(GameOverRun, ExperienceStopsAtFiftyWithOneStone) {
   run->GameOver(1);
   EXPECT_EQ(Save()["user"]["1"]["lv"], 50);
   EXPECT_EQ(Save()["user"]["1"]["exp"], 0);
+  EXPECT_TRUE(Line("Text3").ends_with("  英雄升至Lv50")) << Line("Text3");
   EXPECT_EQ(world->http.Count("savetalent"), 1);
 }
 

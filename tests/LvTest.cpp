@@ -166,6 +166,20 @@ TEST_F(LvTest, LevelTileStartsTheRunFromTheSelection) {
   EXPECT_EQ(world->engine->SceneName(), "Att");
 }
 
+TEST_F(LvTest, ALockedLevelOrDungeonSaysWhatOpensIt) {
+  Start(Json{{"lv", 4}, {"diff", 1}, {"lv2", 1}, {"diff2", 1}});
+  Lv::ScGk(*world->engine, 1);
+  world->Frames(1);
+  Tap("Lv/Bg/LvNum/10");
+  EXPECT_EQ(PromptText(), "通关第9关后解锁");
+  EXPECT_EQ(world->store->GetInt("isrun"), 0);
+  EXPECT_EQ(world->engine->SceneName(), "AttHome") << "a locked level starts nothing";
+  Lv::Dungeons(*world->engine, 1);
+  world->Frames(1);
+  Tap("Dungeons/LvNums/3");
+  EXPECT_EQ(PromptText(), "通关第2个地下城后解锁");
+}
+
 TEST_F(LvTest, DungeonsOpenAfterTheThirdLevel) {
   struct Case {
     int lv, diff, lv2, diff2, shown_diff;

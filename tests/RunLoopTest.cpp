@@ -178,9 +178,11 @@ class AutomaticRun : public ::testing::Test {
       } else if (type == 2) {
         const Json& item = entry["equip"];
         const std::string id = item["id"].dump();
-        if (sale && prices.contains(id) && IntOf(item["qu"]) <= sale_qu) {
+        const bool fits = static_cast<int64_t>(back.size()) < IntOf(after["back_num"]);
+        // What a full backpack cannot take is sold, never lost.
+        if (prices.contains(id) && (!fits || (sale && IntOf(item["qu"]) <= sale_qu))) {
           sold += IntOf(prices[id]["money"]);
-        } else if (static_cast<int64_t>(back.size()) < IntOf(after["back_num"])) {
+        } else if (fits) {
           back.push_back(item);
           ++kept;
         } else {

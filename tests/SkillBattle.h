@@ -16,6 +16,11 @@
 struct SkillBattle {
   SkillBattle() {
     StartLevel(world);
+    // A player who has seen the first run's hints: they would cover the battle.
+    if (platform::Node* skip = world.Find("Guide/Box/Skip"); skip->ShownInTree()) {
+      world.engine->Tap(skip);
+      world.Frames(1);
+    }
     Calm(hero());
     hero().def = 100;
     for (int i = 1; i <= 4; ++i) Calm(slot(i));

@@ -10,6 +10,7 @@
 #include "battle/Enemy.h"
 #include "battle/Guide.h"
 #include "battle/Halo.h"
+#include "battle/Medicament.h"
 #include "battle/SkillHooks.h"
 #include "battle/StaticEvent.h"
 #include "battle/StaticRun.h"
@@ -117,7 +118,7 @@ void AttRunLv::AutomaticStep(float dt) {
   } else {
     load_fill_ += dt * 1.5f;
     if (load_fill_ >= 1) {
-      if (!EnemyAutomatic() && core::Tool::Instance) core::Tool::Instance->CloseAutomatic();
+      if (!EnemyAutomatic()) StopAutomatic("场上没有可攻击的敌人，请处理奖励格");
       slots_turn_ = true;
       load_fill_ = 0;
     }
@@ -470,9 +471,30 @@ bool AttRunLv::EnemyAutomatic() {
   return true;
 }
 
+void AttRunLv::StopAutomatic(const std::string& why) {
+  core::Tool* tool = core::Tool::Instance;
+  if (!tool || engine().store().GetInt("automatic") != 1) return;
+  tool->CloseAutomatic();
+  tool->NoText("自动战斗已停止：" + why);
+}
+
+void AttRunLv::AutomaticPotions(bool casts) {
+  const User* hero = Hero();
+  if (!hero) return;
+  // Below these shares of the bar a potion is worth more than the turn's blow.
+  constexpr int64_t kLifeShare = 40, kEnergyShare = 20;
+  platform::Store& store = engine().store();
+  if (int64_t{hero->life} * 100 < int64_t{hero->GetMaxAttr(1)} * kLifeShare)
+    Medicament::Drink(store, true);
+  // Energy serves only the skills automatic play may cast.
+  if (casts && int64_t{hero->neng} * 100 < int64_t{hero->GetMaxAttr(2)} * kEnergyShare)
+    Medicament::Drink(store, false);
+}
+
 void AttRunLv::EnemyAutomaticRun(Enemy& enemy) {
   static const Json none = Json::object();
   const core::StaticSave::View skillauto = core::StaticSave::Peek(engine().store(), "skillauto");
+  AutomaticPotions(skillauto && skillauto->is_object() && !skillauto->empty());
   int armed = 0;
   // An untargeted skill is the whole turn: the enemies do not answer it.
   if (Skills().AutoSkill(skillauto ? *skillauto : none, armed)) return;
@@ -577,7 +599,7 @@ void AttRunLv::Calculation(Node* tr, int type) {
     if (store.GetString("runlv_type") == "2" && lvnum >= thisboss && over.is_object() &&
         over.contains(std::to_string(thisboss))) {
       OverBoss(3);
-      if (automatic && store.GetInt("automatic2") == 1) tool.CloseAutomatic();
+      if (automatic && store.GetInt("automatic2") == 1) StopAutomatic("首领前停止");
       return;
     }
     const int next_boss = store.GetInt32("next_boss");
@@ -604,7 +626,7 @@ void AttRunLv::Calculation(Node* tr, int type) {
   }
   if (automatic && store.GetInt("automatic2") == 1) {
     RefBtnUp(slot, 3);
-    tool.CloseAutomatic();
+    StopAutomatic("最终首领前停止");
   } else if (automatic) {
     OverBoss(2);
   } else {
@@ -823,7 +845,11 @@ void AttRunLv::ResourceRun(int max_num) {
 
 void AttRunLv::RefTop() {
   const platform::Store& store = engine().store();
-  SetText(engine().Scene(), "Top/Jd", "分数：" + std::to_string(store.GetInt("lvnum")));
+  // The score shows the kills the level asks for; the secret realm has no end.
+  const int target = MaxNum();
+  SetText(engine().Scene(), "Top/Jd",
+          "分数：" + std::to_string(store.GetInt("lvnum")) +
+              (target > 0 ? "/" + std::to_string(target) : ""));
   SetText(engine().Scene(), "Top/Image/Gb", std::to_string(store.GetInt("money")));
 }
 

@@ -34,6 +34,11 @@ class AttRunLv : public platform::Component {
 
   bool EnemyAutomatic();
   void EnemyAutomaticRun(Enemy& enemy);
+  // Switches automatic play off and tells the player why ("自动战斗已停止：" + why).
+  void StopAutomatic(const std::string& why);
+  // Automatic play drinks a potion when life or energy runs low, before its turn; energy only
+  // when it `casts` skills.
+  void AutomaticPotions(bool casts);
   void ForAddEnemy();
   Json GetEnemy(const Json& pool);
   void AddEnemy(const Json& enemy, const std::string& trname, int isboss);

@@ -482,13 +482,11 @@ float Attribute::GetMinLife() const {
 
 void Attribute::SkillConsume(int skillcon, int mana_type) {
   if (skillcon == 0) return;
-  if (mana_type == 1) {
-    neng = AddSat(neng, -static_cast<int64_t>(skillcon));
-  } else {
-    neng = AddSat(neng, skillcon);
-    GetAttText(Prefixed("+", skillcon), 10);
-  }
+  const int before = neng;
+  neng = AddSat(neng, mana_type == 1 ? -static_cast<int64_t>(skillcon) : skillcon);
   neng = std::clamp(neng, 0, std::max(0, GetMaxAttr(2)));
+  // The number tells what was gained, not what was offered.
+  if (mana_type != 1 && neng > before) GetAttText(Prefixed("+", neng - before), 10);
   if (IsHero())
     HeroRef();
   else
@@ -605,16 +603,29 @@ void Attribute::GetAttText(const std::string& att_num, int att_type, float size)
 
 void Attribute::GetAttText(const std::string& templ, platform::Node* anchor,
                            const std::string& att_num, int att_type, float size) {
+  if (time_text <= 0) text_lane_ = 0;  // a new burst starts at the anchor
   time_text += 0.1f;
   if (!node() || !node()->engine() || node()->Dying() || !node()->ShownInTree() || !anchor) return;
-  StartRoutine(TextRoutine(templ, anchor->Handle(), att_num, att_type, size, time_text));
+  StartRoutine(TextRoutine(templ, anchor->Handle(), att_num, att_type, size, time_text,
+                           text_lane_++, text_epoch_));
+}
+
+void Attribute::DropTexts() {
+  ++text_epoch_;
+  time_text = 0;
+  if (!node() || !node()->engine()) return;
+  if (Node* layer = engine().Scene()->FindOrNull("FloatTexts"))
+    for (const auto& child : layer->Children())
+      if (auto* text = child->Get<FloatText>(); text && text->owner.Get() == node())
+        child->Destroy();
 }
 
 platform::Routine Attribute::TextRoutine(std::string templ, platform::NodeHandle anchor,
-                                         std::string text, int kind, float size, float delay) {
+                                         std::string text, int kind, float size, float delay,
+                                         int lane, uint64_t epoch) {
   co_await platform::Wait{delay};
   Node* at = anchor.Get();
-  if (!at) co_return;
+  if (!at || epoch != text_epoch_) co_return;
   // Above every unit and hit mark: the scene's layer of floating texts, when it has one.
   Node* layer = engine().Scene()->FindOrNull("FloatTexts");
   Node* copy = engine().Instantiate(templ, layer ? layer : at);
@@ -625,9 +636,14 @@ platform::Routine Attribute::TextRoutine(std::string templ, platform::NodeHandle
   }
   auto* floating = copy->Get<FloatText>();
   if (!floating) floating = copy->Add<FloatText>();
-  const int a = Random(1, 30);
-  const int b = Random(1, 30);
-  floating->Show(KindText(kind, text).value_or(""), size, a / 50.0f, b / 600.0f);
+  floating->owner = node()->Handle();
+  // The numbers of one burst take rows in turn, at the anchor, above, below, two above, two
+  // below, so that they never cover each other; a little sideways play keeps them lively.
+  static constexpr int kRows[] = {0, 1, -1, 2, -2};
+  const float row_px = size * floating->font_px + 13;
+  const int a = Random(-15, 16);
+  floating->Show(KindText(kind, text).value_or(""), size, a / 150.0f,
+                 kRows[lane % 5] * row_px / floating->unit_px);
 }
 
 std::optional<float> Attribute::BuffAmount(int id) const {

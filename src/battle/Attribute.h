@@ -88,6 +88,9 @@ class Attribute : public platform::Component {
                   const std::string& att_num, int att_type, float size);
   // The same with this unit's own template and anchor.
   void GetAttText(const std::string& att_num, int att_type, float size = 0.15f);
+  // Takes away the numbers floating for this unit and those still to come: another unit takes
+  // its place, and the last blow's numbers are not its.
+  void DropTexts();
 
   // Energy: mode 1 spends, any other mode gains (with a "+n" text); kept within 0..maximum.
   virtual void SkillConsume(int skillcon, int mana_type);
@@ -214,7 +217,9 @@ class Attribute : public platform::Component {
   void ShowShieldBar();
   void PersistAllBut(std::initializer_list<std::string_view> skip);
   platform::Routine TextRoutine(std::string templ, platform::NodeHandle anchor, std::string text,
-                                int kind, float size, float delay);
+                                int kind, float size, float delay, int lane, uint64_t epoch);
+  int text_lane_ = 0;        // the next number's row around the anchor, within one burst
+  uint64_t text_epoch_ = 0;  // moved on by DropTexts: numbers still to come are not shown
 };
 
 }  // namespace battle

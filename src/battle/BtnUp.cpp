@@ -16,19 +16,20 @@ namespace battle {
 
 namespace {
 
-// One more potion of a kind ("m1" life, "m2" energy), never above its cap.
-void AddPotion(platform::Store& store, const std::string& key, const std::string& cap) {
-  const int64_t now = store.GetInt(key), most = store.GetInt(cap);
-  store.SetInt(key, now < most ? now + 1 : most);
-}
-
 // The tile's slot: "Y1/Btn" → "Y1".
 platform::Node* Slot(BtnUp& tile) {
   return tile.node()->Parent();
 }
 
-void Potion(BtnUp& tile, const std::string& key, const std::string& cap) {
-  AddPotion(tile.engine().store(), key, cap);
+// One more potion of a kind ("m1" life, "m2" energy). With that kind full the tile stays, for
+// after the next drink, rather than giving nothing.
+void Potion(BtnUp& tile, const std::string& key, const std::string& cap, const char* full) {
+  platform::Store& store = tile.engine().store();
+  if (store.GetInt(key) >= store.GetInt(cap)) {
+    if (core::Tool* tool = core::Tool::Instance) tool->NoText(full);
+    return;
+  }
+  store.AddInt(key, 1);
   tile.type = platform::TapKind::Nothing();
   AttRunLv::Instance->UserRef();
   StaticChoice::Continue(Slot(tile));
@@ -65,8 +66,10 @@ platform::Actions<BtnUp>& BtnUp::Taps() {
                    tile.type = platform::TapKind::Nothing();
                    AttRunLv::Instance->OverBoss(2);
                  }},
-                {"LifePotion", [](BtnUp& tile) { Potion(tile, "m1", "m_max1"); }},
-                {"EnergyPotion", [](BtnUp& tile) { Potion(tile, "m2", "m_max2"); }},
+                {"LifePotion",
+                 [](BtnUp& tile) { Potion(tile, "m1", "m_max1", "生命药剂已满，饮用后再拾取"); }},
+                {"EnergyPotion",
+                 [](BtnUp& tile) { Potion(tile, "m2", "m_max2", "魔力药剂已满，饮用后再拾取"); }},
                 {"CancelAim", CancelAim},
                 {"AttributeCards", StaticChoice::Sxsx},
                 {"FreeSkill", [](BtnUp& tile) { Offer(tile, 1); }},

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "battle/SkillBook.h"
 #include "battle/SkillHooks.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
@@ -102,6 +103,22 @@ std::vector<Buff*> Buff::List(const Node* holder) {
   return out;
 }
 
+namespace {
+
+// Rows place icons of several sizes (the hero's, an enemy's, a companion's small ones): the layer
+// count sits in the corner of the icon it belongs to, never below it.
+void FitCount(Node& icon, const Node& row) {
+  const auto* grid = row.Get<platform::Grid>();
+  Node* count = icon.FindOrNull("Num");
+  if (!grid || !count) return;
+  const float h = std::min(24.0f, grid->cell_h * 0.6f);
+  count->SetRect({0, grid->cell_h - h, grid->cell_w, h});
+  if (auto* label = count->Get<platform::Label>())
+    label->SetFontSize(static_cast<int>(std::min(18.0f, h * 0.8f)));
+}
+
+}  // namespace
+
 Buff* Buff::BuffAdd(int id, int ico, int type, Node* tr, Attribute* enemy, Attribute* user,
                     int time_num, float num, float num_c, float num_e, int ispre) {
   if (!tr || !tr->engine()) return nullptr;
@@ -120,6 +137,7 @@ Buff* Buff::BuffAdd(int id, int ico, int type, Node* tr, Attribute* enemy, Attri
     return nullptr;
   }
   icon->SetName(std::to_string(id));
+  FitCount(*icon, *tr);
   Buff* buff = icon->Get<Buff>();
   if (!buff) buff = icon->Add<Buff>();
   buff->id = id;
@@ -130,6 +148,16 @@ Buff* Buff::BuffAdd(int id, int ico, int type, Node* tr, Attribute* enemy, Attri
   buff->ShowIcon();
   buff->RunType(num, time_num, user, num_c, num_e);
   return buff->gone_ ? nullptr : buff;
+}
+
+void Buff::OnTap() {
+  core::Tool* tool = core::Tool::Instance;
+  if (!tool || gone_) return;
+  const SkillDef* row = SkillBook::Current().Find(id);
+  std::string text = row && !row->name.empty() ? row->name : "状态效果";
+  text += type == 2 ? "（减益" : "（增益";
+  if (ceng > 0) text += "，" + std::to_string(ceng) + "层";
+  tool->NoText(text + "）");
 }
 
 void Buff::ShowIcon() {

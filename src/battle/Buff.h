@@ -33,6 +33,8 @@ class Buff : public platform::Component {
 
   // Start effect and layers (called by BuffAdd).
   void RunType(float num, int time_num, Attribute* tuser, float num_c, float num_e);
+  // A tapped icon says what it is: the skill it comes from, helpful or harmful, its layers.
+  void OnTap() override;
   // ctype 1 adds num layers; anything else is a tick or a consumption: the tick effect, then
   // num layers off. At 0 layers or below the buff is gone.
   void AddCeng(int num, int ctype);

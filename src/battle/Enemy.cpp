@@ -68,8 +68,9 @@ int Enemy::DamageEntry(int att_num, int att_type, int is_fatal) {
 
 void Enemy::InitializationGo(const Json& userjob, int boss) {
   ++generation_;
-  // The object's previous enemy may still be dying: its auras go with it.
+  // The object's previous enemy may still be dying: its auras and its numbers go with it.
   DelHalo();
+  DropTexts();
   enemyjob = userjob;
   isAtt = false;
   AttRun(0);

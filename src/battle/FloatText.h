@@ -3,6 +3,7 @@
 
 #include "platform/Component.h"
 #include "platform/Fields.h"
+#include "platform/Node.h"
 
 namespace battle {
 
@@ -19,7 +20,8 @@ class FloatText : public platform::Component {
   float velocity_x = 0, velocity_y = 0.2f;
   float lifetime = 0.8f;
   float unit_px = 250;
-  float font_px = 180;  // pixels of font per unit of text size (0.15 → 27 px)
+  float font_px = 180;         // pixels of font per unit of text size (0.15 → 27 px)
+  platform::NodeHandle owner;  // the unit whose number it is
 
   float Age() const { return age_; }
 

@@ -57,7 +57,11 @@ void ShowLoot(Tool& tool, Node* container, const Json& over_equip) {
     SetText(&tile, "Num", look.count);
     SetText(&tile, "Name", look.name);
     if (Node* n = tile.FindOrNull("Name"))
-      if (auto* label = n->Get<platform::Label>()) label->SetColor(Tool::GetColor(look.quality));
+      if (auto* label = n->Get<platform::Label>()) {
+        platform::Color colour = Tool::GetColor(look.quality);
+        colour.a = 255;  // a see-through colour loses against its plate
+        label->SetColor(colour);
+      }
   });
   if (Node* panel = container->Parent())
     SetText(panel, "LootTitle", count ? "战利品" : "本次没有战利品");
@@ -145,11 +149,14 @@ void AttRunLv::GameOver(int type) {
     if (pay.gold_bonus > 0) gold_line += " +(" + std::to_string(pay.gold_bonus) + ")";
     SetText(panel, "Text1", "分数：" + std::to_string(lvnum));
     SetText(panel, "Text2", gold_line);
-    SetText(panel, "Text3", exp_line);
 
     const int64_t exp = pay.exp + pay.exp_bonus;
     Tool::AddMoney(save, pay.gold + pay.gold_bonus);
-    AddExp(save, exp, StaticSave::ChosenKey(save, StaticSave::Unit::kHero), 1);
+    const std::string hero_key = StaticSave::ChosenKey(save, StaticSave::Unit::kHero);
+    // A level the run's experience brings is news the player should not have to look for.
+    if (AddExp(save, exp, hero_key, 1) > 0)
+      exp_line += "  英雄升至Lv" + std::to_string(IntOf(save["user"][hero_key]["lv"], 0));
+    SetText(panel, "Text3", exp_line);
     tool->AddExp(save, exp, StaticSave::ChosenKey(save, StaticSave::Unit::kMercenary), 2);
 
     const Json over_equip = StaticSave::Value(store, "over_equip", Json::array());
@@ -157,6 +164,10 @@ void AttRunLv::GameOver(int type) {
     StaticReward::OverEquipAdd(save, over_equip, arrange, Section(*tool, "1"));
     ShowLoot(*tool, panel ? panel->FindOrNull("Loot") : nullptr, over_equip);
   }
+  // Nothing dropped: nothing to look at.
+  const Json drops = Json::parse(store.GetString("over_equip"), nullptr, false);
+  if (Node* n = panel ? panel->FindOrNull("EquipsBtn") : nullptr)
+    n->SetShown(drops.is_array() && !drops.empty());
 
   StaticSave::Write(store, save);
   store.Sync();  // a finished run's rewards survive a power cut too

@@ -235,8 +235,10 @@ void StaticChoice::AttributeCards(Node* list, const std::vector<int>& ids) {
 }
 
 void StaticChoice::Select(BtnUp& card, bool upgrade) {
-  const Color dim = upgrade ? Color{255, 255, 255, 255} : Color{0, 0, 0, 94};
-  const Color lit = upgrade ? Color{255, 208, 0, 255} : Color{185, 133, 57, 94};
+  // An upgrade entry keeps its own dark ground, the chosen one a deep amber: their light
+  // lettering stays readable on both.
+  const Color dim = upgrade ? Color{36, 27, 18, 240} : Color{0, 0, 0, 94};
+  const Color lit = upgrade ? Color{120, 78, 16, 255} : Color{185, 133, 57, 94};
   if (auto* list = card.node()->Parent()->Get<core::ListView>()) {
     list->mark = [dim, lit](Node& tile, bool chosen) { Tint(&tile, chosen ? lit : dim); };
     list->Select(list->IndexOf(*card.node()));
@@ -333,7 +335,8 @@ void StaticChoice::AddJk(BtnUp& tile) {
   Node* slot = tile.node()->Parent();
   if (User* hero = Run().Hero())
     if (Node* at = slot->FindOrNull("Btn/Text"))
-      hero->GetAttText("Run/FloatText", at, "<color=#FFD61F>+50</color>", 0, 0.15f);
+      // Kind 8 shows the text as it is, its own colour included.
+      hero->GetAttText("Run/FloatText", at, "<color=#FFD61F>+50</color>", 8, 0.15f);
   Continue(slot);
 }
 

@@ -7,10 +7,12 @@
 #include "battle/Enemy.h"
 #include "battle/User.h"
 #include "core/StaticSave.h"
+#include "core/TalkSelect.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/Registrations.h"
+#include "platform/Routine.h"
 #include "platform/Store.h"
 #include "platform/Widgets.h"
 
@@ -51,11 +53,21 @@ void DesAttrbute(UserBtn& b) {
   b.engine().Panels().Open(*panel);
 }
 
+// One tap beside "属性" must not end a run: the player is asked first. The question is the
+// run's, so it dies with the battle; the answer counts only while the run still goes on.
+platform::Routine AskSurrender() {
+  platform::Pending<bool> asked =
+      core::TalkSelect::Ask(*AttRunLv::Instance, "确定投降吗？本次冒险将以失败结束");
+  const bool yes = co_await asked;
+  AttRunLv* run = AttRunLv::Instance;
+  if (!yes || !run || !run->RunOn()) co_return;
+  run->ShowSlots(false);
+  if (Enemy* boss = run->BossEnemy()) boss->node()->Parent()->SetShown(false);
+  run->GameOver(1);
+}
+
 void Surrender(UserBtn&) {
-  AttRunLv& run = *AttRunLv::Instance;
-  run.ShowSlots(false);
-  if (Enemy* boss = run.BossEnemy()) boss->node()->Parent()->SetShown(false);
-  run.GameOver(1);
+  AttRunLv::Instance->StartRoutine(AskSurrender());
 }
 
 void TestKills(UserBtn& b) {
@@ -126,10 +138,14 @@ void SkillAutoBtn(UserBtn& b) {
 void DiffDes(UserBtn& b) {
   Node* note = SceneNode(b, "Top/LvDes");
   if (!note) return;
-  // A second tap puts the note away again.
-  note->SetShown(!note->Shown());
+  // A second tap, on the badge or on the note, puts the note away again.
+  if (note->Shown()) {
+    b.engine().Panels().Close(*note);
+    return;
+  }
   if (b.engine().store().GetInt("runlv_diff") == 3)
     SetLabel(note->FindOrNull("Text"), "噩梦：英雄所有抗性降低30%，受到的伤害提高10%");
+  b.engine().Panels().Open(*note);
 }
 
 // Set by the skills library (the skill list); until then such a button says so.

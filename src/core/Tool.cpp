@@ -171,7 +171,7 @@ const QualityRow* Quality(int quality) {
       {"<color=#4C4CFF>", {144, 144, 255, 255}, "<color=#4C4CFF>精良</color>"},
       {"<color=#FF0091>", {255, 0, 145, 215}, "<color=#FF0091>史诗</color>"},
       {"<color=#FF9C00>", {255, 156, 0, 215}, "<color=#FF9C00>传说</color>"},
-      {"<color=#C58C72>", {161, 92, 60, 215}, "<color=#C58C72>神话</color>"},
+      {"<color=#C58C72>", {197, 140, 114, 255}, "<color=#C58C72>神话</color>"},
       {"<color=#84AAFF>", {255, 255, 255, 255}, "普通"},
       {"<color=#55DE63>", {255, 255, 255, 255}, "普通"},
       {"<color=#E7E494>", {255, 255, 255, 255}, "普通"},

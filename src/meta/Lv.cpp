@@ -84,6 +84,23 @@ struct Lock {
   }
 };
 
+// A locked level or dungeon keeps the template's grey; its tap says what opens it.
+void Locked(Node& tile, const std::string& id, const char* kind) {
+  if (Lv* lv = tile.Get<Lv>()) {
+    lv->id = id;
+    lv->type = Lv::Taps().Named(lv->engine(), kind);
+  }
+}
+
+// What opens level or dungeon `id`: the one before it, cleared.
+void SayLocked(const Lv& lv, bool dungeon) {
+  Tool* tool = Tool::Instance;
+  if (!tool) return;
+  const int before = StaticSave::ToInt(Json(lv.id)).value_or(1) - 1;
+  tool->NoText(dungeon ? "通关第" + std::to_string(before) + "个地下城后解锁"
+                       : "通关第" + std::to_string(before) + "关后解锁");
+}
+
 // An open level or dungeon: white, and its tap runs it.
 void Unlock(Node& tile, const std::string& id) {
   Whiten(tile.Find("Num"));
@@ -220,7 +237,9 @@ platform::Actions<Lv>& Lv::Taps() {
                                            {"DungeonDiff", [](Lv& lv) { lv.SelectDiff(); }},
                                            {"LevelDiff", [](Lv& lv) { lv.SelectDiff(); }},
                                            {"PayMasonry", [](Lv& lv) { lv.RealmPay(); }},
-                                           {"PayGold", [](Lv& lv) { lv.RealmPay(); }}});
+                                           {"PayGold", [](Lv& lv) { lv.RealmPay(); }},
+                                           {"LockedLevel", [](Lv& lv) { SayLocked(lv, false); }},
+                                           {"LockedDungeon", [](Lv& lv) { SayLocked(lv, true); }}});
   return taps;
 }
 
@@ -263,7 +282,10 @@ void Lv::ScGk(Engine& engine, int diff) {
                const std::string id = level["id"].get<std::string>();
                tile.SetName(id);
                SetText(tile.Find("Num"), id);
-               if (lock.Open(id)) Unlock(tile, id);  // locked: as the template draws it
+               if (lock.Open(id))
+                 Unlock(tile, id);
+               else
+                 Locked(tile, id, "LockedLevel");
              });
   engine.store().SetString("runlv_type", "1");
   engine.store().SetInt("runlv_diff", diff);
@@ -292,7 +314,7 @@ void Lv::Dungeons(Engine& engine, int diff) {
                Node* picture = tile.Find("Image");
                auto* image = picture ? picture->Get<platform::Image>() : nullptr;
                if (image) image->SetSprite("Img/Bg/DunBg/" + id);
-               if (!lock.Open(id)) return;
+               if (!lock.Open(id)) return Locked(tile, id, "LockedDungeon");
                Unlock(tile, id);
                if (image) image->SetTint(kWhite);
              });

@@ -14,7 +14,9 @@ const Fields& Label::Declared() {
                                    .Add("align", &Label::align, Align::kCenter)
                                    .Add("wrap", &Label::wrap, false)
                                    .Add("bold", &Label::bold, false)
-                                   .Add("shadow", &Label::shadow, true);
+                                   .Add("shadow", &Label::shadow, true)
+                                   .Add("outline", &Label::outline, false)
+                                   .Add("top", &Label::top, false);
   return fields;
 }
 void Label::SetText(std::string_view text) {

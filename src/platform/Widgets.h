@@ -26,6 +26,12 @@ class Label : public Component {
   bool wrap = false;
   bool bold = false;
   bool shadow = true;
+  // A dark ring around every letter instead of the drop shadow: for text over pictures of any
+  // colour (the floating numbers over the units).
+  bool outline = false;
+  // The text starts at the top of the rectangle instead of sitting in its middle: columns side by
+  // side then start on one line whatever their lengths.
+  bool top = false;
 
  private:
   std::string text_;

@@ -221,6 +221,7 @@ bool RunSkillSystem::AutoSkill(const Json& skillauto, int& armed) {
   for (Skill* s : Bar()) {
     if (!skillauto.is_object() || !skillauto.contains(std::to_string(s->id))) continue;
     if (s->IsSkilluse(2) != 0) continue;
+    if (battle::User* hero = run_.Hero(); hero && StaticSkill::CastIsIdle(s->id, *hero)) continue;
     s->SkillRunClick();
     if (s->type == 3) {
       armed = s->id;

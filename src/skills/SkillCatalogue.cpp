@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
 #include "battle/AttRunLv.h"
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
+#include "battle/SkillHooks.h"
 #include "battle/StaticRun.h"
 #include "battle/StaticUser.h"
 #include "battle/User.h"
@@ -477,6 +479,9 @@ const ClassSkill kClassSkills[] = {
     {53, HealingLight}, {69, Unyielding}, {71, Finisher},
 };
 
+// Skills whose whole effect is a shield on their caster.
+constexpr int kShieldOnly[] = {1};
+
 // The ally that receives the helpful effects: the caster, or the one with the lowest life when
 // the player switched this skill to it.
 User& Beneficiary(User& user, int id) {
@@ -496,6 +501,14 @@ void PlaySound(const platform::Engine& engine, int audio) {
 }
 
 }  // namespace
+
+bool StaticSkill::CastIsIdle(int id, battle::Attribute& user) {
+  if (std::find(std::begin(kShieldOnly), std::end(kShieldOnly), id) == std::end(kShieldOnly))
+    return false;
+  battle::HealContext gain{user, 0, user.GetMaxAttr(1)};
+  battle::SkillHooks::Heal(battle::Hook::kShieldGain, gain);
+  return user.shield >= gain.cap;
+}
 
 void StaticSkill::SkillClickRun(const SkillDef& skill, int level, int type, battle::User& user,
                                 int id, battle::Enemy* enemy, Skill* trskill) {

@@ -73,7 +73,10 @@ void SkillTile(Node& n, const Held& skill) {
 
 // The question is built before the co_await: g++ 12 miscompiles temporaries inside one.
 platform::Routine AskDelete(int id) {
-  platform::Pending<bool> asked = battle::StaticUser::TaskText(1, "是否确定删除技能", id);
+  // The question names the skill: the list behind the dialogue is dimmed.
+  const SkillDef* row = SkillBook::Current().Find(id);
+  const std::string text = "是否确定删除技能" + (row ? "「" + row->name + "」" : std::string());
+  platform::Pending<bool> asked = battle::StaticUser::TaskText(1, text, id);
   const bool yes = co_await asked;
   if (yes) StaticSkillList::DelSkill(id);
 }

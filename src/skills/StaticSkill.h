@@ -92,6 +92,9 @@ class StaticSkill {
                            battle::Attribute* user, int skillnum);
   // A shield of (int)`max_num` points, up to the unit's cap.
   static void HdCeng(battle::Attribute& user, float max_num);
+  // Whether casting skill `id` now would change nothing for `user`: a skill that only shields
+  // while the shield is at its cap. Automatic play skips such a cast and keeps the energy.
+  static bool CastIsIdle(int id, battle::Attribute& user);
 
   // What a summon is made of: base stats, the caster's share and the extras handed to the new
   // companion (dodge, reduce, resistance1..4, five_life).

@@ -3,7 +3,7 @@ import choices
 import controls
 import guide
 import result
-from common import (CREAM, DARK, GOLD, action, button, deco, grid, img, label, list_view, node,
+from common import (CREAM, GOLD, action, button, deco, grid, img, label, list_view, node,
                     shared_services, text)
 
 RED, GREEN_BAR = "#FF5A4A", "#7CD05A"
@@ -84,7 +84,10 @@ def top_bar():
         node("Automatic", [610, 26, 96, 96], [], [
             node("Image", [8, 0, 80, 80], [deco("Img/Bg/bg/110")]),
             node("Load", [0, 82, 96, 12], [deco("Img/Ui/bar_auto", fill=0)])]),
-        node("LvDes", [60, 130, 600, 90], [deco(tint=DARK, radius=14)], [
+        # The difficulty note: a tap on it (or on the badge, or the back key) puts it away.
+        node("LvDes", [60, 130, 600, 90],
+             [img(tint="#1A0C0AF2", radius=14, border="#FF6A5AFF", border_width=2),
+              {"component": "Button"}], [
             node("Text", [16, 8, 568, 74], [label("", 24, CREAM, wrap=True)])], shown=False)])
 
 
@@ -103,9 +106,10 @@ def hero():
         bar("Life", [20, 60, 648, 34], "Img/Ui/bar_life", 22),
         bar("Neng", [20, 100, 648, 26], "Img/Ui/bar_mana", 18),
         node("Shield", [20, 130, 648, 22], [deco("Img/Ui/bar_back")], [
-            node("Fill", [0, 0, 648, 22], [deco(tint="#D8D8D8")]),
-            node("Fill2", [0, 0, 648, 22], [deco(tint="#E04848")]),
-            node("Num", [0, 0, 648, 22], [label("", 18, "#202020", bold=True)])], shown=False),
+            # Deep fills under light lettering: the number reads over the full and the empty part.
+            node("Fill", [0, 0, 648, 22], [deco(tint="#3F6AB0")]),
+            node("Fill2", [0, 0, 648, 22], [deco(tint="#B83232")]),
+            node("Num", [0, 0, 648, 22], [label("", 18, "#FFFFFF", bold=True)])], shown=False),
         node("Ts", [600, 60, 60, 34], [label("", 22, "#C8A8FF", bold=True)], shown=False),
         node("Ts2", [540, 60, 60, 34], [label("", 22, "#FFC8A8", bold=True)], shown=False)])
     return node("Bottom", [0, 790, 720, 490],
@@ -157,9 +161,10 @@ def battle_scene():
         shared_services(),
         node("Run", [0, 0, 0, 0], [{"component": "AttRunLv", "loadImage": "Top/Automatic/Load"},
                                    {"component": "Halo"}]),
-        top_bar(),
         *[slot("Y%d" % i, rect) for i, rect in enumerate(grid(4, 2, 16, 140, 336, 300, 16, 20), 1)],
         node("Boss", [60, 150, 600, 600], [], [enemy_unit(600, 600, 420)], shown=False),
+        # After the enemies: the difficulty note hangs over the first row of cards.
+        top_bar(),
         hero(),
         # Companions stand left of the hero.
         node("Users", [16, 966, 210, 250], [{"component": "Grid", "cell_w": 210, "cell_h": 250,
@@ -191,8 +196,9 @@ def battle_prefabs():
                 node("Num", [0, 0, 186, 22], [label("0", 18, "#FFFFFF", bold=True)])]),
             stat("Att", [12, 188, 90, 26], "Img/Bg/ico/0", "#FF8A6A"),
             stat("Def", [108, 188, 90, 26], "Img/Bg/ico/266", "#9CC8FF"),
-            node("Buffs", [4, 218, 202, 30], [{"component": "Grid", "cell_w": 30, "cell_h": 30,
-                                               "columns": 6}]),
+            # Inside the card's border, clear of the attack and defence line.
+            node("Buffs", [6, 216, 198, 28], [{"component": "Grid", "cell_w": 28, "cell_h": 28,
+                                               "spacing_x": 4, "columns": 6}]),
             node("Skills", [0, 0, 0, 0], shown=False)]),
         node("Die", [0, 0, 210, 250], [deco(tint="#000000B0", radius=14)], [
             node("Text", [10, 90, 190, 70], [label("", 22, "#FFB0A0", wrap=True, bold=True)])],
@@ -200,17 +206,19 @@ def battle_prefabs():
     skill_icon = node("Buffimg", [0, 0, 38, 38],
                       [deco("Img/Bg/ico/0", border="#E0C070FF", border_width=1, radius=4)])
     # A status effect in a unit's buff row: its icon and the layer count.
-    buff = node("Buff", [0, 0, 52, 52], [deco("Img/Bg/ico/0"), {"component": "Buff"}], [
+    # Tappable: the icon says what it is.
+    buff = node("Buff", [0, 0, 52, 52], [img("Img/Bg/ico/0"), {"component": "Button"},
+                                         {"component": "Buff"}], [
         node("Num", [22, 28, 30, 24], [{"component": "Label", "text": "", "size": 18, "align": 2,
                                         "bold": True, "shadow": True}])])
     # One floating number, placed around its anchor by this rectangle; the code sets its colour.
     float_text = node("AttText", [-110, -24, 220, 48], [
         {"component": "Group", "alpha": 1},
-        {"component": "Label", "text": "", "size": 27, "align": 1, "bold": True, "shadow": True}])
+        {"component": "Label", "text": "", "size": 27, "align": 1, "bold": True, "outline": True}])
     # A companion's numbers: less sideways scatter, so they stay on its narrow card.
     float_small = node("AttText", [-80, -20, 160, 40], [
         {"component": "Group", "alpha": 1}, {"component": "FloatText", "unit_px": 80, "font_px": 160},
-        {"component": "Label", "text": "", "size": 24, "align": 1, "bold": True, "shadow": True}])
+        {"component": "Label", "text": "", "size": 24, "align": 1, "bold": True, "outline": True}])
     # The mark of a blow landing on a target, removed a moment later.
     hit = node("Hit", [0, 0, 96, 96], [{"component": "Group", "alpha": 0.6},
                                          deco("Img/Bg/ico/21", "#FFE0A0")])

@@ -35,7 +35,9 @@ def answer_buttons(yes, no):
 def cards_panel():
     # Free choices (confirm, or close for 20 gold) and the shop (buy, refresh, close).
     w = PANEL_BOX[2]
-    price = node("Num", [120, 46, 56, 28], [label("50", 20, "#FFE9A8", 2, bold=True)])
+    # The refresh price is paid in run gold: its coin stands before it.
+    price = [node("Coin", [98, 48, 24, 24], [deco("Img/Ui/money")]),
+             node("Num", [124, 46, 52, 28], [label("50", 20, "#FFE9A8", 0, bold=True)])]
     return node("BtnUp", PANEL_BOX, [img("Img/Ui/panel")], [
         text("Title", [0, 24, w, 50], "请选择", 34, GOLD, bold=True),
         card_list(660),
@@ -44,7 +46,7 @@ def cards_panel():
                         ("Btn2", "离开 +20金", "CloseForGold", "Img/Ui/button_red")),
         *[panel_button(b[0], rect, *b[1:]) for b, rect in zip(
             (("Btn3", "购买", "ShopBuy"),
-             ("Btn4", "刷新", "ShopRefresh", "Img/Ui/button_blue", [price]),
+             ("Btn4", "刷新", "ShopRefresh", "Img/Ui/button_blue", price),
              ("Btn5", "关闭", "Close", "Img/Ui/button_red")),
             row(3, 30, 780, 180, 76, gap=20))]], shown=False)
 

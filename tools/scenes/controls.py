@@ -69,7 +69,7 @@ def skill_list():
 
 
 def attribute_sheet():
-    column_text = dict(size=24, color=CREAM, align=0, wrap=True)
+    column_text = dict(size=24, color=CREAM, align=0, wrap=True, top=True)
     return modal("DesText", [
         node("Bg", [40, 260, 640, 720], [img("Img/Ui/panel")]),
         text("Title", [40, 290, 640, 56], "属 性", 34, GOLD, bold=True),
@@ -99,7 +99,8 @@ def add_controls(root):
     auto = find(root, "Top/Automatic")
     auto.setdefault("components", []).extend(
         [img(tint="#00000000"), {"component": "Button"}, user_btn("AutomaticDes")])
-    find(root, "Top/Lv")["components"].append(user_btn("DiffDes"))
+    for path in ("Top/Lv", "Top/LvDes"):
+        find(root, path)["components"].append(user_btn("DiffDes"))
     # Drinking is silent: the heal or energy number says it all.
     for name, kind in (("M1", "Life"), ("M2", "Energy")):
         comps = find(root, "Bottom/TopAtt/" + name)["components"]

@@ -3,7 +3,8 @@ from common import (CREAM, GOLD, PANEL, action, close_button, column, deco, img,
                     node, row, text)
 
 kinds("Lv", {0: "Nothing", 1: "Enter", 2: "Levels", 3: "Modes", 4: "Dungeons", 5: "Realm",
-             6: "DungeonDiff", 7: "LevelDiff", 8: "PayMasonry", 9: "PayGold"})
+             6: "DungeonDiff", 7: "LevelDiff", 8: "PayMasonry", 9: "PayGold",
+             10: "LockedLevel", 11: "LockedDungeon"})
 
 LOCKED = "#5E5850"  # tiles and buttons are drawn locked; the code whitens the open ones
 
@@ -44,8 +45,10 @@ def level_panels():
             "LvNum", [25, 25, 570, 700],
              [{"component": "Grid", "cell_w": 114, "cell_h": 130, "columns": 5},
               list_view("Home/Lv", columns=5)])]))
-    dungeons = list_panel("Dungeons", "地下城", node("LvNums", [40, 170, 600, 750], [
-        {"component": "Grid", "cell_w": 300, "cell_h": 255, "columns": 2},
+    # Three rows that end above the close button.
+    dungeons = list_panel("Dungeons", "地下城", node("LvNums", [40, 170, 600, 740], [
+        {"component": "Grid", "cell_w": 290, "cell_h": 240, "spacing_x": 20, "spacing_y": 10,
+         "columns": 2},
         list_view("Home/LvText", columns=2)]))
     pay = node("MansoryPay", [80, 420, 560, 460], [img("Img/Ui/panel_small")], [
         text("Title", [0, 24, 560, 56], "付费进入", 34, GOLD, bold=True),

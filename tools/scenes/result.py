@@ -29,5 +29,7 @@ def result_prefabs():
     loot = node("Loot", [0, 0, 104, 104], [img("Img/Bg/EquipBg/1")], [
         node("Image", [10, 10, 84, 84], [deco("Img/Bg/Equip/1")]),
         node("Num", [52, 70, 50, 32], [label("", 22, "#FFFFFF", 2)]),
-        node("Name", [-4, 108, 112, 24], [label("", 15, CREAM, 1, bold=True)])])
+        # On a dark plate of its own: the quality colours lie over frames of every colour.
+        node("Name", [-4, 106, 112, 26], [deco(tint="#0C0906F0", radius=6),
+                                         label("", 16, CREAM, 1, bold=True)])])
     return {"Run/Loot": loot}

@@ -113,24 +113,31 @@ void Painter::DrawPicture(const TextureLru::Entry& picture, const SDL_FRect& r, 
 }
 
 SDL_FRect Painter::DrawText(const TextureLru::Entry& text, Align align, const SDL_FRect& r,
-                            float alpha, int shadow_px) {
-  // Alignment places the text itself; a baked shadow hangs off its bottom right.
-  const float w = (text.w - shadow_px) / scale_, h = (text.h - shadow_px) / scale_;
+                            float alpha, int shadow_px, int outline_px, bool top) {
+  // Alignment places the text itself; a baked shadow hangs off its bottom right, a ring lies
+  // around it.
+  const float ring = static_cast<float>(outline_px) / scale_;
+  const float w = (text.w - shadow_px) / scale_ - 2 * ring,
+              h = (text.h - shadow_px) / scale_ - 2 * ring;
   const float x = Snap(align == Align::kLeft    ? r.x
                        : align == Align::kRight ? r.x + r.w - w
                                                 : r.x + (r.w - w) / 2);
-  const float y = Snap(r.y + (r.h - h) / 2);
+  const float y = Snap(top ? r.y : r.y + (r.h - h) / 2);
   SDL_SetTextureAlphaMod(text.texture, AlphaByte(alpha));
-  const SDL_FRect dst{x, y, text.w / scale_, text.h / scale_};
+  const SDL_FRect dst{x - ring, y - ring, text.w / scale_, text.h / scale_};
   SDL_RenderCopyF(renderer_, text.texture, nullptr, &dst);
   return {x, y, w, h};
 }
 
 void Painter::DrawLabel(const Label& label, const SDL_FRect& r, float alpha) {
   TextStyle style{label.font_size(), label.bold, label.align, label.wrap ? r.w : 0};
-  if (label.shadow) style.shadow = label.font_size() >= 24 ? 2.0f : 1.0f;
+  if (label.outline)
+    style.outline = label.font_size() >= 24 ? 2.0f : 1.5f;
+  else if (label.shadow)
+    style.shadow = label.font_size() >= 24 ? 2.0f : 1.0f;
   if (const auto* text = texts_.Get(label.text(), label.color(), style, scale_))
-    DrawText(*text, label.align, r, alpha, ShadowPixels(style.shadow, scale_));
+    DrawText(*text, label.align, r, alpha, ShadowPixels(style.shadow, scale_),
+             OutlinePixels(style.outline, scale_), label.top);
 }
 
 // An input field shows its text (bullets for passwords) or its placeholder, in the style of a

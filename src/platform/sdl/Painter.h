@@ -29,7 +29,7 @@ class Painter {
   void DrawInput(const InputField& field, const Label* style, const SDL_FRect& r, float alpha);
   // Places the text texture in `r` by alignment, vertically centred; returns its logical box.
   SDL_FRect DrawText(const TextureLru::Entry& text, Align align, const SDL_FRect& r, float alpha,
-                     int shadow_px);
+                     int shadow_px, int outline_px = 0, bool top = false);
   float Snap(float v) const { return SDL_roundf(v * scale_) / scale_; }
 
   SDL_Renderer* renderer_;

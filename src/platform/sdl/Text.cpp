@@ -53,6 +53,7 @@ constexpr FontFile kRegular[] = {{"/usr/share/fonts/opentype/noto/NotoSansCJK-Re
 constexpr FontFile kBold[] = {{"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc", 2}};
 
 constexpr uint32_t kShadowAlpha = 150;
+constexpr uint32_t kOutlineAlpha = 230;
 constexpr size_t kMaxFonts = 48;
 
 enum class Kind { kSpace, kWide, kWord };
@@ -212,7 +213,42 @@ SDL_Surface* WithShadow(SDL_Surface* text, int offset) {
   return out;
 }
 
+// The text over a dark ring `width` pixels wide, on a texture that much larger on every side.
+SDL_Surface* WithOutline(SDL_Surface* text, int width) {
+  const int w = text->w + 2 * width, h = text->h + 2 * width;
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!out) return nullptr;
+  const auto at = [&](int x, int y) -> uint32_t {
+    if (x < 0 || y < 0 || x >= text->w || y >= text->h) return 0;
+    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(text->pixels) +
+                                             y * text->pitch)[x];
+  };
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t t = at(x - width, y - width), ta = t >> 24;
+      uint32_t ring = 0;
+      for (int dy = -width; dy <= width && ring < 255; ++dy)
+        for (int dx = -width; dx <= width; ++dx)
+          ring = std::max(ring, at(x - width + dx, y - width + dy) >> 24);
+      ring = ring * kOutlineAlpha / 255;
+      if (ta == 255 || ring == 0) {
+        row[x] = t;
+        continue;
+      }
+      const uint32_t oa = ta + ring * (255 - ta) / 255;
+      const auto channel = [&](int shift) { return ((t >> shift & 0xFF) * ta / oa) << shift; };
+      row[x] = oa << 24 | channel(16) | channel(8) | channel(0);
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+int OutlinePixels(float outline, float scale) {
+  return outline > 0 ? std::max(1, int(std::lround(outline * scale))) : 0;
+}
 
 int ShadowPixels(float shadow, float scale) {
   return shadow > 0 ? std::max(1, int(std::lround(shadow * scale))) : 0;
@@ -314,12 +350,16 @@ const TextureLru::Entry* TextCache::Get(std::string_view text, Color base, const
   const int px = int(std::lround(style.size * scale));
   const int wrap_px = style.wrap_width > 0 ? std::max(1, int(style.wrap_width * scale)) : 0;
   const int shadow_px = ShadowPixels(style.shadow, scale);
+  const int outline_px = OutlinePixels(style.outline, scale);
   std::string key;
   key.reserve(text.size() + 24);
   key.append(text);
-  const int32_t fields[] = {px, wrap_px,
+  const int32_t fields[] = {px,
+                            wrap_px,
                             int32_t(base.r << 24 | base.g << 16 | base.b << 8 | base.a),
-                            int32_t(style.align) << 2 | style.markup << 1 | style.bold, shadow_px};
+                            int32_t(style.align) << 2 | style.markup << 1 | style.bold,
+                            shadow_px,
+                            outline_px};
   key.append(reinterpret_cast<const char*>(fields), sizeof fields);
   if (const auto* found = cache_.Find(key)) return found->texture ? found : nullptr;
 
@@ -332,6 +372,11 @@ const TextureLru::Entry* TextCache::Get(std::string_view text, Color base, const
     SDL_Surface* shadowed = WithShadow(surface, shadow_px);
     SDL_FreeSurface(surface);
     surface = shadowed;
+  }
+  if (surface && outline_px > 0) {
+    SDL_Surface* ringed = WithOutline(surface, outline_px);
+    SDL_FreeSurface(surface);
+    surface = ringed;
   }
   if (surface) {
     texture = TextureFromSurface(renderer_, surface);

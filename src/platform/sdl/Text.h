@@ -20,6 +20,8 @@ size_t Utf8Next(std::string_view s, size_t i, uint32_t& cp);
 size_t Utf8Length(std::string_view s);
 // The shadow offset in output pixels; the texture is that much wider and taller than the text.
 int ShadowPixels(float shadow, float scale);
+// The ring's width in output pixels; the texture has that much more on every side.
+int OutlinePixels(float outline, float scale);
 void Utf8PopBack(std::string& s);
 
 struct TextStyle {
@@ -29,6 +31,7 @@ struct TextStyle {
   float wrap_width = 0;  // logical px; 0 = one line per "\n"
   bool markup = true;    // false: <color> tags are shown as typed
   float shadow = 0;      // offset (logical px) of a dark drop shadow baked into the texture
+  float outline = 0;     // width (logical px) of a dark ring baked around the letters
 };
 
 // Lays out and rasterises label text (colour markup, wrapping, alignment) into cached textures.
