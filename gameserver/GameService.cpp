@@ -10,6 +10,7 @@
 #include "gameserver/Crypto.h"
 #include "gameserver/Endpoints.h"
 #include "gameserver/Schema.h"
+#include "gameserver/Trip.h"
 #include "platform/Cpus.h"
 
 namespace gs {
@@ -22,12 +23,14 @@ struct Endpoint {
   // Does nothing outside its one write transaction: the whole request can run on the thread
   // that groups write transactions.
   bool write_only = false;
+  // Hashes a password: the whole request waits its turn in the hash pool, holding no worker.
+  bool hashes = false;
 };
 
 const std::unordered_map<std::string_view, Endpoint>& Endpoints() {
   static const std::unordered_map<std::string_view, Endpoint> table = {
-      {"formallogin", {FormalLogin}},
-      {"formalzc", {FormalZc}},
+      {"formallogin", {FormalLogin, false, true}},
+      {"formalzc", {FormalZc, false, true}},
       {"savemembercode", {SaveMemberCode}},
       {"savememberlog", {SaveMemberLog}},
       {"refusernew", {RefUserNew}},
@@ -50,14 +53,15 @@ void LogFailure(std::string_view endpoint, const char* what) {
                endpoint.data(), what);
 }
 
-// Half the CPUs at most, so hashing leaves the other half to everything else.
+// One per usable CPU: the hash threads run below everything else, so they take only what the
+// I/O threads and workers leave.
 int HashSlots(const GameOptions& opt) {
   if (opt.hash_slots > 0) return opt.hash_slots;
-  return std::max(1, platform::UsableCpus() / 2);
+  return std::max(1, platform::UsableCpus());
 }
 
 int HashQueue(const GameOptions& opt) {
-  return opt.hash_queue > 0 ? opt.hash_queue : 2 * HashSlots(opt);
+  return opt.hash_queue > 0 ? opt.hash_queue : 512;
 }
 
 }  // namespace
@@ -92,6 +96,23 @@ struct GameService::Impl {
         LogFailure("tidy", e.what());
       }
       lock.lock();
+    }
+  }
+
+  // One request, on the calling thread.
+  Reply Answer(std::string_view endpoint, EndpointFn fn, const Form& form,
+               const std::string& caller) {
+    try {
+      auto conn = pool.Acquire();
+      int64_t now = clock.Now();
+      Ctx ctx{*conn,  pool.database(), form,      opt, now, DayNumber(now, opt.utc_offset_hours),
+              caller, hasher,          dummy_hash};
+      return {200, fn(ctx)};
+    } catch (const Busy&) {
+      return {503, ""};
+    } catch (const std::exception& e) {
+      LogFailure(endpoint, e.what());
+      return {500, ""};
     }
   }
 
@@ -212,26 +233,7 @@ Reply GameService::Handle(std::string_view endpoint, std::string_view body,
   if (it == Endpoints().end()) return {404, ""};
   auto form = Form::Parse(body);
   if (!form) return {400, ""};
-  try {
-    auto conn = impl_->pool.Acquire();
-    int64_t now = impl_->clock.Now();
-    std::string caller = AddressKey(remote);
-    Ctx ctx{*conn,
-            impl_->pool.database(),
-            *form,
-            impl_->opt,
-            now,
-            DayNumber(now, impl_->opt.utc_offset_hours),
-            caller,
-            impl_->hasher,
-            impl_->dummy_hash};
-    return {200, it->second.fn(ctx)};
-  } catch (const Busy&) {
-    return {503, ""};
-  } catch (const std::exception& e) {
-    LogFailure(endpoint, e.what());
-    return {500, ""};
-  }
+  return impl_->Answer(endpoint, it->second.fn, *form, AddressKey(remote));
 }
 
 namespace {
@@ -252,9 +254,10 @@ struct Queued {
 bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
                               std::string_view remote, std::function<void(Reply)> reply) {
   Impl& impl = *impl_;
-  if (!impl.pool.database().GroupsWrites()) return false;
   auto it = Endpoints().find(endpoint);
-  if (it == Endpoints().end() || !it->second.write_only) return false;
+  if (it == Endpoints().end()) return false;
+  if (it->second.hashes) return HashLater(endpoint, body, remote, std::move(reply));
+  if (!impl.pool.database().GroupsWrites() || !it->second.write_only) return false;
   auto form = Form::Parse(body);
   if (!form) return false;  // Handle answers that
   auto q = std::make_shared<Queued>(Queued{std::move(*form),
@@ -300,6 +303,32 @@ bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
     q->reply({500, ""});
     impl.Finished();
   }
+  return true;
+}
+
+bool GameService::HashLater(std::string_view endpoint, std::string_view body,
+                            std::string_view remote, std::function<void(Reply)> reply) {
+  Impl& impl = *impl_;
+  auto form = Form::Parse(body);
+  if (!form) return false;  // Handle answers that
+  auto q = std::make_shared<Queued>(Queued{std::move(*form),
+                                           std::string(endpoint),
+                                           AddressKey(remote),
+                                           0,
+                                           Endpoints().find(endpoint)->second.fn,
+                                           std::move(reply),
+                                           {}});
+  auto answer = [q, &impl] {
+    q->reply(impl.Answer(q->endpoint, q->fn, q->form, q->remote));
+    impl.Finished();
+  };
+  auto refuse = [q, &impl] {
+    Trip("password hash queue full: login or registration answered 503");
+    q->reply({503, ""});
+    impl.Finished();
+  };
+  impl.Started();
+  if (!impl.hasher.Submit(NetworkKey(q->remote), answer, refuse)) refuse();
   return true;
 }
 
