@@ -39,7 +39,7 @@ std::string CheckRefusal() {
 }
 
 void OnHashPool(Ctx& c, const std::function<void()>& job) {
-  if (!c.hasher.Run(job, std::string(c.remote))) {
+  if (!c.hasher.Run(job, NetworkKey(c.remote))) {
     Trip("password hash queue full: login or registration answered 503");
     throw Busy("password hash queue full");
   }

@@ -13,6 +13,7 @@
 #include "gameserver/JsonLog.h"
 #include "gameserver/Metrics.h"
 #include "gameserver/Schema.h"
+#include "gameserver/Trip.h"
 #include "platform/Cpus.h"
 
 namespace gs {
@@ -27,12 +28,14 @@ struct Endpoint {
   bool write_only = false;
   // Keeps the answer of a request with a `request_id` in the transaction that applied it.
   bool numbered = false;
+  // Hashes a password: the whole request waits its turn in the hash pool, holding no worker.
+  bool hashes = false;
 };
 
 const std::unordered_map<std::string_view, Endpoint>& Endpoints() {
   static const std::unordered_map<std::string_view, Endpoint> table = {
-      {"formallogin", {FormalLogin}},
-      {"formalzc", {FormalZc}},
+      {"formallogin", {FormalLogin, false, false, true}},
+      {"formalzc", {FormalZc, false, false, true}},
       {"savemembercode", {SaveMemberCode}},
       {"savememberlog", {SaveMemberLog}},
       {"refusernew", {RefUserNew}},
@@ -59,14 +62,15 @@ std::chrono::milliseconds RetryPause(int attempt) {
   return std::chrono::milliseconds(std::min(1000, 50 << std::min(attempt, 5)));
 }
 
-// Half the CPUs at most, so hashing leaves the other half to everything else.
+// One per usable CPU: the hash threads run below everything else, so they take only what the
+// I/O threads and workers leave.
 int HashSlots(const GameOptions& opt) {
   if (opt.hash_slots > 0) return opt.hash_slots;
-  return std::max(1, platform::UsableCpus() / 2);
+  return std::max(1, platform::UsableCpus());
 }
 
 int HashQueue(const GameOptions& opt) {
-  return opt.hash_queue > 0 ? opt.hash_queue : 2 * HashSlots(opt);
+  return opt.hash_queue > 0 ? opt.hash_queue : 512;
 }
 
 }  // namespace
@@ -101,6 +105,47 @@ struct GameService::Impl {
         LogFailure("tidy", e.what());
       }
       lock.lock();
+    }
+  }
+
+  // One request, on the calling thread. A connection lost on the way is tried again where the
+  // request provably did not commit (`numbered`: its answer is kept with what it applied).
+  Reply Answer(std::string_view endpoint, EndpointFn fn, const Form& form,
+               const std::string& caller, bool numbered) {
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(opt.db_retry_ms);
+    for (int attempt = 0;; ++attempt) {
+      std::optional<ConnPool::Lease> conn;
+      uint64_t commits = 0;
+      try {
+        conn.emplace(pool.Acquire());
+        commits = (*conn)->commits();
+        int64_t now = clock.Now();
+        Ctx ctx{**conn, pool.database(), form,      opt, now, DayNumber(now, opt.utc_offset_hours),
+                caller, hasher,          dummy_hash};
+        return {200, fn(ctx)};
+      } catch (const Busy&) {
+        return {503, ""};
+      } catch (const DbLost& e) {
+        Metrics::Get().DbError();
+        bool committed = conn && (*conn)->commits() != commits;
+        conn.reset();
+        pool.DropIdle();
+        auto pause = RetryPause(attempt);
+        if (!MayRetry(e, committed, numbered) ||
+            std::chrono::steady_clock::now() + pause > give_up) {
+          LogFailure(endpoint, e.what());
+          return {500, ""};
+        }
+        Metrics::Get().DbRetry();
+        LogLine("warn", "database connection lost: trying again",
+                {{"endpoint", std::string(endpoint)}, {"error", e.what()}});
+        std::this_thread::sleep_for(pause);
+      } catch (const std::exception& e) {
+        if (dynamic_cast<const DbError*>(&e)) Metrics::Get().DbError();
+        LogFailure(endpoint, e.what());
+        return {500, ""};
+      }
     }
   }
 
@@ -221,49 +266,8 @@ Reply GameService::Handle(std::string_view endpoint, std::string_view body,
   if (it == Endpoints().end()) return {404, ""};
   auto form = Form::Parse(body);
   if (!form) return {400, ""};
-  const bool numbered = it->second.numbered && !form->Get("request_id").empty();
-  const auto give_up =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(impl_->opt.db_retry_ms);
-  for (int attempt = 0;; ++attempt) {
-    std::optional<ConnPool::Lease> conn;
-    uint64_t commits = 0;
-    try {
-      conn.emplace(impl_->pool.Acquire());
-      commits = (*conn)->commits();
-      int64_t now = impl_->clock.Now();
-      std::string caller = AddressKey(remote);
-      Ctx ctx{**conn,
-              impl_->pool.database(),
-              *form,
-              impl_->opt,
-              now,
-              DayNumber(now, impl_->opt.utc_offset_hours),
-              caller,
-              impl_->hasher,
-              impl_->dummy_hash};
-      return {200, it->second.fn(ctx)};
-    } catch (const Busy&) {
-      return {503, ""};
-    } catch (const DbLost& e) {
-      Metrics::Get().DbError();
-      bool committed = conn && (*conn)->commits() != commits;
-      conn.reset();
-      impl_->pool.DropIdle();
-      auto pause = RetryPause(attempt);
-      if (!MayRetry(e, committed, numbered) || std::chrono::steady_clock::now() + pause > give_up) {
-        LogFailure(endpoint, e.what());
-        return {500, ""};
-      }
-      Metrics::Get().DbRetry();
-      LogLine("warn", "database connection lost: trying again",
-              {{"endpoint", std::string(endpoint)}, {"error", e.what()}});
-      std::this_thread::sleep_for(pause);
-    } catch (const std::exception& e) {
-      if (dynamic_cast<const DbError*>(&e)) Metrics::Get().DbError();
-      LogFailure(endpoint, e.what());
-      return {500, ""};
-    }
-  }
+  return impl_->Answer(endpoint, it->second.fn, *form, AddressKey(remote),
+                       it->second.numbered && !form->Get("request_id").empty());
 }
 
 namespace {
@@ -285,9 +289,10 @@ struct Queued {
 bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
                               std::string_view remote, std::function<void(Reply)> reply) {
   Impl& impl = *impl_;
-  if (!impl.pool.database().GroupsWrites()) return false;
   auto it = Endpoints().find(endpoint);
-  if (it == Endpoints().end() || !it->second.write_only) return false;
+  if (it == Endpoints().end()) return false;
+  if (it->second.hashes) return HashLater(endpoint, body, remote, std::move(reply));
+  if (!impl.pool.database().GroupsWrites() || !it->second.write_only) return false;
   auto form = Form::Parse(body);
   if (!form) return false;  // Handle answers that
   auto q = std::make_shared<Queued>(Queued{std::move(*form),
@@ -336,6 +341,34 @@ bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
     q->reply({500, ""});
     impl.Finished();
   }
+  return true;
+}
+
+bool GameService::HashLater(std::string_view endpoint, std::string_view body,
+                            std::string_view remote, std::function<void(Reply)> reply) {
+  Impl& impl = *impl_;
+  auto form = Form::Parse(body);
+  if (!form) return false;  // Handle answers that
+  auto q = std::make_shared<Queued>(Queued{std::move(*form),
+                                           std::string(endpoint),
+                                           AddressKey(remote),
+                                           0,
+                                           Endpoints().find(endpoint)->second.fn,
+                                           std::move(reply),
+                                           {},
+                                           std::string(RequestScope::Current())});
+  auto answer = [q, &impl] {
+    RequestScope scope(q->request_id);
+    q->reply(impl.Answer(q->endpoint, q->fn, q->form, q->remote, false));
+    impl.Finished();
+  };
+  auto refuse = [q, &impl] {
+    Trip("password hash queue full: login or registration answered 503");
+    q->reply({503, ""});
+    impl.Finished();
+  };
+  impl.Started();
+  if (!impl.hasher.Submit(NetworkKey(q->remote), answer, refuse)) refuse();
   return true;
 }
 

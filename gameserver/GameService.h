@@ -45,6 +45,10 @@ class GameService {
   const GameOptions& options() const;
 
  private:
+  // HandleLater for the endpoints that hash a password: queued in the hash pool.
+  bool HashLater(std::string_view endpoint, std::string_view body, std::string_view remote,
+                 std::function<void(Reply)> reply);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -13,9 +12,11 @@
 
 namespace gs {
 
-// Password hashes (argon2id, 64 MiB and ~100 ms of CPU each) run here, on a few low-priority
-// threads with a short queue, so a flood of logins or registrations neither ties up every
-// worker nor takes the CPU from the I/O threads.
+// Password hashes (argon2id, 64 MiB and ~100 ms of CPU each) run here, on low-priority threads,
+// so a flood of logins or registrations neither ties up the workers nor takes the CPU from the
+// I/O threads. Waiting jobs are kept per caller (a network) and taken in turn, one from each, so
+// a flood from one caller delays another by at most one hash a turn; when the queue is full, a
+// newcomer displaces the newest job of the caller holding the most, so no caller is shut out.
 class HashPool {
  public:
   HashPool(int threads, int queue);
@@ -23,29 +24,34 @@ class HashPool {
   HashPool(const HashPool&) = delete;
   HashPool& operator=(const HashPool&) = delete;
 
-  // Runs `job` on a pool thread and returns once it has run; false, without running it, when
-  // every thread is busy and `queue` jobs are already waiting, or when `caller` already has as
-  // many jobs running or waiting as there are threads: no one caller fills the pool for all.
+  // Queues `job` and returns at once. False, without queueing it, when the queue is full and
+  // `caller` already holds as many waiting jobs as anyone. A job queued and later displaced
+  // gets `refused` run instead, on a pool thread. Nothing waits on a thread while queued.
+  // Neither may throw.
+  bool Submit(const std::string& caller, std::function<void()> job, std::function<void()> refused);
+  // Runs `job` on a pool thread and returns once it has run, or runs it at once when called
+  // from one; false when it was refused or displaced, without running it.
   bool Run(const std::function<void()>& job, const std::string& caller = {});
-  // Jobs run so far.
+  // Jobs run by Run so far (the hashes).
   uint64_t runs() const { return runs_.load(); }
 
  private:
   struct Job {
-    const std::function<void()>* fn;
-    bool done = false;
-    std::exception_ptr error;
+    std::function<void()> run;
+    std::function<void()> refused;
   };
+  bool TakeRoom(const std::string& caller);
+  Job Next();
   void Loop();
 
-  size_t capacity_;  // threads + queue
-  size_t share_;     // what one caller may hold of it
+  size_t room_;  // threads + queue
+  size_t waiting_ = 0;
   size_t running_ = 0;
-  std::unordered_map<std::string, size_t> per_caller_;
+  std::unordered_map<std::string, std::deque<Job>> jobs_;  // per caller, oldest first
+  std::deque<std::string> turns_;                          // callers with jobs, next first
+  std::vector<Job> displaced_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::condition_variable finished_;
-  std::deque<Job*> queue_;
   bool stopping_ = false;
   std::atomic<uint64_t> runs_{0};
   std::vector<std::thread> threads_;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <latch>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "Fixtures.h"
@@ -406,27 +408,71 @@ TEST(HashPool, RefusesWhenEveryThreadIsBusyAndTheQueueFull) {
   EXPECT_EQ(pool.runs(), 2u);
 }
 
-// One caller holds at most as many places as there are threads, so the queue stays open to
-// the others.
-TEST(HashPool, OneCallerCannotFillItForEverybody) {
-  gs::HashPool pool(1, 2);
-  std::latch started(1);
+// Waiting jobs are taken one caller at a time, so a caller that queued first delays a later
+// one by one job a turn, not by its whole backlog.
+TEST(HashPool, CallersTakeTurns) {
+  gs::HashPool pool(1, 16);
   std::latch release(1);
-  std::thread busy([&] {
-    pool.Run(
-        [&] {
-          started.count_down();
-          release.wait();
-        },
-        "198.51.100.1");
-  });
-  started.wait();
-  EXPECT_FALSE(pool.Run([] {}, "198.51.100.1"));
-  std::thread other([&] { EXPECT_TRUE(pool.Run([] {}, "198.51.100.2")); });
+  std::mutex m;
+  std::string order;
+  std::latch all_done(7);
+  auto record = [&](char c) {
+    return [&, c] {
+      std::lock_guard lock(m);
+      order += c;
+      all_done.count_down();
+    };
+  };
+  ASSERT_TRUE(pool.Submit(
+      "hold", [&] { release.wait(); }, [] {}));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(pool.Submit("flood", record('f'), [] {}));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(pool.Submit("honest", record('h'), [] {}));
   release.count_down();
-  busy.join();
-  other.join();
-  EXPECT_EQ(pool.runs(), 2u);
+  all_done.wait();
+  EXPECT_EQ(order, "fhfhfff");
+}
+
+// A full queue takes a newcomer's job in place of the newest one of whoever holds the most;
+// a caller already holding as many as anyone is refused.
+TEST(HashPool, AFullQueueDisplacesTheBiggestBacklog) {
+  gs::HashPool pool(1, 4);
+  std::latch release(1);
+  std::atomic<int> ran{0};
+  std::string refused;
+  std::mutex m;
+  std::latch drained(4);
+  auto job = [&] {
+    ++ran;
+    drained.count_down();
+  };
+  auto refuse = [&](char c) {
+    return [&, c] {
+      std::lock_guard lock(m);
+      refused += c;
+    };
+  };
+  std::latch started(1);
+  ASSERT_TRUE(pool.Submit(
+      "hold",
+      [&] {
+        started.count_down();
+        release.wait();
+      },
+      [] {}));
+  started.wait();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(pool.Submit("flood", job, refuse('f')));
+  EXPECT_FALSE(pool.Submit("flood", job, refuse('f')));
+  EXPECT_TRUE(pool.Submit("honest", job, refuse('h')));  // flood 3, honest 1
+  EXPECT_TRUE(pool.Submit("honest", job, refuse('h')));  // flood 2, honest 2
+  EXPECT_FALSE(pool.Submit("honest", job, refuse('h')));
+  EXPECT_FALSE(pool.Run(job, "honest"));
+  release.count_down();
+  drained.wait();
+  EXPECT_TRUE(pool.Run([&] { ++ran; }, "honest"));
+  std::lock_guard lock(m);
+  EXPECT_EQ(refused, "ff");
+  EXPECT_EQ(ran.load(), 5);
+  EXPECT_EQ(pool.runs(), 1u);
 }
 
 // One subscriber's IPv6 /64 is one address to the limits; an IPv4-mapped address is the IPv4 one.

@@ -8,11 +8,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "Fixtures.h"
 
@@ -265,6 +268,68 @@ TEST(HttpsAbuse, ForwardedAddressesCountOnlyWhenTrusted) {
   };
   EXPECT_EQ(attack_then_login(true), "12");
   EXPECT_EQ(attack_then_login(false), "11");
+}
+
+// Players behind one address register and sign in (one typo each) while a flood of logins from
+// another network keeps the hash queue full: asked again after a short pause, as the game does,
+// each gets in, never told a right password is wrong, and the one worker stays free for the
+// rest, since logins wait in the hash queue, not on a worker.
+TEST(HttpsAbuse, AHashFloodStarvesNoOtherAddress) {
+  gs::GameOptions o = Service::FastOptions();
+  o.hash_slots = 1;
+  o.hash_queue = 6;
+  o.login_fail_address = 1 << 20;
+  gs::HttpOptions h;
+  h.trust_forwarded = true;
+  h.workers = 1;
+  HttpsService s("sqlite", o, h);
+  std::atomic<bool> stop{false};
+  std::atomic<int> flood_busy{0};
+  std::vector<std::thread> flood;
+  for (int t = 0; t < 12; ++t) {
+    flood.emplace_back([&, t] {
+      Client c(s.ca());
+      for (int i = 0; !stop; ++i) {
+        std::string name = "nobody-" + std::to_string(t) + "-" + std::to_string(i);
+        flood_busy +=
+            c.Post(s.url("formallogin"), FormEncode({{"username", name}, {"password", "x1"}}),
+                   {"X-Forwarded-For: 203.0.113.66"})
+                .status == 503;
+      }
+    });
+  }
+  auto ask = [&](Client& c, const std::string& endpoint, const Fields& fields) {
+    HttpResult r;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+      r = c.Post(s.url(endpoint), FormEncode(fields), {"X-Forwarded-For: 198.51.100.77"});
+      if (r.status == 503) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (r.status == 503 && std::chrono::steady_clock::now() < deadline);
+    return r.body;
+  };
+  std::atomic<int> registered{0}, typo_refused{0}, signed_in{0}, checked{0};
+  std::vector<std::thread> pupils;
+  for (int t = 0; t < 8; ++t) {
+    pupils.emplace_back([&, t] {
+      Client c(s.ca());
+      std::string name = "pupil-" + std::to_string(t);
+      registered +=
+          ask(c, "formalzc", {{"username", name}, {"password", "secret-pw"}, {"usersave", s.kSave}})
+              .starts_with("1|");
+      typo_refused += ask(c, "formallogin", {{"username", name}, {"password", "typo-pw"}}) == "1";
+      signed_in +=
+          ask(c, "formallogin", {{"username", name}, {"password", "secret-pw"}}).starts_with("2|");
+      checked += c.Post(s.url("refusernew"), "usersave=x").status == 200;
+    });
+  }
+  for (auto& p : pupils) p.join();
+  stop = true;
+  for (auto& f : flood) f.join();
+  EXPECT_EQ(registered.load(), 8);
+  EXPECT_EQ(typo_refused.load(), 8);
+  EXPECT_EQ(signed_in.load(), 8);
+  EXPECT_EQ(checked.load(), 8);
+  EXPECT_GT(flood_busy.load(), 0);
 }
 
 }  // namespace
