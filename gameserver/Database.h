@@ -55,6 +55,11 @@ class DbConn {
   virtual ~DbConn() = default;
   virtual Dialect dialect() const = 0;
   virtual DbResult Exec(std::string_view sql, const std::vector<DbValue>& params = {}) = 0;
+  // A statement whose result the caller never reads: PostgreSQL sends it with the next one that
+  // is read, or with the COMMIT, in one round trip, so its failure is raised there.
+  virtual void ExecLater(std::string_view sql, const std::vector<DbValue>& params) {
+    Exec(sql, params);
+  }
   // Several statements without parameters (schema work).
   virtual void ExecScript(std::string_view sql) = 0;
   // A write transaction is serialised against every other writer of the same account: SQLite

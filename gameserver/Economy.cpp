@@ -49,8 +49,9 @@ std::string WithAccount(Ctx& c, std::string_view refusal, Body&& body) {
     }
     reply = body(tx, *account);
     if (!request_id.empty()) {
-      db.Exec("INSERT INTO request_replies (account_id, request_id, reply, at) VALUES (?, ?, ?, ?)",
-              {account->id, std::string(request_id), reply, tx.now});
+      db.ExecLater(
+          "INSERT INTO request_replies (account_id, request_id, reply, at) VALUES (?, ?, ?, ?)",
+          {account->id, std::string(request_id), reply, tx.now});
     }
     return true;
   });

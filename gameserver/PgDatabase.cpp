@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -50,46 +51,139 @@ class PgConn : public DbConn {
   uint64_t commits() const override { return commits_; }
 
   DbResult Exec(std::string_view sql, const std::vector<DbValue>& params) override {
-    const std::string& name = Prepare(sql, static_cast<int>(params.size()));
-    std::vector<std::string> texts(params.size());
-    std::vector<const char*> values(params.size(), nullptr);
-    for (size_t i = 0; i < params.size(); ++i) {
-      const DbValue& v = params[i];
-      if (const int64_t* n = std::get_if<int64_t>(&v)) {
-        texts[i] = std::to_string(*n);
-        values[i] = texts[i].c_str();
-      } else if (const std::string* s = std::get_if<std::string>(&v)) {
-        values[i] = s->c_str();
-      }
-    }
-    PGresult* res = PQexecPrepared(conn_, name.c_str(), static_cast<int>(params.size()),
-                                   values.data(), nullptr, nullptr, 0);
-    return Collect(res, sql);
+    Statement last = Bound(sql, params);
+    if (queued_.empty()) return Collect(Send(last, false), sql, false);
+    queued_.push_back(std::move(last));
+    return Flush(false);
+  }
+
+  // Sent with the next statement whose answer is needed, or with COMMIT: one round trip for
+  // them all.
+  void ExecLater(std::string_view sql, const std::vector<DbValue>& params) override {
+    queued_.push_back(Bound(sql, params));
   }
 
   void ExecScript(std::string_view sql) override {
+    if (!queued_.empty()) Flush(false);
     std::string text(sql);
-    Collect(PQexec(conn_, text.c_str()), sql);
+    Collect(PQexec(conn_, text.c_str()), sql, false);
   }
 
-  void Begin(bool) override { ExecScript("BEGIN"); }
+  void Begin(bool) override {
+    queued_.clear();
+    queued_.push_back({"", "BEGIN", {}});
+  }
   void Commit() override {
-    in_commit_ = true;
+    queued_.push_back({"", "COMMIT", {}});
     try {
-      ExecScript("COMMIT");
+      Flush(true);
+    } catch (const DbLost&) {
+      throw;
     } catch (const DbError&) {
-      in_commit_ = false;
+      // A statement sent with the COMMIT failed, so the server skipped the COMMIT.
+      Rollback();
       throw;
     }
-    in_commit_ = false;
     ++commits_;
   }
   void Rollback() override {
+    queued_.clear();
     if (!broken_ && PQtransactionStatus(conn_) != PQTRANS_IDLE) ExecScript("ROLLBACK");
   }
 
  private:
-  DbResult Collect(PGresult* res, std::string_view sql) {
+  // A statement ready to send: a prepared one's name, or (no name) text without parameters.
+  struct Statement {
+    std::string name;
+    std::string sql;
+    std::vector<std::optional<std::string>> params;
+  };
+
+  Statement Bound(std::string_view sql, const std::vector<DbValue>& params) {
+    Statement st{Prepare(sql, static_cast<int>(params.size())), std::string(sql), {}};
+    st.params.reserve(params.size());
+    for (const DbValue& v : params) {
+      if (const int64_t* n = std::get_if<int64_t>(&v)) {
+        st.params.emplace_back(std::to_string(*n));
+      } else if (const std::string* s = std::get_if<std::string>(&v)) {
+        st.params.emplace_back(*s);
+      } else {
+        st.params.emplace_back();
+      }
+    }
+    return st;
+  }
+
+  // Runs the statement now (`pipelined` false) or queues it in pipeline mode.
+  PGresult* Send(const Statement& st, bool pipelined) {
+    std::vector<const char*> values;
+    values.reserve(st.params.size());
+    for (const auto& p : st.params) values.push_back(p ? p->c_str() : nullptr);
+    int n = static_cast<int>(values.size());
+    if (!pipelined) {
+      return PQexecPrepared(conn_, st.name.c_str(), n, values.data(), nullptr, nullptr, 0);
+    }
+    int sent =
+        st.name.empty()
+            ? PQsendQueryParams(conn_, st.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+            : PQsendQueryPrepared(conn_, st.name.c_str(), n, values.data(), nullptr, nullptr, 0);
+    if (!sent) broken_ = true;
+    return nullptr;
+  }
+
+  // Sends everything queued in one pipeline and returns the last statement's result. The server
+  // skips the statements after one that it reports failed, so with a COMMIT at the end
+  // (`commit`) the outcome is in doubt only when the connection broke or the COMMIT itself failed.
+  DbResult Flush(bool commit) {
+    std::vector<Statement> batch;
+    batch.swap(queued_);
+    std::vector<PGresult*> results(batch.size(), nullptr);
+    if (PQenterPipelineMode(conn_)) {
+      for (const Statement& st : batch) {
+        if (!broken_) Send(st, true);
+      }
+      if (!broken_ && !PQpipelineSync(conn_)) broken_ = true;
+      for (size_t i = 0; i < batch.size() && !broken_ && PQstatus(conn_) == CONNECTION_OK; ++i) {
+        results[i] = PQgetResult(conn_);
+        if (!results[i]) break;
+        while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+      }
+      DrainToSync();
+      PQexitPipelineMode(conn_);
+    }
+    DbResult last;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      bool is_last = i + 1 == batch.size();
+      try {
+        bool doubt = commit && (is_last || !FromServer(results[i]));
+        DbResult r = Collect(results[i], batch[i].sql, doubt);
+        if (is_last) last = std::move(r);
+      } catch (const DbError&) {
+        for (size_t j = i + 1; j < results.size(); ++j) PQclear(results[j]);
+        throw;
+      }
+    }
+    return last;
+  }
+
+  // Whether the server reported this failure and is still there, so it surely skipped the rest.
+  bool FromServer(const PGresult* res) const {
+    return res && PQresultErrorField(res, PG_DIAG_SQLSTATE) != nullptr &&
+           PQstatus(conn_) == CONNECTION_OK;
+  }
+
+  // Reads up to the pipeline's sync point, so that the connection is ready for the next request.
+  void DrainToSync() {
+    while (!broken_ && PQstatus(conn_) == CONNECTION_OK) {
+      PGresult* res = PQgetResult(conn_);
+      if (!res) continue;
+      bool sync = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+      PQclear(res);
+      if (sync) return;
+    }
+  }
+
+  DbResult Collect(PGresult* res, std::string_view sql, bool doubt) {
     ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
       std::string msg = res ? PQresultErrorMessage(res) : PQerrorMessage(conn_);
@@ -98,7 +192,7 @@ class PgConn : public DbConn {
       msg = "postgresql: " + msg + " in: " + std::string(sql.substr(0, 200));
       if (!lost) throw DbError(msg);
       broken_ = true;
-      throw DbLost(msg, in_commit_);
+      throw DbLost(msg, doubt);
     }
     DbResult result;
     int rows = PQntuples(res);
@@ -137,14 +231,14 @@ class PgConn : public DbConn {
     std::snprintf(name, sizeof name, "s%zu", prepared_.size());
     std::string text = RewritePlaceholders(sql);
     PGresult* res = PQprepare(conn_, name, text.c_str(), nparams, nullptr);
-    Collect(res, sql);
+    Collect(res, sql, false);
     return prepared_.emplace(std::move(key), std::string(name)).first->second;
   }
 
   PGconn* conn_;
   std::unordered_map<std::string, std::string> prepared_;
+  std::vector<Statement> queued_;
   uint64_t commits_ = 0;
-  bool in_commit_ = false;
   bool broken_ = false;
 };
 

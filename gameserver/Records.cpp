@@ -116,13 +116,13 @@ bool ChangeBalance(DbConn& db, Account& account, Currency currency, int64_t amou
   if (after < 0 || after > kMaxBalance) return false;
   if (premium) {
     int64_t spent = account.masonry_count + (amount < 0 ? -amount : 0);
-    db.Exec("UPDATE accounts SET masonry = ?, masonry_count = ? WHERE id = ?",
-            {after, spent, account.id});
+    db.ExecLater("UPDATE accounts SET masonry = ?, masonry_count = ? WHERE id = ?",
+                 {after, spent, account.id});
     account.masonry_count = spent;
   } else {
-    db.Exec("UPDATE accounts SET talent = ? WHERE id = ?", {after, account.id});
+    db.ExecLater("UPDATE accounts SET talent = ? WHERE id = ?", {after, account.id});
   }
-  db.Exec(
+  db.ExecLater(
       "INSERT INTO ledger (account_id, at, endpoint, reason, currency, amount, balance_after)"
       " VALUES (?, ?, ?, ?, ?, ?, ?)",
       {account.id, now, std::string(endpoint), std::string(reason),
@@ -132,8 +132,9 @@ bool ChangeBalance(DbConn& db, Account& account, Currency currency, int64_t amou
 }
 
 void AddGrant(DbConn& db, int64_t account, std::string_view kind, int64_t amount, int64_t now) {
-  db.Exec("INSERT INTO pending_grants (account_id, kind, amount, created_at) VALUES (?, ?, ?, ?)",
-          {account, std::string(kind), amount, now});
+  db.ExecLater(
+      "INSERT INTO pending_grants (account_id, kind, amount, created_at) VALUES (?, ?, ?, ?)",
+      {account, std::string(kind), amount, now});
 }
 
 std::optional<int64_t> RedeemGrant(DbConn& db, int64_t account, std::string_view kind,
