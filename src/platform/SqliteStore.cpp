@@ -822,6 +822,12 @@ void SqliteStore::StopFolding() {
   }
   wake_.notify_one();
   folder_.join();
+  // A fold that failed as the store stopped (begun while the disk was full) gets one more try:
+  // the disk may have room now, and the writes it refused wait behind it.
+  if (redo_ && folded_seq_ != written_seq_ && FoldRange(folded_end_, written_end_, written_seq_)) {
+    folded_seq_ = durable_seq_ = written_seq_;
+    folded_end_ = written_end_;
+  }
   // All of it is in the database, and on storage: nothing to keep beside it.
   if (folded_seq_ == written_seq_ && (durable_seq_ == written_seq_ || CheckpointAll(db_.get())))
     ::unlink((path_ + "-redo").c_str());
