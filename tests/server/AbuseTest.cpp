@@ -206,17 +206,17 @@ TEST_P(Abuse, AuditUploadsAndRegistrationsAreBounded) {
   Player first = s.Register("audit-one");
   // Registrations: three per address and window.
   for (int i = 0; i < 2; ++i) s.Register("audit-more" + std::to_string(i));
-  auto reg = [&](const std::string& name, const std::string& from) {
+  auto reg = [&](const std::string& name, const std::string& from,
+                 const char* password = "secret-pw") {
     return s.Call("formalzc",
-                  {{"username", name}, {"password", "secret-pw"}, {"usersave", Service::kSave}},
-                  from);
+                  {{"username", name}, {"password", password}, {"usersave", Service::kSave}}, from);
   };
   EXPECT_EQ(reg("flooder-1", "198.51.100.7"), "3");
   EXPECT_EQ(reg("flooder-2", "198.51.100.8")[0], '1');
   // Asking whether a name is taken counts too.
-  EXPECT_EQ(reg(first.name, "198.51.100.8"), "2");
-  EXPECT_EQ(reg(first.name, "198.51.100.8"), "2");
-  EXPECT_EQ(reg(first.name, "198.51.100.8"), "3");
+  EXPECT_EQ(reg(first.name, "198.51.100.8", "other-pw"), "2");
+  EXPECT_EQ(reg(first.name, "198.51.100.8", "other-pw"), "2");
+  EXPECT_EQ(reg(first.name, "198.51.100.8", "other-pw"), "3");
   s.clock.Advance(3601);
   EXPECT_EQ(reg("flooder-1", "198.51.100.7")[0], '1');
 
@@ -473,6 +473,31 @@ TEST(HashPool, AFullQueueDisplacesTheBiggestBacklog) {
   EXPECT_EQ(refused, "ff");
   EXPECT_EQ(ran.load(), 5);
   EXPECT_EQ(pool.runs(), 1u);
+}
+
+// A job that waited longer than its client would is refused, not hashed; a fresh one still runs.
+TEST(HashPool, AJobThatWaitedTooLongIsRefused) {
+  gs::HashPool pool(1, 4, std::chrono::milliseconds(50));
+  std::latch started(1);
+  std::latch release(1);
+  ASSERT_TRUE(pool.Submit(
+      "hold",
+      [&] {
+        started.count_down();
+        release.wait();
+      },
+      [] {}));
+  started.wait();
+  std::atomic<int> ran{0};
+  std::latch stale_done(1);
+  ASSERT_TRUE(pool.Submit(
+      "late", [&] { ++ran; }, [&] { stale_done.count_down(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  release.count_down();
+  stale_done.wait();
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_TRUE(pool.Run([&] { ++ran; }, "late"));
+  EXPECT_EQ(ran.load(), 1);
 }
 
 // One subscriber's IPv6 /64 is one address to the limits; an IPv4-mapped address is the IPv4 one.
