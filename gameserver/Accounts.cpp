@@ -170,6 +170,38 @@ std::string FormalLogin(Ctx& c) {
   return "2|" + std::to_string(locked->masonry) + "|" + *body + "|" + token;
 }
 
+// A registration its client sends again because the answer never reached it (a time-out) gets a
+// new token, as a login would, instead of "taken". Only for an account made moments ago that no
+// device has started with yet, and only with its own password; a wrong one counts as a failed
+// login, so this is no way round the name's limits.
+std::string RepeatedRegistration(Ctx& c, const Account& account, std::string_view password) {
+  constexpr int64_t kRepeatSeconds = 300;
+  if (account.pw_hash.empty() || account.banned || account.last_check_day != -1) return "2";
+  auto made = c.db.Exec("SELECT created_at FROM accounts WHERE id = ?", {account.id});
+  if (made.rows.empty() || c.now - made.rows[0][0].Int() > kRepeatSeconds) return "2";
+  auto slots = TakeLoginSlots(c, account.name, false);
+  if (slots.empty()) return "2";
+  bool ok = false;
+  try {
+    OnHashPool(c, [&] { ok = crypto::VerifyPassword(account.pw_hash, password); });
+  } catch (...) {
+    GiveBackAll(c, slots);
+    throw;
+  }
+  if (!ok) {
+    CountFailures(c, slots);
+    return "2";
+  }
+  GiveBackAll(c, slots);
+  Transaction tx(c.db, true);
+  auto locked = FindAccount(c.db, account.name, true);
+  if (!locked || locked->pw_hash != account.pw_hash || locked->last_check_day != -1) return "2";
+  std::string token = crypto::NewToken();
+  RotateToken(c.db, *locked, crypto::TokenHash(token), c.now);
+  tx.Commit();
+  return "1|" + token;
+}
+
 std::string FormalZc(Ctx& c) {
   std::string_view name = c.Field("username");
   std::string_view password = c.Field("password");
@@ -185,7 +217,7 @@ std::string FormalZc(Ctx& c) {
     }
     tx.Commit();
   }
-  if (FindAccount(c.db, name, false)) return "2";
+  if (auto taken = FindAccount(c.db, name, false)) return RepeatedRegistration(c, *taken, password);
   if (c.SpaceLow()) {
     Trip("free space below the reserve: registration refused");
     return "3";
