@@ -101,6 +101,18 @@ bool TakeAddressSlots(Ctx& c, std::string_view kind, int64_t window, int per_add
   return true;
 }
 
+// Inside the transaction that stores a new account's save: whether the network still has room
+// for its bytes this window. Refused, the transaction rolls the count back.
+bool TakeSaveBytes(Ctx& c, const CheckedSave& save) {
+  if (TakeSlot(c.db, ThrottleKey("new-save-bytes", NetworkKey(c.remote)),
+               c.opt.registration_window_seconds, c.now,
+               static_cast<int64_t>(save.body.size())) <= c.opt.new_save_bytes_per_network) {
+    return true;
+  }
+  Trip("new saves' bytes per network");
+  return false;
+}
+
 // Guests are made without logging in, so they are bounded per address and per network, and not
 // at all once the disk runs short; never by one count for everybody, which one attacker could
 // fill for all.
@@ -111,7 +123,8 @@ std::string NewGuest(Ctx& c, const CheckedSave& save) {
   }
   Transaction tx(c.db, true);
   if (!TakeAddressSlots(c, "guest", c.opt.guest_window_seconds, c.opt.guests_per_address,
-                        c.opt.guests_per_network)) {
+                        c.opt.guests_per_network) ||
+      !TakeSaveBytes(c, save)) {
     return "0";
   }
   std::string token = crypto::NewToken();
@@ -228,6 +241,7 @@ std::string FormalZc(Ctx& c) {
 
   std::string token = crypto::NewToken();
   Transaction tx(c.db, true);
+  if (!TakeSaveBytes(c, *body)) return "3";
   // -1: the first account check of the new account starts a new day.
   auto id = CreateAccount(c.db, name, hash, crypto::TokenHash(token), c.now, -1);
   if (!id) return "2";

@@ -156,6 +156,32 @@ TEST_P(Abuse, GuestsAreBoundedPerAddressAndPerNetwork) {
   EXPECT_EQ(Guest("198.51.100.40")[0], '2');
 }
 
+// What new guests and registrations store is bounded in bytes per network and window, so that
+// addresses rotated within one network cannot fill the disk with saves.
+TEST_P(Abuse, NewAccountsSavesAreBoundedInBytesPerNetwork) {
+  const std::string& small = Service::kSave;
+  const std::string big =
+      small.substr(0, small.size() - 1) + R"(,"pad":")" + std::string(3000, 'x') + "\"}";
+  gs::GameOptions o = Tight();
+  o.new_save_bytes_per_network = static_cast<int>(big.size() * 5 / 2);
+  Service t(GetParam(), o);
+  auto guest = [&](const std::string& save, const char* from) {
+    return t.Call("savemembercode", {{"username", ""}, {"usersave", save}}, from);
+  };
+  auto reg = [&](const char* name, const char* from) {
+    return t.Call("formalzc", {{"username", name}, {"password", "secret-pw"}, {"usersave", big}},
+                  from);
+  };
+  EXPECT_EQ(guest(big, "198.51.100.1")[0], '2');
+  EXPECT_EQ(reg("bytes-one", "198.51.100.2")[0], '1');
+  EXPECT_EQ(guest(big, "198.51.100.3"), "0");
+  EXPECT_EQ(reg("bytes-two", "198.51.100.4"), "3");
+  EXPECT_EQ(guest(small, "198.51.100.5")[0], '2') << "what is left still takes a small save";
+  EXPECT_EQ(guest(big, "203.0.113.1")[0], '2') << "another network";
+  t.clock.Advance(3601);
+  EXPECT_EQ(guest(big, "198.51.100.6")[0], '2');
+}
+
 // 300 players behind one address (a school's NAT), at the default limits: each makes a guest,
 // registers and signs in after one typo.
 TEST_P(Abuse, ThreeHundredPlayersBehindOneAddressAllGetIn) {
