@@ -101,6 +101,18 @@ bool TakeAddressSlots(Ctx& c, std::string_view kind, int64_t window, int per_add
   return true;
 }
 
+// Inside the transaction that stores a new account's save: whether the network still has room
+// for its bytes this window. Refused, the transaction rolls the count back.
+bool TakeSaveBytes(Ctx& c, const CheckedSave& save) {
+  if (TakeSlot(c.db, ThrottleKey("new-save-bytes", NetworkKey(c.remote)),
+               c.opt.registration_window_seconds, c.now,
+               static_cast<int64_t>(save.body.size())) <= c.opt.new_save_bytes_per_network) {
+    return true;
+  }
+  Trip("new saves' bytes per network");
+  return false;
+}
+
 // Guests are made without logging in, so they are bounded per address and per network, and not
 // at all once the disk runs short; never by one count for everybody, which one attacker could
 // fill for all.
@@ -111,7 +123,8 @@ std::string NewGuest(Ctx& c, const CheckedSave& save) {
   }
   Transaction tx(c.db, true);
   if (!TakeAddressSlots(c, "guest", c.opt.guest_window_seconds, c.opt.guests_per_address,
-                        c.opt.guests_per_network)) {
+                        c.opt.guests_per_network) ||
+      !TakeSaveBytes(c, save)) {
     return "0";
   }
   std::string token = crypto::NewToken();
@@ -170,6 +183,38 @@ std::string FormalLogin(Ctx& c) {
   return "2|" + std::to_string(locked->masonry) + "|" + *body + "|" + token;
 }
 
+// A registration its client sends again because the answer never reached it (a time-out) gets a
+// new token, as a login would, instead of "taken". Only for an account made moments ago that no
+// device has started with yet, and only with its own password; a wrong one counts as a failed
+// login, so this is no way round the name's limits.
+std::string RepeatedRegistration(Ctx& c, const Account& account, std::string_view password) {
+  constexpr int64_t kRepeatSeconds = 300;
+  if (account.pw_hash.empty() || account.banned || account.last_check_day != -1) return "2";
+  auto made = c.db.Exec("SELECT created_at FROM accounts WHERE id = ?", {account.id});
+  if (made.rows.empty() || c.now - made.rows[0][0].Int() > kRepeatSeconds) return "2";
+  auto slots = TakeLoginSlots(c, account.name, false);
+  if (slots.empty()) return "2";
+  bool ok = false;
+  try {
+    OnHashPool(c, [&] { ok = crypto::VerifyPassword(account.pw_hash, password); });
+  } catch (...) {
+    GiveBackAll(c, slots);
+    throw;
+  }
+  if (!ok) {
+    CountFailures(c, slots);
+    return "2";
+  }
+  GiveBackAll(c, slots);
+  Transaction tx(c.db, true);
+  auto locked = FindAccount(c.db, account.name, true);
+  if (!locked || locked->pw_hash != account.pw_hash || locked->last_check_day != -1) return "2";
+  std::string token = crypto::NewToken();
+  RotateToken(c.db, *locked, crypto::TokenHash(token), c.now);
+  tx.Commit();
+  return "1|" + token;
+}
+
 std::string FormalZc(Ctx& c) {
   std::string_view name = c.Field("username");
   std::string_view password = c.Field("password");
@@ -185,7 +230,7 @@ std::string FormalZc(Ctx& c) {
     }
     tx.Commit();
   }
-  if (FindAccount(c.db, name, false)) return "2";
+  if (auto taken = FindAccount(c.db, name, false)) return RepeatedRegistration(c, *taken, password);
   if (c.SpaceLow()) {
     Trip("free space below the reserve: registration refused");
     return "3";
@@ -196,6 +241,7 @@ std::string FormalZc(Ctx& c) {
 
   std::string token = crypto::NewToken();
   Transaction tx(c.db, true);
+  if (!TakeSaveBytes(c, *body)) return "3";
   // -1: the first account check of the new account starts a new day.
   auto id = CreateAccount(c.db, name, hash, crypto::TokenHash(token), c.now, -1);
   if (!id) return "2";

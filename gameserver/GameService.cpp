@@ -363,7 +363,7 @@ bool GameService::HashLater(std::string_view endpoint, std::string_view body,
     impl.Finished();
   };
   auto refuse = [q, &impl] {
-    Trip("password hash queue full: login or registration answered 503");
+    Trip("password hash queue full or waited too long: login or registration answered 503");
     q->reply({503, ""});
     impl.Finished();
   };

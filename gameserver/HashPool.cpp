@@ -13,8 +13,8 @@ thread_local bool on_pool_thread = false;
 
 }  // namespace
 
-HashPool::HashPool(int threads, int queue)
-    : room_(static_cast<size_t>(std::max(threads, 0) + std::max(queue, 0))) {
+HashPool::HashPool(int threads, int queue, Clock::duration max_wait)
+    : room_(static_cast<size_t>(std::max(threads, 0) + std::max(queue, 0))), max_wait_(max_wait) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
 }
 
@@ -54,7 +54,7 @@ bool HashPool::Submit(const std::string& caller, std::function<void()> job,
     if (threads_.empty() || !TakeRoom(caller)) return false;
     auto& mine = jobs_[caller];
     if (mine.empty()) turns_.push_back(caller);
-    mine.push_back({std::move(job), std::move(refused)});
+    mine.push_back({std::move(job), std::move(refused), Clock::now()});
     ++waiting_;
   }
   wake_.notify_all();
@@ -130,7 +130,11 @@ void HashPool::Loop() {
     Job job = Next();
     ++running_;
     lock.unlock();
-    job.run();
+    if (Clock::now() - job.queued > max_wait_) {
+      job.refused();
+    } else {
+      job.run();
+    }
     lock.lock();
     --running_;
   }

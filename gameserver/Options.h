@@ -53,6 +53,9 @@ struct GameOptions {
   int guests_per_address = 400;
   int guests_per_network = 1000;
   int guest_window_seconds = 3600;
+  // The saves stored by new guests and registrations from one network, per registration window:
+  // what one network can add to the disk, far above what 300 players behind it need.
+  int new_save_bytes_per_network = 32 << 20;
   // One tidy pass removes idle guests only while they are at most this share of all accounts
   // (or 10): more at once means a clock that jumped, so it waits for an operator's word.
   int guest_tidy_percent = 1;

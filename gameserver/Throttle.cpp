@@ -14,15 +14,15 @@ std::string ThrottleKey(std::string_view kind, std::string_view a, std::string_v
   return crypto::TokenHash(text);
 }
 
-int64_t TakeSlot(DbConn& db, const std::string& key, int64_t window, int64_t now) {
+int64_t TakeSlot(DbConn& db, const std::string& key, int64_t window, int64_t now, int64_t amount) {
   constexpr const char* kLive =
       "(throttles.window_end > ? AND throttles.window_end <= excluded.window_end)";
   auto res =
-      db.Exec(std::string("INSERT INTO throttles (key, n, fails, window_end) VALUES (?, 1, 0, ?)"
+      db.Exec(std::string("INSERT INTO throttles (key, n, fails, window_end) VALUES (?, ?, 0, ?)"
                           " ON CONFLICT (key) DO UPDATE SET"
                           " n = CASE WHEN ") +
                   kLive +
-                  " THEN throttles.n + 1 ELSE 1 END,"
+                  " THEN throttles.n + excluded.n ELSE excluded.n END,"
                   " fails = CASE WHEN " +
                   kLive +
                   " THEN throttles.fails ELSE 0 END,"
@@ -30,7 +30,7 @@ int64_t TakeSlot(DbConn& db, const std::string& key, int64_t window, int64_t now
                   kLive +
                   " THEN throttles.window_end ELSE excluded.window_end END"
                   " RETURNING n",
-              {key, now + window, now, now, now});
+              {key, amount, now + window, now, now, now});
   return res.rows.at(0).at(0).Int();
 }
 

@@ -60,6 +60,7 @@ constexpr Limit kLimits[] = {
     {"guests-per-address", &gs::GameOptions::guests_per_address, nullptr},
     {"guests-per-network", &gs::GameOptions::guests_per_network, nullptr},
     {"guest-window", &gs::GameOptions::guest_window_seconds, nullptr},
+    {"new-save-bytes-per-network", &gs::GameOptions::new_save_bytes_per_network, nullptr},
     {"audits-per-day", &gs::GameOptions::audits_per_day, nullptr},
     {"retired-token-days", &gs::GameOptions::retired_token_days, nullptr},
     {"audit-keep-days", &gs::GameOptions::audit_keep_days, nullptr},

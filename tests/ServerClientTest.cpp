@@ -392,21 +392,37 @@ TEST_F(LoginPanel, ShortOrBadNamesNeverLeaveTheDevice) {
   EXPECT_EQ(world->engine->SceneName(), "AttHome");
 }
 
-// A busy server is never a wrong password or a system error; a sign-in carries the token the
-// device holds, so that the name's own device still gets in while others guess at it.
-TEST_F(LoginPanel, ABusyServerIsSaidToBeBusy) {
+// A busy server is never a wrong password or a system error: the same request goes again a few
+// times after growing pauses, then the player is told to try later. A sign-in carries the token
+// the device holds, so that the name's own device still gets in while others guess at it.
+TEST_F(LoginPanel, ABusyServerIsAskedAgainAFewTimes) {
   world->store->SetString("logintime", "held-token");
   Type("player1", "secret1");
   world->engine->Tap(world->Find("Login/SignIn"));
-  const int login = world->http.Last("formallogin");
-  EXPECT_EQ(world->http.requests.at(login).Field("logintime"), "held-token");
-  world->http.Reply(login, "", 503);
-  world->Frames(2);
-  EXPECT_EQ(Prompt(), server::kBusyText);
-  world->engine->Tap(world->Find("Login/Register"));
+  for (int sent = 1; sent <= 3; ++sent) {
+    ASSERT_EQ(world->http.Count("formallogin"), sent);
+    const auto& login = world->http.requests.at(world->http.Last("formallogin"));
+    EXPECT_EQ(login.Field("password"), "secret1");
+    EXPECT_EQ(login.Field("logintime"), "held-token");
+    world->http.Reply(world->http.Last("formallogin"), "", 503);
+    world->Frames(2);
+    EXPECT_EQ(Prompt(), sent < 3 ? server::kRetryingText : server::kBusyText) << sent;
+    world->engine->Tap(world->Find("Login/Register"));
+    EXPECT_EQ(world->http.Count("formalzc"), sent < 3 ? 0 : 1) << "one exchange at a time";
+    world->Seconds(sent == 1 ? 6 : 11);
+  }
+  EXPECT_EQ(world->http.Count("formallogin"), 3) << "bounded";
   world->http.Reply(world->http.Last("formalzc"), "", 503);
   world->Frames(2);
-  EXPECT_EQ(Prompt(), server::kBusyText);
+  EXPECT_EQ(Prompt(), server::kRetryingText);
+  world->Seconds(4);
+  EXPECT_EQ(world->http.Count("formalzc"), 1) << "the pause comes first";
+  world->Seconds(2);
+  ASSERT_EQ(world->http.Count("formalzc"), 2);
+  world->http.Reply(world->http.Last("formalzc"), "1|tok5");
+  world->Frames(3);
+  EXPECT_EQ(world->store->GetString("username"), "player1");
+  EXPECT_EQ(world->engine->SceneName(), "AttHome");
 }
 
 TEST_F(LoginPanel, LoginReplyIsCheckedBeforeTheSaveIsReplaced) {

@@ -1,7 +1,5 @@
 #include "server/AccountCheck.h"
 
-#include <algorithm>
-
 #include "core/HomeLogin.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
@@ -36,11 +34,6 @@ void Block(Home& home, const std::string& message) {
   if (Node* panel = scene->Find("Home")) panel->SetShown(false);
 }
 
-// Waits before asking a busy server again: 5 s, doubling up to a minute.
-float BusyPause(int tries) {
-  return static_cast<float>(std::min(60, 5 << std::min(tries, 4)));
-}
-
 // Ends with the home scene. A busy server, or one that made no guest for a device without an
 // account, is asked again after a pause: the check changes nothing that a repeat would double.
 // An account the server no longer knows (an idle guest it removed) starts again as a new guest
@@ -66,7 +59,7 @@ platform::Routine Run(Home* home, const ServerAction* action) {
     if (answered && !(name.empty() && reply.body == "0")) break;
     if (reply.network_error) co_return;
     if (Tool* tool = Tool::Instance) tool->NoText(kBusyText, nullptr, 2);
-    co_await platform::Wait{BusyPause(tries)};
+    co_await platform::Wait{StaticServer::BusyPause(tries)};
   }
   if (reply.body == "2") co_return;
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');

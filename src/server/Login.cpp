@@ -31,32 +31,59 @@ void Say(const NodeHandle& button, const char* text) {
   if (Login* login = ButtonOf(button)) login->noText(text);
 }
 
-platform::Routine Register(platform::Engine* engine, const ServerAction* action, NodeHandle button,
-                           std::string name, std::string password) {
-  platform::Store& store = engine->store();
-  if (!store.HasKey("user_system")) core::HomeLogin::UserInitialization(store);
-  platform::FormFields form = {
-      {"username", name}, {"password", password}, {"usersave", store.GetString("user_system")}};
-  HttpReply reply = co_await action->Post("formalzc", std::move(form));
-  if (reply.network_error) {
-    Say(button, "服务器连接失败");
-    co_return;
+// A busy server did nothing with the request, so the very same one may go again: a few times,
+// each after a longer pause.
+constexpr int kBusyRetries = 2;
+
+platform::FormFields FormOf(platform::Store& store, bool registering, const std::string& name,
+                            const std::string& password) {
+  platform::FormFields form = {{"username", name}, {"password", password}};
+  if (registering) {
+    if (!store.HasKey("user_system")) core::HomeLogin::UserInitialization(store);
+    form.emplace_back("usersave", store.GetString("user_system"));
+  } else if (const std::string token = store.GetString("logintime"); !token.empty()) {
+    // A token this device still holds for the name lets it in while guesses from elsewhere hold
+    // the name's count; the server compares it only with that name's own tokens.
+    form.emplace_back("logintime", token);
   }
-  if (StaticServer::Busy(reply)) {
-    Say(button, kBusyText);
-    co_return;
-  }
+  return form;
+}
+
+void AdoptRegistration(platform::Engine& engine, const NodeHandle& button, const std::string& name,
+                       const HttpReply& reply) {
   const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
   if (f[0] == "1" && f.size() >= 2 && !f[1].empty()) {
-    store.SetString("username", name);
-    store.SetString("logintime", f[1]);
+    engine.store().SetString("username", name);
+    engine.store().SetString("logintime", f[1]);
     core::Home::arrival_prompt = "注册成功，您的账号：" + name;
-    engine->LoadScene("AttHome");
+    engine.LoadScene("AttHome");
   } else if (f[0] == "2") {
     Say(button, "账号已存在");
   } else {
     Say(button, "系统错误，请联系开发者");
   }
+}
+
+// Whether the reply signed the device in; the whole reply is checked before the local save is
+// replaced by the server's copy.
+bool AdoptSignIn(platform::Store& store, const NodeHandle& button, const std::string& name,
+                 const HttpReply& reply) {
+  const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
+  if (f[0] == "1") {
+    Say(button, "登录失败账号或密码错误");
+    return false;
+  }
+  std::optional<int64_t> masonry = f.size() == 4 ? StaticServer::ToInt(f[1]) : std::nullopt;
+  if (f[0] != "2" || !masonry || !StaticServer::IsSaveDocument(f[2]) || f[3].empty()) {
+    Say(button, "系统错误请联系开发者");
+    return false;
+  }
+  store.SetString("username", name);
+  store.SetInt("masonry", *masonry);
+  store.SetString("user_system", f[2]);
+  store.SetString("logintime", f[3]);
+  store.DeleteKey(kSignInPending);
+  return true;
 }
 
 // The kept progress or the cloud copy, on buttons that say which.
@@ -70,16 +97,19 @@ platform::Pending<bool> AskRestore(core::HomeLogin& scene, const std::string& of
   return restore;
 }
 
-platform::Routine SignIn(platform::Engine* engine, const ServerAction* action, NodeHandle button,
-                         std::string name, std::string password) {
+// A registration or a sign-in.
+platform::Routine Send(platform::Engine* engine, const ServerAction* action, NodeHandle button,
+                       bool registering, std::string name, std::string password) {
   platform::Store& store = engine->store();
-  store.SetString(kSignInPending, name);
-  platform::FormFields form = {{"username", name}, {"password", password}};
-  // A token this device still holds for the name lets it in while guesses from elsewhere hold
-  // the name's count; the server compares it only with that name's own tokens.
-  if (const std::string token = store.GetString("logintime"); !token.empty())
-    form.emplace_back("logintime", token);
-  HttpReply reply = co_await action->Post("formallogin", std::move(form));
+  if (!registering) store.SetString(kSignInPending, name);
+  const platform::FormFields form = FormOf(store, registering, name, password);
+  HttpReply reply;
+  for (int retries = 0;; ++retries) {
+    reply = co_await action->Post(registering ? "formalzc" : "formallogin", form);
+    if (!StaticServer::Busy(reply) || retries == kBusyRetries) break;
+    Say(button, kRetryingText);
+    co_await platform::Wait{StaticServer::BusyPause(retries)};
+  }
   if (reply.network_error) {
     Say(button, "服务器连接失败");
     co_return;
@@ -88,22 +118,11 @@ platform::Routine SignIn(platform::Engine* engine, const ServerAction* action, N
     Say(button, kBusyText);
     co_return;
   }
-  const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
-  if (f[0] == "1") {
-    Say(button, "登录失败账号或密码错误");
+  if (registering) {
+    AdoptRegistration(*engine, button, name, reply);
     co_return;
   }
-  // The whole reply is checked before the local save is replaced by the server's copy.
-  std::optional<int64_t> masonry = f.size() == 4 ? StaticServer::ToInt(f[1]) : std::nullopt;
-  if (f[0] != "2" || !masonry || !StaticServer::IsSaveDocument(f[2]) || f[3].empty()) {
-    Say(button, "系统错误请联系开发者");
-    co_return;
-  }
-  store.SetString("username", name);
-  store.SetInt("masonry", *masonry);
-  store.SetString("user_system", f[2]);
-  store.SetString("logintime", f[3]);
-  store.DeleteKey(kSignInPending);
+  if (!AdoptSignIn(store, button, name, reply)) co_return;
   if (std::optional<std::string> offer = core::StaticKeptSave::Offer(store, name);
       offer && core::HomeLogin::Instance) {
     platform::Pending<bool> restore = AskRestore(*core::HomeLogin::Instance, *offer);
@@ -156,8 +175,7 @@ void Login::UserLogin(bool registering) {
   }
   ServerAction& action = ScreenAction::Of(*engine().Scene());
   const NodeHandle button = node()->Handle();
-  action.Start(registering ? Register(&engine(), &action, button, name, password)
-                           : SignIn(&engine(), &action, button, name, password));
+  action.Start(Send(&engine(), &action, button, registering, name, password));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "server/StaticServer.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/Json.h"
@@ -27,6 +28,10 @@ platform::Pending<platform::HttpReply> StaticServer::Send(platform::Engine& engi
 
 bool StaticServer::Busy(const platform::HttpReply& reply) {
   return !reply.network_error && reply.status == 503;
+}
+
+float StaticServer::BusyPause(int tries) {
+  return static_cast<float>(std::min(60, 5 << std::clamp(tries, 0, 4)));
 }
 
 std::vector<std::string> StaticServer::Split(std::string_view text, char separator) {

@@ -13,6 +13,8 @@ namespace server {
 constexpr const char* kClientVersion = "1.02";
 // What a player sees when the server is too busy to take a request now.
 constexpr const char* kBusyText = "服务器繁忙，请稍后再试";
+// Said while the same request waits to be sent to a busy server again.
+constexpr const char* kRetryingText = "服务器繁忙，正在重试…";
 
 // The wire side of every exchange: the form, the login token, the reply grammar.
 class StaticServer {
@@ -25,6 +27,9 @@ class StaticServer {
   // The server answered that it cannot take the request now (HTTP 503): nothing was done, and
   // the same request may be sent again later.
   static bool Busy(const platform::HttpReply& reply);
+  // How long to wait before sending a busy server the same request again, after `tries`
+  // earlier retries: 5 s, doubling up to a minute, so that a crowd of devices thins out.
+  static float BusyPause(int tries);
   static std::vector<std::string> Split(std::string_view text, char separator);
   // A whole decimal integer (optional leading "-"), nothing else.
   static std::optional<int64_t> ToInt(std::string_view text);

@@ -156,6 +156,32 @@ TEST_P(Abuse, GuestsAreBoundedPerAddressAndPerNetwork) {
   EXPECT_EQ(Guest("198.51.100.40")[0], '2');
 }
 
+// What new guests and registrations store is bounded in bytes per network and window, so that
+// addresses rotated within one network cannot fill the disk with saves.
+TEST_P(Abuse, NewAccountsSavesAreBoundedInBytesPerNetwork) {
+  const std::string& small = Service::kSave;
+  const std::string big =
+      small.substr(0, small.size() - 1) + R"(,"pad":")" + std::string(3000, 'x') + "\"}";
+  gs::GameOptions o = Tight();
+  o.new_save_bytes_per_network = static_cast<int>(big.size() * 5 / 2);
+  Service t(GetParam(), o);
+  auto guest = [&](const std::string& save, const char* from) {
+    return t.Call("savemembercode", {{"username", ""}, {"usersave", save}}, from);
+  };
+  auto reg = [&](const char* name, const char* from) {
+    return t.Call("formalzc", {{"username", name}, {"password", "secret-pw"}, {"usersave", big}},
+                  from);
+  };
+  EXPECT_EQ(guest(big, "198.51.100.1")[0], '2');
+  EXPECT_EQ(reg("bytes-one", "198.51.100.2")[0], '1');
+  EXPECT_EQ(guest(big, "198.51.100.3"), "0");
+  EXPECT_EQ(reg("bytes-two", "198.51.100.4"), "3");
+  EXPECT_EQ(guest(small, "198.51.100.5")[0], '2') << "what is left still takes a small save";
+  EXPECT_EQ(guest(big, "203.0.113.1")[0], '2') << "another network";
+  t.clock.Advance(3601);
+  EXPECT_EQ(guest(big, "198.51.100.6")[0], '2');
+}
+
 // 300 players behind one address (a school's NAT), at the default limits: each makes a guest,
 // registers and signs in after one typo.
 TEST_P(Abuse, ThreeHundredPlayersBehindOneAddressAllGetIn) {
@@ -206,17 +232,17 @@ TEST_P(Abuse, AuditUploadsAndRegistrationsAreBounded) {
   Player first = s.Register("audit-one");
   // Registrations: three per address and window.
   for (int i = 0; i < 2; ++i) s.Register("audit-more" + std::to_string(i));
-  auto reg = [&](const std::string& name, const std::string& from) {
+  auto reg = [&](const std::string& name, const std::string& from,
+                 const char* password = "secret-pw") {
     return s.Call("formalzc",
-                  {{"username", name}, {"password", "secret-pw"}, {"usersave", Service::kSave}},
-                  from);
+                  {{"username", name}, {"password", password}, {"usersave", Service::kSave}}, from);
   };
   EXPECT_EQ(reg("flooder-1", "198.51.100.7"), "3");
   EXPECT_EQ(reg("flooder-2", "198.51.100.8")[0], '1');
   // Asking whether a name is taken counts too.
-  EXPECT_EQ(reg(first.name, "198.51.100.8"), "2");
-  EXPECT_EQ(reg(first.name, "198.51.100.8"), "2");
-  EXPECT_EQ(reg(first.name, "198.51.100.8"), "3");
+  EXPECT_EQ(reg(first.name, "198.51.100.8", "other-pw"), "2");
+  EXPECT_EQ(reg(first.name, "198.51.100.8", "other-pw"), "2");
+  EXPECT_EQ(reg(first.name, "198.51.100.8", "other-pw"), "3");
   s.clock.Advance(3601);
   EXPECT_EQ(reg("flooder-1", "198.51.100.7")[0], '1');
 
@@ -473,6 +499,31 @@ TEST(HashPool, AFullQueueDisplacesTheBiggestBacklog) {
   EXPECT_EQ(refused, "ff");
   EXPECT_EQ(ran.load(), 5);
   EXPECT_EQ(pool.runs(), 1u);
+}
+
+// A job that waited longer than its client would is refused, not hashed; a fresh one still runs.
+TEST(HashPool, AJobThatWaitedTooLongIsRefused) {
+  gs::HashPool pool(1, 4, std::chrono::milliseconds(50));
+  std::latch started(1);
+  std::latch release(1);
+  ASSERT_TRUE(pool.Submit(
+      "hold",
+      [&] {
+        started.count_down();
+        release.wait();
+      },
+      [] {}));
+  started.wait();
+  std::atomic<int> ran{0};
+  std::latch stale_done(1);
+  ASSERT_TRUE(pool.Submit(
+      "late", [&] { ++ran; }, [&] { stale_done.count_down(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  release.count_down();
+  stale_done.wait();
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_TRUE(pool.Run([&] { ++ran; }, "late"));
+  EXPECT_EQ(ran.load(), 1);
 }
 
 // One subscriber's IPv6 /64 is one address to the limits; an IPv4-mapped address is the IPv4 one.

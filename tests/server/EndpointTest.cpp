@@ -57,16 +57,17 @@ TEST_P(Endpoints, RegistrationRefusesBadNamesAndDuplicates) {
   struct Case {
     const char* name;
     const char* reply;
+    const char* password = "secret-pw";
   } cases[] = {
       {"abcd", "3"},         {"ab_cd1", "3"},       {"ab|cd1", "3"},
-      {"名字四个", "3"},     {"名字五个字", "1"},   {"名字五个字", "2"},
+      {"名字四个", "3"},     {"名字五个字", "1"},   {"名字五个字", "2", "other-pw"},
       {"tab\tname", "3"},    {"游客12345678", "3"},  // the guests' form
       {"游客的名字吧", "3"},
   };
   for (const Case& c : cases) {
     auto f = Split(
         s.Call("formalzc",
-               {{"username", c.name}, {"password", "secret-pw"}, {"usersave", Service::kSave}}),
+               {{"username", c.name}, {"password", c.password}, {"usersave", Service::kSave}}),
         '|');
     EXPECT_EQ(f[0], c.reply) << c.name;
   }
@@ -85,6 +86,31 @@ TEST_P(Endpoints, RegistrationRefusesBadNamesAndDuplicates) {
   EXPECT_EQ(s.Call("formalzc",
                    {{"username", "goodname"}, {"password", "12345"}, {"usersave", "not json"}}),
             "3");
+}
+
+// A registration whose answer was lost and is sent again gets the account it made, with a new
+// token, but only with its password, soon after, and before any device has started with it.
+TEST_P(Endpoints, ARegistrationSentAgainGetsTheAccountItMade) {
+  auto again = [&](const char* name, const char* password) {
+    return Split(s.Call("formalzc",
+                        {{"username", name}, {"password", password}, {"usersave", Service::kSave}}),
+                 '|');
+  };
+  Player first = s.Register("lost-answer");
+  EXPECT_EQ(again("lost-answer", "wrong-pw")[0], "2");
+  auto f = again("lost-answer", "secret-pw");
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0], "1");
+  EXPECT_NE(f[1], first.token);
+  const std::string check = s.Call("savemembercode", {{"username", "lost-answer"},
+                                                      {"usersave", Service::kSave},
+                                                      {"masonry", "0"},
+                                                      {"logintime", f[1]}});
+  EXPECT_EQ(Split(check, '_').size(), 13u) << check;
+  EXPECT_EQ(again("lost-answer", "secret-pw")[0], "2") << "a device has started with it";
+  s.Register("slow-retry");
+  s.clock.Advance(301);
+  EXPECT_EQ(again("slow-retry", "secret-pw")[0], "2") << "too long after";
 }
 
 TEST_P(Endpoints, LoginOnSecondDeviceLocksOutTheFirst) {
