@@ -712,6 +712,8 @@ TEST_F(SqliteStoreTest, CommitsGatherInTheLogUntilTheDatabaseHoldsThemOnStorage)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(RedoState().second, 2) << "both folded in one go";
   EXPECT_EQ(StoredInt(path_, "lvnum"), 2);
+  // The fold's own thread notes it a moment after the database shows it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   commit(3);
   EXPECT_EQ(LoggedSeqs(), std::vector<uint64_t>{3});
 }

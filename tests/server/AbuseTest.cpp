@@ -429,7 +429,13 @@ TEST(HashPool, RefusesWhenEveryThreadIsBusyAndTheQueueFull) {
   EXPECT_FALSE(pool.Run([&] { ran = true; }));
   release.count_down();
   busy.join();
-  EXPECT_TRUE(pool.Run([&] { ran = true; }));
+  // The thread takes the next job once it is back for work, a moment after its last one ended.
+  bool taken = false;
+  for (int i = 0; i < 1000 && !taken; ++i) {
+    taken = pool.Run([&] { ran = true; });
+    if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(taken);
   EXPECT_TRUE(ran);
   EXPECT_EQ(pool.runs(), 2u);
 }
