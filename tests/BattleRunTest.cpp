@@ -1,6 +1,7 @@
 // The battle run through the real engine and the real battle scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "battle/BtnUp.h"
 #include "battle/Enemy.h"
 #include "battle/User.h"
+#include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Widgets.h"
 
@@ -148,6 +150,34 @@ TEST(BattleRun, TheDropsButtonIsThereOnlyWithDrops) {
     b.world.Frames(2);
     EXPECT_EQ(b.world.Find("GameOver/EquipsBtn")->ShownInTree(), dropped);
   }
+}
+
+// The result says what a full backpack had sold, and the gold is in the save.
+TEST(BattleRun, TheResultSaysWhatAFullBackpackSold) {
+  BattleRun b;
+  const platform::Json& templates = (*core::Tool::Instance->equipJob)["1"];
+  const auto priced = std::find_if(templates.begin(), templates.end(),
+                                   [](const platform::Json& t) { return t.contains("money"); });
+  ASSERT_NE(priced, templates.end());
+  const platform::Json item = {{"id", std::stoi(priced.key())}, {"lock", 0}, {"num", 1}, {"qu", 2}};
+  platform::Json save = core::StaticSave::Read(*b.world.store).value();
+  save["back"] = platform::Json::array({item});
+  save["back_num"] = 1;
+  core::StaticSave::Write(*b.world.store, save);
+  const int64_t money = save.value("money", int64_t{0});
+  b.world.store->SetString("over_equip", platform::Json::array({{{"type", 2}, {"equip", item}},
+                                                                {{"type", 2}, {"equip", item}}})
+                                             .dump());
+  b.run().GameOver(1);
+  b.world.Frames(2);
+  const int64_t price = priced.value()["money"].get<int64_t>();
+  platform::Node* sold = b.world.Find("GameOver/Sold");
+  ASSERT_NE(sold, nullptr);
+  EXPECT_EQ(sold->Get<platform::Label>()->text(),
+            "背包已满，2件装备已自动出售，获得金币" + std::to_string(2 * price));
+  const platform::Json after = core::StaticSave::Read(*b.world.store).value();
+  EXPECT_EQ(after["back"].size(), 1u);
+  EXPECT_GE(after.value("money", int64_t{0}), money + 2 * price);
 }
 
 // Tiles: the final boss, the potions and the attribute cards act, and the run goes on in the slot.

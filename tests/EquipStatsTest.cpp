@@ -288,9 +288,18 @@ TEST(EquipInBattle, SkillGrantsReachTheAuraAndTheOnAttackListOncePerScene) {
   const Json& cast = Hero(w).activeSkill;
   ASSERT_TRUE(cast.contains("550")) << cast.dump();
   EXPECT_EQ(cast["550"], (Json{{"rand", 10}, {"lv", 3}, {"type", 1}}));
-  Resume(w);
-  EXPECT_FLOAT_EQ(battle::Halo::Instance->user_def_per, 4) << "raised again on a new Halo";
-  EXPECT_TRUE(Hero(w).activeSkill.contains("550"));
+  EXPECT_EQ(Hero(w).tal.value("halo350", 0), 2) << Hero(w).tal.dump();
+  // The note in `tal` brings the aura back on each new Halo, once, however often the run resumes.
+  for (int resume = 1; resume <= 2; ++resume) {
+    SCOPED_TRACE("resume " + std::to_string(resume));
+    Resume(w);
+    const battle::Halo& halo = *battle::Halo::Instance;
+    EXPECT_FLOAT_EQ(halo.user_def_per, 4);
+    EXPECT_FLOAT_EQ(halo.user_resistance3, 4);
+    EXPECT_EQ(halo.ModifierRecords().size(), 5u) << "five fields of one aura";
+    EXPECT_EQ(Hero(w).tal, (Json{{"halo350", 2}}));
+    EXPECT_TRUE(Hero(w).activeSkill.contains("550"));
+  }
 }
 
 }  // namespace

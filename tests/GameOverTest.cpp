@@ -90,20 +90,25 @@ TEST(GameOverRewards, LootIntoTheBackpackOrSold) {
     int sale_type, sale_num, back_num, already;
     int64_t gold;
     std::vector<int> kept_qu;  // qualities in the backpack after the run, old items first
+    std::string full_sale;     // what the result says about the full backpack's sale
   };
   const Case cases[] = {
-      {0, 5, 20, 0, 0, {1, 2, 3, 4}},  // auto-sale off
-      {1, 2, 20, 0, 55, {3, 4}},       // qualities 1 and 2 become gold
-      {1, 5, 20, 0, 110, {}},
-      {0, 1, 3, 1, 55, {1, 1, 2}},  // a full backpack sells the rest
-      {1, 2, 2, 2, 110, {1, 1}},    // sales still pay with a full backpack, and so does the rest
+      {0, 5, 20, 0, 0, {1, 2, 3, 4}, ""},  // auto-sale off
+      {1, 2, 20, 0, 55, {3, 4}, ""},       // qualities 1 and 2 become gold, as chosen
+      {1, 5, 20, 0, 110, {}, ""},
+      // A full backpack sells the rest.
+      {0, 1, 3, 1, 55, {1, 1, 2}, "背包已满，2件装备已自动出售，获得金币55"},
+      // Sales still pay with a full backpack, and so does the rest; only the rest is news.
+      {1, 2, 2, 2, 110, {1, 1}, "背包已满，2件装备已自动出售，获得金币55"},
   };
   for (const Case& c : cases) {
     Json save = {
         {"money", 100}, {"back_num", c.back_num}, {"back", Json::array()}, {"ba", {{"3", 5}}}};
     for (int i = 0; i < c.already; ++i) save["back"].push_back(item(11, 1)["equip"]);
     const Json arrange = {{"arr3", {{"type", c.sale_type}, {"num", c.sale_num}}}};
-    StaticReward::OverEquipAdd(save, loot, arrange, templates);
+    const std::string said =
+        StaticReward::FullSaleText(StaticReward::OverEquipAdd(save, loot, arrange, templates));
+    EXPECT_EQ(said, c.full_sale) << c.sale_type << "/" << c.sale_num << "/" << c.back_num;
     EXPECT_EQ(save["money"], 100 + c.gold) << c.sale_type << "/" << c.sale_num;
     std::vector<int> qu;
     for (const Json& it : save["back"]) qu.push_back(it["qu"].get<int>());

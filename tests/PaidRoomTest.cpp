@@ -11,6 +11,7 @@
 #include "LocalServer.h"
 #include "ServerDb.h"
 #include "core/StaticSave.h"
+#include "platform/Widgets.h"
 #include "server/PaidJobs.h"
 
 using platform::Json;
@@ -87,6 +88,27 @@ TEST_F(PaidRoom, ARefusedPaymentChangesNothing) {
   EXPECT_EQ(b.Masonry(), 50);
   EXPECT_EQ(b.BackNum(), 35);
   EXPECT_FALSE(b.phone.world.store->HasKey("owed_back_room"));
+}
+
+// The cap reached while the payment was on its way (another writer filled it): the place cannot be
+// given, and the paid receipt stays kept and says so instead of being dropped.
+TEST_F(PaidRoom, APaymentTheCapOvertookKeepsItsReceipt) {
+  Buyer b(server, 1000);
+  b.Tap("Equips/Bottom/Backs/35");
+  b.phone.world.Seconds(0.6);
+  b.Tap("TalkSelect/Box/Btn1");
+  Json save = *core::StaticSave::Read(*b.phone.world.store);
+  save["back_num"] = 75;
+  core::StaticSave::Write(*b.phone.world.store, save);
+  b.Settle();
+  EXPECT_EQ(b.db.LedgerRows(b.name, "upmasonry", "3"), 1);
+  EXPECT_EQ(b.Masonry(), 900);
+  EXPECT_EQ(b.BackNum(), 75);
+  EXPECT_TRUE(b.phone.world.store->HasKey("owed_back_room"));
+  platform::Node* prompt = b.phone.world.Find("Prompt");
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->GetInChildren<platform::Label>()->text(),
+            "背包已达上限，已付的砖石记录在案，不会丢失");
 }
 
 }  // namespace

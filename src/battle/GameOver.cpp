@@ -132,6 +132,7 @@ void AttRunLv::GameOver(int type) {
     SetText(panel, "Text1", line);
     SetText(panel, "Text2", "");
     SetText(panel, "Text3", "");
+    SetText(panel, "Sold", "");
     if (Node* n = panel ? panel->FindOrNull("Btns/Btn2") : nullptr) n->SetShown(false);
     if (Node* n = panel ? panel->FindOrNull("Loot") : nullptr) n->SetShown(false);
     if (Node* n = panel ? panel->FindOrNull("LootTitle") : nullptr) n->SetShown(false);
@@ -161,7 +162,9 @@ void AttRunLv::GameOver(int type) {
 
     const Json over_equip = StaticSave::Value(store, "over_equip", Json::array());
     const Json arrange = StaticSave::Read(store, "arrange").value_or(Json::object());
-    StaticReward::OverEquipAdd(save, over_equip, arrange, Section(*tool, "1"));
+    SetText(panel, "Sold",
+            StaticReward::FullSaleText(
+                StaticReward::OverEquipAdd(save, over_equip, arrange, Section(*tool, "1"))));
     ShowLoot(*tool, panel ? panel->FindOrNull("Loot") : nullptr, over_equip);
   }
   // Nothing dropped: nothing to look at.

@@ -8,6 +8,7 @@
 #include "core/SaveCaps.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
+#include "platform/Store.h"
 
 namespace battle {
 
@@ -77,9 +78,10 @@ StaticReward::Pay StaticReward::RunPay(int run_diff, int runlv, int64_t lvnum, i
   return pay;
 }
 
-void StaticReward::OverEquipAdd(Json& save, const Json& over_equip, const Json& arrange,
-                                const Json& templates) {
-  if (!over_equip.is_array()) return;
+StaticReward::FullSale StaticReward::OverEquipAdd(Json& save, const Json& over_equip,
+                                                  const Json& arrange, const Json& templates) {
+  FullSale full;
+  if (!over_equip.is_array()) return full;
   const Json arr3 = arrange.is_object() ? arrange.value("arr3", Json::object()) : Json::object();
   const bool auto_sale = arr3.is_object() && Field(arr3, "type", 0) == 1;
   const int sale_quality = arr3.is_object() ? Field(arr3, "num", 0) : 0;
@@ -99,13 +101,26 @@ void StaticReward::OverEquipAdd(Json& save, const Json& over_equip, const Json& 
                           templates[id].is_object() && templates[id].contains("money");
       const bool fits = static_cast<int64_t>(save["back"].size()) < back_num;
       // What a full backpack cannot take is sold rather than lost.
-      if (priced && (!fits || (auto_sale && sale_quality >= Field(item, "qu", 1)))) {
-        core::Tool::AddMoney(save, Field64(templates[id], "money"));
+      const bool chosen_sale = auto_sale && sale_quality >= Field(item, "qu", 1);
+      if (priced && (!fits || chosen_sale)) {
+        const int64_t price = Field64(templates[id], "money");
+        core::Tool::AddMoney(save, price);
+        if (!chosen_sale) {
+          ++full.count;
+          full.gold = platform::AddSat(full.gold, price);
+        }
       } else if (fits) {
         save["back"].push_back(item);
       }
     }
   }
+  return full;
+}
+
+std::string StaticReward::FullSaleText(const FullSale& sale) {
+  if (sale.count == 0) return "";
+  return "背包已满，" + std::to_string(sale.count) + "件装备已自动出售，获得金币" +
+         std::to_string(sale.gold);
 }
 
 int StaticReward::ArtifactNeed(const Json& row, int lv) {

@@ -33,8 +33,15 @@ class StaticReward {
   // The run's loot into the save: materials into `ba`, equipment into `back` while there is
   // room, or sold for its template price when the auto-sale setting `arrange`/"arr3" covers its
   // quality or the backpack is full. `templates` is section "1" of the equipment table.
-  static void OverEquipAdd(Json& save, const Json& over_equip, const Json& arrange,
-                           const Json& templates);
+  // What the full backpack made it sell, for the result to say (the chosen auto-sale is no news).
+  struct FullSale {
+    int count = 0;
+    int64_t gold = 0;
+  };
+  static FullSale OverEquipAdd(Json& save, const Json& over_equip, const Json& arrange,
+                               const Json& templates);
+  // The result's line for such a sale; "" when nothing was sold for want of room.
+  static std::string FullSaleText(const FullSale& sale);
 
   // Fragments needed to leave artifact level `lv`: the row's fixed "lv_num", else the curve.
   static int ArtifactNeed(const Json& row, int lv);

@@ -161,6 +161,12 @@ platform::Routine Equip::PayBack() {
     if (!co_await paid) co_return;
   }
   // Paid: the place is given now, the cap checked again (it may have been reached meanwhile).
+  // A place the cap no longer allows stays owed: the receipt is kept rather than the payment lost.
+  std::optional<Json> paid_save = core::StaticSave::Read(store);
+  if (paid_save && StaticBackpack::BackNum(*paid_save) >= StaticBackpack::kMaxBackNum) {
+    tool->NoText("背包已达上限，已付的砖石记录在案，不会丢失");
+    co_return;
+  }
   Commit(engine(), [](Json& doc, const Json&) { return StaticBackpack::BuyRoom(doc, false); });
   store.DeleteKey(kOwedRoom);
   Redraw();

@@ -1,15 +1,22 @@
 #include "skills/EquipAura.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <string>
 
 #include "battle/Halo.h"
 #include "battle/StatGrant.h"
+#include "battle/UnitHooks.h"
 #include "battle/User.h"
+#include "core/StaticSave.h"
 #include "skills/StaticSkill.h"
 
 namespace skills {
 
 using battle::Halo;
+using core::StaticSave;
 
 namespace {
 
@@ -28,9 +35,7 @@ const AuraRow kAuras[] = {
     {347, 1, {Halo::kUserFiveLife}},
 };
 
-}  // namespace
-
-void EquipSkillHalo(battle::StatGrant& grant, int id, int lv) {
+void Raise(battle::StatGrant& grant, int id, int lv) {
   Halo* halo = Halo::Instance;
   if (!halo) return;
   for (const AuraRow& row : kAuras) {
@@ -39,6 +44,27 @@ void EquipSkillHalo(battle::StatGrant& grant, int id, int lv) {
     const battle::ModifierSource source = grant.Source(battle::ModifierSource::Kind::kAura, id);
     for (Halo::Stat stat : row.stats) halo->AddModifier(source, stat, row.sign * v);
   }
+}
+
+bool IsAura(int id) {
+  return std::any_of(std::begin(kAuras), std::end(kAuras),
+                     [id](const AuraRow& row) { return row.id == id; });
+}
+
+}  // namespace
+
+void EquipSkillHalo(battle::StatGrant& grant, int id, int lv) {
+  if (grant.moment() == battle::StatGrant::Moment::kResume || !IsAura(id)) return;
+  battle::User& unit = grant.unit();
+  unit.tal["halo" + std::to_string(id)] = lv;
+  unit.Persist("tal");  // the hero's resume reads it back
+  Raise(grant, id, lv);
+}
+
+void ResumeSkillHalo(battle::StatGrant& hero, const battle::LearnedSkill& skill) {
+  if (!skill.aura) return;
+  const std::optional<int> id = StaticSave::ToInt(platform::Json(skill.id));
+  if (id && IsAura(*id)) Raise(hero, *id, skill.lv);
 }
 
 }  // namespace skills

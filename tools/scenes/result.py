@@ -7,12 +7,14 @@ def result_panel(extra=()):
     box = node("Box", [40, 200, 640, 920], [img("Img/Ui/panel")], [
         node("Icon", [260, 30, 120, 120], [deco("Img/Ui/ico_battle")])])
     # Title and lines sit directly under the panel: the run end writes them by these names.
-    lines = column(3, 100, 480, 520, 56, gap=4)
+    lines = column(3, 100, 470, 520, 50, gap=4)
     return modal("GameOver", [
         box,
         text("Top", [40, 390, 640, 80], "失败", 52, GOLD, bold=True),
         *[text("Text%d" % i, rect, "", 30, colour)
           for i, (colour, rect) in enumerate(zip((CREAM, "#FFE9A8", "#B8F28A"), lines), 1)],
+        # Loot a full backpack could not take, and the gold it fetched instead.
+        text("Sold", [60, 630, 600, 36], "", 22, "#FFB36B"),
         text("LootTitle", [100, 670, 520, 40], "战利品", 24, "#C9B48A"),
         node("Loot", [80, 715, 560, 280],
              [{"component": "Grid", "cell_w": 112, "cell_h": 136, "spacing_x": 0,
