@@ -92,7 +92,11 @@ def home_prefabs():
                  {"component": "Equip"}],
                 [node("Image", [10, 10, 92, 92], [deco("Img/Ui/ico_lock")], shown=False),
                  # A count, where the tile stands for a stack (the run's loot list).
-                 node("Num", [52, 78, 56, 30], [label("", 20, "#FFFFFF", 2, bold=True)])])
+                 node("Num", [52, 78, 56, 30], [label("", 20, "#FFFFFF", 2, bold=True)]),
+                 # Its name underneath, where the list leaves room (the run's loot list).
+                 node("Name", [0, 112, 112, 24], [deco(tint="#0C0906F0", radius=6),
+                                                  label("", 16, CREAM, 1, bold=True)],
+                      shown=False)])
     return {"Home/Equip": equip, "Home/Back": back, **levels.level_prefabs()}
 
 
