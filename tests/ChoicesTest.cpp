@@ -126,7 +126,9 @@ TEST(Choices, ShopRefreshesCostMoreEachTimeAndReopenAtFifty) {
   EXPECT_EQ(b.Text("CenterMap/BtnUp/Btn4/Num"), "65");
   Node* coin = b.world.Find("CenterMap/BtnUp/Btn4/Coin");
   ASSERT_NE(coin, nullptr) << "the price carries its coin";
-  EXPECT_EQ(coin->Get<platform::Image>()->sprite(), "Img/Ui/money");
+  // Run gold has one icon wherever the battle shows it, and it is not the account's coins.
+  const std::string run_gold = b.world.Find("Top/Image/Icon")->Get<platform::Image>()->sprite();
+  EXPECT_EQ(coin->Get<platform::Image>()->sprite(), run_gold);
   EXPECT_LE(coin->WorldRect().x + coin->WorldRect().w,
             b.world.Find("CenterMap/BtnUp/Btn4/Num")->WorldRect().x);
   b.store().SetInt("money", 64);
@@ -138,6 +140,10 @@ TEST(Choices, ShopRefreshesCostMoreEachTimeAndReopenAtFifty) {
   b.Tile("Y3", "SkillShop");
   b.Tap("Y3/Btn");
   EXPECT_EQ(b.Text("CenterMap/BtnUp/Btn4/Num"), "50");
+  b.world.Enter("AttHome");
+  Node* account_gold = b.world.Find("Top/Money/Icon");
+  ASSERT_NE(account_gold, nullptr);
+  EXPECT_NE(account_gold->Get<platform::Image>()->sprite(), run_gold);
 }
 
 TEST(Choices, BuyingChargesOnlyWhatWasTaken) {

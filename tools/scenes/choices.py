@@ -35,8 +35,8 @@ def answer_buttons(yes, no):
 def cards_panel():
     # Free choices (confirm, or close for 20 gold) and the shop (buy, refresh, close).
     w = PANEL_BOX[2]
-    # The refresh price is paid in run gold: its coin stands before it.
-    price = [node("Coin", [98, 48, 24, 24], [deco("Img/Ui/money")]),
+    # The refresh price is paid in run gold: its pouch stands before it.
+    price = [node("Coin", [98, 48, 24, 24], [deco("Img/Ui/pouch")]),
              node("Num", [124, 46, 52, 28], [label("50", 20, "#FFE9A8", 0, bold=True)])]
     return node("BtnUp", PANEL_BOX, [img("Img/Ui/panel")], [
         text("Title", [0, 24, w, 50], "请选择", 34, GOLD, bold=True),
@@ -100,7 +100,7 @@ def run_drops_button():
 
 def choice_prefabs():
     money = node("Money", [420, 116, 130, 40], [deco(tint="#00000066", radius=8)], [
-        node("Icon", [4, 4, 32, 32], [deco("Img/Ui/money")]),
+        node("Icon", [4, 4, 32, 32], [deco("Img/Ui/pouch")]),
         node("Num", [40, 0, 86, 40], [label("", 24, "#FFE9A8", 0, bold=True)])], shown=False)
     skill_card = node("BtnSkill", [0, 0, CARD_W, CARD_H],
                       [img(tint="#241B12F0", radius=14, border="#C9A45CFF", border_width=2),
