@@ -126,7 +126,9 @@ TEST(Choices, ShopRefreshesCostMoreEachTimeAndReopenAtFifty) {
   EXPECT_EQ(b.Text("CenterMap/BtnUp/Btn4/Num"), "65");
   Node* coin = b.world.Find("CenterMap/BtnUp/Btn4/Coin");
   ASSERT_NE(coin, nullptr) << "the price carries its coin";
-  EXPECT_EQ(coin->Get<platform::Image>()->sprite(), "Img/Ui/money");
+  // Run gold has one icon wherever the battle shows it, and it is not the account's coins.
+  const std::string run_gold = b.world.Find("Top/Image/Icon")->Get<platform::Image>()->sprite();
+  EXPECT_EQ(coin->Get<platform::Image>()->sprite(), run_gold);
   EXPECT_LE(coin->WorldRect().x + coin->WorldRect().w,
             b.world.Find("CenterMap/BtnUp/Btn4/Num")->WorldRect().x);
   b.store().SetInt("money", 64);
@@ -138,6 +140,10 @@ TEST(Choices, ShopRefreshesCostMoreEachTimeAndReopenAtFifty) {
   b.Tile("Y3", "SkillShop");
   b.Tap("Y3/Btn");
   EXPECT_EQ(b.Text("CenterMap/BtnUp/Btn4/Num"), "50");
+  b.world.Enter("AttHome");
+  Node* account_gold = b.world.Find("Top/Money/Icon");
+  ASSERT_NE(account_gold, nullptr);
+  EXPECT_NE(account_gold->Get<platform::Image>()->sprite(), run_gold);
 }
 
 TEST(Choices, BuyingChargesOnlyWhatWasTaken) {
@@ -172,6 +178,43 @@ TEST(Choices, BuyingChargesOnlyWhatWasTaken) {
   b.Tap("CenterMap/BtnUp/Btn3");
   EXPECT_EQ(b.Prompt(), "可用技能数量已满");
   EXPECT_EQ(b.store().GetInt("money"), 1000 - price);
+}
+
+TEST(Choices, SkillCardsSayWhatACastTakesAndWhenBuyingLevelsUp) {
+  Choices b;
+  b.store().SetInt("money", 1000);
+  b.store().SetInt("max_skill", 6);
+  b.Tile("Y2", "SkillShop");
+  b.Tap("Y2/Btn");
+  ASSERT_EQ(b.skills().TakeSkill(301), battle::RunSkills::Take::kAdded);
+  ASSERT_EQ(b.skills().TakeSkill(304), battle::RunSkills::Take::kAdded);
+  b.skills().BarSlot(304)->lv = b.skills().BarSlot(304)->max_lv;
+  // 301 aimed and held at 1, 304 aimed and maxed, 306 passive, 312 an unaimed active.
+  b.skills().ShowOffers(*b.world.Find("CenterMap/BtnUp/Image"),
+                        {{301, 100}, {304, 100}, {306, 100}, {312, 100}});
+  struct Want {
+    const char* id;
+    const char* lv;
+    const char* cast;
+    const char* aim;
+  };
+  const Want want[] = {{"301", "已拥有：升至Lv2/10", "魔法10 冷却3", "需选目标"},
+                       {"304", "已拥有：已满级", "魔法12 冷却5", "需选目标"},
+                       {"306", "最大等级：10", "常驻生效", ""},
+                       {"312", "最大等级：10", "魔法15 冷却5", "无需目标"}};
+  for (const Want& w : want) {
+    SCOPED_TRACE(w.id);
+    const std::string card = std::string("CenterMap/BtnUp/Image/") + w.id;
+    EXPECT_EQ(b.Text(card + "/Lv"), w.lv);
+    EXPECT_EQ(b.Text(card + "/Cast"), w.cast);
+    EXPECT_EQ(b.Text(card + "/Aim"), w.aim);
+  }
+  EXPECT_EQ(b.Text("CenterMap/BtnUp/Image/306/TopImage/Type"), "被动");
+
+  // Buying the held card does what it said: the skill goes up one level.
+  b.Tap("CenterMap/BtnUp/Image/301");
+  b.Tap("CenterMap/BtnUp/Btn3");
+  EXPECT_EQ(b.skills().BarSlot(301)->lv, 2);
 }
 
 TEST(Choices, EventRefusalsKeepThePanelAndTheGold) {
@@ -395,8 +438,12 @@ TEST(Choices, RunDropsListEveryKnownEntryAsATileToTap) {
     const char* action;
     int use;
     std::string count;
+    std::string name;
+    int quality;
   };
-  const Want want[] = {{"EqText", 1, "3"}, {"EqDetail", 1, ""}, {"EqText", 2, "2"}};
+  const Want want[] = {{"EqText", 1, "3", equip["20000"][material].value("name", ""), 1},
+                       {"EqDetail", 1, "", equip["1"][tpl].value("name", ""), 4},
+                       {"EqText", 2, "2", equip["3000"][artifact].value("name", ""), 6}};
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const auto* eq = tiles[i]->Get<items::Equip>();
@@ -404,6 +451,17 @@ TEST(Choices, RunDropsListEveryKnownEntryAsATileToTap) {
     EXPECT_EQ(eq->use, want[i].use);
     EXPECT_EQ(tiles[i]->FindOrNull("Num")->Get<platform::Label>()->text(), want[i].count);
     EXPECT_TRUE(tiles[i]->FindOrNull("Image")->Shown());
+    // Named under the tile, in the quality's colour.
+    Node* name = tiles[i]->FindOrNull("Name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->ShownInTree());
+    ASSERT_FALSE(want[i].name.empty());
+    EXPECT_EQ(name->Get<platform::Label>()->text(), want[i].name);
+    platform::Color colour = core::Tool::GetColor(want[i].quality);
+    colour.a = 255;
+    EXPECT_EQ(name->Get<platform::Label>()->color(), colour);
+    const platform::Rect picture = tiles[i]->FindOrNull("Image")->WorldRect();
+    EXPECT_GE(name->WorldRect().y, picture.y + picture.h) << "the name covers no picture";
   }
   EXPECT_EQ(tiles[1]->Get<items::Equip>()->eq.value("qu", 0), 4);
 }

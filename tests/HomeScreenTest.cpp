@@ -4,6 +4,7 @@
 
 #include "TestWorld.h"
 #include "core/HomeLogin.h"
+#include "platform/Widgets.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ struct HomeScreen {
     const Rect r = world.Find(path)->WorldRect();
     return world.engine->TapAt(r.x + r.w / 2, r.y + r.h / 2);
   }
+  std::string Prompt() const {
+    const Node* box = world.Find("Prompt");
+    return box && box->ShownInTree() ? box->GetInChildren<platform::Label>()->text() : "";
+  }
   TestWorld world;
 };
 
@@ -30,6 +35,9 @@ TEST(HomeScreen, TheSettingsGearTakesItsOwnTapsNotTheAccountButtons) {
   h.world.Find("Top/Sz")->SetShown(true);  // as after a login
   EXPECT_TRUE(h.TapMiddle("Top/Sz"));
   EXPECT_FALSE(h.world.engine->SceneSwitchPending()) << "the account button took the tap";
+  // The gear answers as the settings button does.
+  h.world.Frames(1);
+  EXPECT_EQ(h.Prompt(), "该功能即将开放") << "the gear did nothing";
   EXPECT_TRUE(h.TapMiddle("Home/AccountBtn"));
   EXPECT_TRUE(h.world.engine->SceneSwitchPending()) << "the account button opens the login";
 }

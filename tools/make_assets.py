@@ -768,6 +768,8 @@ def build_jobs(icons):
                               ("exp", "#ffe27a", "#b8860b"), ("auto", "#8ae27a", "#2a8a1a")):
         add(f"Img/Ui/bar_{name}", bar(320, 32, top, bottom), 320, 32)
     add("Img/Ui/money", item_icon(icons, "two-coins", "#fff3ad", "#c8920b", 64), 64, 64, "two-coins")
+    # The run's gold, kept apart from the account's coins by its own shape.
+    add("Img/Ui/pouch", item_icon(icons, "swap-bag", "#ffe3a8", "#a8641c", 64), 64, 64, "swap-bag")
     add("Img/Ui/masonry", item_icon(icons, "cut-diamond", "#f0fbff", "#3ab8e8", 64, "#7fe0ff"), 64, 64,
         "cut-diamond")
     add("Img/Ui/stone", item_icon(icons, "crystal-growth", "#efe0ff", "#8a4ad8", 64), 64, 64,

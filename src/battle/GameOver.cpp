@@ -55,13 +55,7 @@ void ShowLoot(Tool& tool, Node* container, const Json& over_equip) {
     SetSprite(&tile, look.frame);
     SetSprite(tile.FindOrNull("Image"), look.picture);
     SetText(&tile, "Num", look.count);
-    SetText(&tile, "Name", look.name);
-    if (Node* n = tile.FindOrNull("Name"))
-      if (auto* label = n->Get<platform::Label>()) {
-        platform::Color colour = Tool::GetColor(look.quality);
-        colour.a = 255;  // a see-through colour loses against its plate
-        label->SetColor(colour);
-      }
+    StaticReward::ShowName(tile.FindOrNull("Name"), look);
   });
   if (Node* panel = container->Parent())
     SetText(panel, "LootTitle", count ? "战利品" : "本次没有战利品");

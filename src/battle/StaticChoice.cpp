@@ -147,6 +147,7 @@ void DropTile(Node& back, const platform::Json& entry, const StaticReward::LootL
   SetPicture(image, look.picture);
   if (image) image->SetShown(true);
   SetText(&back, "Num", look.count);
+  StaticReward::ShowName(back.FindOrNull("Name"), look);
   const int type = TableInt(entry.value("type", platform::Json(0)));
   eq->type = items::Equip::Taps().Named(eq->engine(), type == 2 ? "EqDetail" : "EqText");
   eq->num = TableInt(entry.value("id", platform::Json(0)));

@@ -8,7 +8,9 @@
 #include "core/SaveCaps.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
+#include "platform/Node.h"
 #include "platform/Store.h"
+#include "platform/Widgets.h"
 
 namespace battle {
 
@@ -194,6 +196,16 @@ std::optional<StaticReward::LootLook> StaticReward::Look(const Json& equip, cons
     return LootLook{"Img/Bg/Artifact/" + TableId(artifacts[id].value("ico", Json(1))),
                     "Img/Bg/EquipBg/6", count, artifacts[id].value("name", ""), 6};
   return std::nullopt;
+}
+
+void StaticReward::ShowName(platform::Node* name, const LootLook& look) {
+  auto* label = name ? name->Get<platform::Label>() : nullptr;
+  if (!label) return;
+  label->SetText(look.name);
+  platform::Color colour = core::Tool::GetColor(look.quality);
+  colour.a = 255;  // a see-through colour loses against its plate
+  label->SetColor(colour);
+  name->SetShown(true);
 }
 
 }  // namespace battle

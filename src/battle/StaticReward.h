@@ -5,6 +5,10 @@
 
 #include "platform/Json.h"
 
+namespace platform {
+class Node;
+}
+
 namespace battle {
 
 using platform::Json;
@@ -56,6 +60,8 @@ class StaticReward {
     int quality = 1;
   };
   static std::optional<LootLook> Look(const Json& equip, const Json& entry);
+  // Writes the look's name into the label of `name` in its quality's colour and shows it.
+  static void ShowName(platform::Node* name, const LootLook& look);
 
   // Achievement earned by clearing the last ordinary level or dungeon on difficulty 1 or 2.
   static std::optional<std::string> AchieveKey(const std::string& runlv_type,

@@ -47,13 +47,36 @@ battle::BtnUp* MakeEntry(Node& tile, const char* action, int id) {
   return up;
 }
 
-void OfferCard(Node& card, const battle::RunSkills::Offer& c) {
+bool IsPassive(const SkillDef& row) {
+  return row.type == 2 || row.type == 4;
+}
+
+// What casting costs, as the table has it (the bar's panel shows the values after talents).
+std::string CastText(const SkillDef& row) {
+  if (IsPassive(row)) return "常驻生效";
+  return "魔法" + std::to_string(row.neng) + " 冷却" + std::to_string(row.cooling_time);
+}
+
+// The offered skill as the bar holds it: taking a held skill levels it up instead.
+struct Held {
+  int lv = 0, max_lv = 0;  // lv 0: not held
+};
+
+std::string LevelText(const SkillDef& row, Held held) {
+  if (held.lv == 0) return "最大等级：" + std::to_string(row.ShownMaxLv());
+  if (held.lv >= held.max_lv) return "已拥有：已满级";
+  return "已拥有：升至Lv" + std::to_string(held.lv + 1) + "/" + std::to_string(held.max_lv);
+}
+
+void OfferCard(Node& card, const battle::RunSkills::Offer& c, Held held) {
   const SkillDef* row = SkillBook::Current().Find(c.id);
   battle::BtnUp* up = MakeEntry(card, "SelectCard", c.id);
   if (!row || !up) return;
-  SetLabel(&card, "Lv", "最大等级：" + std::to_string(std::max(row->max_lv, 1)));
+  SetLabel(&card, "Lv", LevelText(*row, held));
   SetLabel(&card, "TopImage/Name", row->name);
-  SetLabel(&card, "TopImage/Type", row->type == 2 ? "被动" : "主动");
+  SetLabel(&card, "TopImage/Type", IsPassive(*row) ? "被动" : "主动");
+  SetLabel(&card, "Cast", CastText(*row));
+  SetLabel(&card, "Aim", IsPassive(*row) ? "" : row->type == 3 ? "需选目标" : "无需目标");
   SetLabel(&card, "Num", StaticSkill::SkillDes(*row, 1, 2));
   SetIcon(&card, "TopImage/Image", row->ico);
   Node* money = card.FindOrNull("Money");
@@ -94,17 +117,24 @@ void RunSkillSystem::OfferSkills(Node& list, int num1, int num2, int num3, int t
 void RunSkillSystem::ShowOffers(Node& list, const std::vector<Offer>& offers) {
   auto* view = list.Get<core::ListView>();
   if (!view) return;
-  std::vector<Offer> cards;
+  struct Card {
+    Offer offer;
+    Held held;
+  };
+  std::vector<Card> cards;
   for (const Offer& c : offers) {
     if (SkillBook::Current().Find(c.id)) {
-      cards.push_back(c);
+      const Skill* slot = BarSlot(c.id);
+      cards.push_back({c, slot ? Held{slot->lv, slot->max_lv} : Held{}});
     } else {
       platform::LogError("no offered skill " + std::to_string(c.id));
     }
   }
   view->tile = "Run/BtnSkill";
   const int count = static_cast<int>(cards.size());
-  view->Bind(count, [cards = std::move(cards)](Node& card, int i) { OfferCard(card, cards[i]); });
+  view->Bind(count, [cards = std::move(cards)](Node& card, int i) {
+    OfferCard(card, cards[i].offer, cards[i].held);
+  });
 }
 
 battle::RunSkills::Take RunSkillSystem::TakeSkill(int id) {

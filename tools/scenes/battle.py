@@ -75,7 +75,7 @@ def top_bar():
     return node("Top", [0, 0, 720, 130], [deco("Img/Ui/topbar")], [
         text("Jd", [20, 30, 260, 60], "分数：0", 30, GOLD, 0, bold=True),
         node("Image", [290, 34, 200, 56], [deco("Img/Ui/currency")], [
-            node("Icon", [2, 2, 52, 52], [deco("Img/Ui/money")]),
+            node("Icon", [2, 2, 52, 52], [deco("Img/Ui/pouch")]),
             node("Gb", [58, 0, 134, 56], [label("0", 26, "#FFE9A8", 0)])]),
         node("Lv", [506, 34, 90, 56], [img(tint="#7A1010E6", radius=12, border="#FF6A5AFF",
                                             border_width=2), {"component": "Button"}],

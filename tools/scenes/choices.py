@@ -35,8 +35,8 @@ def answer_buttons(yes, no):
 def cards_panel():
     # Free choices (confirm, or close for 20 gold) and the shop (buy, refresh, close).
     w = PANEL_BOX[2]
-    # The refresh price is paid in run gold: its coin stands before it.
-    price = [node("Coin", [98, 48, 24, 24], [deco("Img/Ui/money")]),
+    # The refresh price is paid in run gold: its pouch stands before it.
+    price = [node("Coin", [98, 48, 24, 24], [deco("Img/Ui/pouch")]),
              node("Num", [124, 46, 52, 28], [label("50", 20, "#FFE9A8", 0, bold=True)])]
     return node("BtnUp", PANEL_BOX, [img("Img/Ui/panel")], [
         text("Title", [0, 24, w, 50], "请选择", 34, GOLD, bold=True),
@@ -83,10 +83,11 @@ def run_drops():
         node("Box", [40, 200, 640, 880], [img("Img/Ui/panel")]),
         text("Title", [40, 230, 640, 50], "本次掉落", 34, GOLD, bold=True),
         node("Bottom", [80, 300, 560, 640], [], [
+            # Rows leave room for each tile's name.
             node("Backs", [0, 0, 560, 640], [{"component": "Grid", "cell_w": 112,
-                                               "cell_h": 112, "columns": 5},
-                                              list_view("Home/Back", page_size=25, columns=5,
-                                                        row_h=112)])]),
+                                               "cell_h": 140, "columns": 5},
+                                              list_view("Home/Back", page_size=20, columns=5,
+                                                        row_h=140)])]),
         equips.item_detail(SCREEN, buttons=False), equips.drop_text(),
         button("Home", [140, 970, 200, 76], "返回主页", [action("BtnUp", "LoadHome")], size=26),
         close_button(380, 970, 200, 76)])
@@ -99,7 +100,7 @@ def run_drops_button():
 
 def choice_prefabs():
     money = node("Money", [420, 116, 130, 40], [deco(tint="#00000066", radius=8)], [
-        node("Icon", [4, 4, 32, 32], [deco("Img/Ui/money")]),
+        node("Icon", [4, 4, 32, 32], [deco("Img/Ui/pouch")]),
         node("Num", [40, 0, 86, 40], [label("", 24, "#FFE9A8", 0, bold=True)])], shown=False)
     skill_card = node("BtnSkill", [0, 0, CARD_W, CARD_H],
                       [img(tint="#241B12F0", radius=14, border="#C9A45CFF", border_width=2),
@@ -108,6 +109,9 @@ def choice_prefabs():
             node("Image", [12, 10, 80, 80], [deco("Img/Bg/ico/0")]),
             node("Name", [104, 8, 300, 40], [label("", 28, GOLD, 0, bold=True)]),
             node("Type", [410, 8, 140, 40], [label("", 22, "#9CC8FF", 2)])]),
+        # What a cast takes, right under the kind: cost and cooldown, then whether it is aimed.
+        node("Cast", [420, 50, 130, 30], [label("", 18, "#9CC8FF", 2)]),
+        node("Aim", [420, 80, 130, 30], [label("", 18, "#9CC8FF", 2)]),
         node("Lv", [104, 48, 300, 30], [label("", 20, "#C9B48A", 0)]),
         node("Num", [104, 80, 310, 84], [label("", 18, CREAM, 0, wrap=True)]),
         money])

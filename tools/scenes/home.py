@@ -26,8 +26,10 @@ def home_scene():
         *[currency(name, rect, icon) for (name, icon), rect in zip(
             (("Masonry", "Img/Ui/masonry"), ("Money", "Img/Ui/money"),
              ("Stone", "Img/Ui/stone")), row(3, 14, 34, 200, 56, gap=46))],
-        # The settings gear, shown after a login: under the account button, clear of it.
-        node("Sz", [588, 302, 64, 64], [img("Img/Ui/ico_setup"), {"component": "Button"}],
+        # The settings gear, shown after a login: under the account button, clear of it; it opens
+        # the settings as the 设置 button does.
+        node("Sz", [588, 302, 64, 64], [img("Img/Ui/ico_setup"), {"component": "Button"},
+                                        action("HomeMenu", "SetUp")],
              shown=False)])
     home = node("Home", [0, 120, 720, 1160], [], [
         text("Title", [60, 30, 600, 80], "暗 影 征 途", 52, GOLD, bold=True),
@@ -92,7 +94,11 @@ def home_prefabs():
                  {"component": "Equip"}],
                 [node("Image", [10, 10, 92, 92], [deco("Img/Ui/ico_lock")], shown=False),
                  # A count, where the tile stands for a stack (the run's loot list).
-                 node("Num", [52, 78, 56, 30], [label("", 20, "#FFFFFF", 2, bold=True)])])
+                 node("Num", [52, 78, 56, 30], [label("", 20, "#FFFFFF", 2, bold=True)]),
+                 # Its name underneath, where the list leaves room (the run's loot list).
+                 node("Name", [0, 112, 112, 24], [deco(tint="#0C0906F0", radius=6),
+                                                  label("", 16, CREAM, 1, bold=True)],
+                      shown=False)])
     return {"Home/Equip": equip, "Home/Back": back, **levels.level_prefabs()}
 
 
