@@ -5,9 +5,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-# The unit tests and the two programs they start; the game server's own tests are not built.
+# The unit tests and the two programs they start; the game server's own tests and the window
+# test (a separate program, no threads of its own) are not built.
 CXX=clang++ TARGETS=unit_tests ./scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DRPG_TESTS=ON -DRPG_TSAN=ON
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -E '^server_'
+  ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -E '^(server_|window$)'
 echo "all unit tests passed under ThreadSanitizer"
