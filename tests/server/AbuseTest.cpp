@@ -121,12 +121,14 @@ TEST_P(Abuse, RightPasswordsAtOnceAreNeverRefusedAsWrong) {
   };
   int64_t before = places();
   std::atomic<int> wrong{0}, busy{0};
-  AllAtOnce(32, [&](int) {
-    gs::Reply r =
-        t.Raw("formallogin", {{"username", p.name}, {"password", "secret-pw"}}, "198.51.100.50");
-    wrong += r.status == 200 && r.body == "1";
-    busy += r.status == 503;
-  });
+  // Bursts until one overflows the queue: a fast hash lets a single burst pass in turn.
+  for (int round = 0; round < 20 && busy.load() == 0; ++round)
+    AllAtOnce(32, [&](int) {
+      gs::Reply r =
+          t.Raw("formallogin", {{"username", p.name}, {"password", "secret-pw"}}, "198.51.100.50");
+      wrong += r.status == 200 && r.body == "1";
+      busy += r.status == 503;
+    });
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_GT(busy.load(), 0);
   EXPECT_EQ(places(), before);
