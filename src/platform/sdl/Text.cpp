@@ -184,10 +184,12 @@ std::vector<Line> Wrap(std::vector<Atom> atoms, TTF_Font* font, int wrap_px) {
   return lines;
 }
 
-// The text over a dark copy of itself offset by `offset` pixels, composited once here so that a
-// frame draws a shadowed label with a single plain blit.
-SDL_Surface* WithShadow(SDL_Surface* text, int offset) {
-  const int w = text->w + offset, h = text->h + offset;
+// The text, moved `shift` pixels right and down on a texture `extra` pixels larger, over black
+// whose alpha `dark(at, x, y)` gives from the text's alpha around (x, y); composited once here so
+// that a frame draws the label with a single plain blit.
+template <typename Dark>
+SDL_Surface* OverDark(SDL_Surface* text, int extra, int shift, const Dark& dark) {
+  const int w = text->w + extra, h = text->h + extra;
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!out) return nullptr;
   const auto at = [&](int x, int y) -> uint32_t {
@@ -198,50 +200,38 @@ SDL_Surface* WithShadow(SDL_Surface* text, int offset) {
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
     for (int x = 0; x < w; ++x) {
-      const uint32_t t = at(x, y), ta = t >> 24;
-      const uint32_t sa = (at(x - offset, y - offset) >> 24) * kShadowAlpha / 255;
-      if (ta == 255 || sa == 0) {
+      const uint32_t t = at(x - shift, y - shift), ta = t >> 24;
+      const uint32_t da = ta == 255 ? 0 : dark(at, x - shift, y - shift);
+      if (da == 0) {
         row[x] = t;
         continue;
       }
-      // Text over black shadow, not premultiplied.
-      const uint32_t oa = ta + sa * (255 - ta) / 255;
-      const auto channel = [&](int shift) { return ((t >> shift & 0xFF) * ta / oa) << shift; };
+      // Text over black, not premultiplied.
+      const uint32_t oa = ta + da * (255 - ta) / 255;
+      const auto channel = [&](int shift_bits) {
+        return ((t >> shift_bits & 0xFF) * ta / oa) << shift_bits;
+      };
       row[x] = oa << 24 | channel(16) | channel(8) | channel(0);
     }
   }
   return out;
 }
 
+// The text over a dark copy of itself offset by `offset` pixels.
+SDL_Surface* WithShadow(SDL_Surface* text, int offset) {
+  return OverDark(text, offset, 0, [offset](const auto& at, int x, int y) {
+    return (at(x - offset, y - offset) >> 24) * kShadowAlpha / 255;
+  });
+}
+
 // The text over a dark ring `width` pixels wide, on a texture that much larger on every side.
 SDL_Surface* WithOutline(SDL_Surface* text, int width) {
-  const int w = text->w + 2 * width, h = text->h + 2 * width;
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!out) return nullptr;
-  const auto at = [&](int x, int y) -> uint32_t {
-    if (x < 0 || y < 0 || x >= text->w || y >= text->h) return 0;
-    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(text->pixels) +
-                                             y * text->pitch)[x];
-  };
-  for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
-    for (int x = 0; x < w; ++x) {
-      const uint32_t t = at(x - width, y - width), ta = t >> 24;
-      uint32_t ring = 0;
-      for (int dy = -width; dy <= width && ring < 255; ++dy)
-        for (int dx = -width; dx <= width; ++dx)
-          ring = std::max(ring, at(x - width + dx, y - width + dy) >> 24);
-      ring = ring * kOutlineAlpha / 255;
-      if (ta == 255 || ring == 0) {
-        row[x] = t;
-        continue;
-      }
-      const uint32_t oa = ta + ring * (255 - ta) / 255;
-      const auto channel = [&](int shift) { return ((t >> shift & 0xFF) * ta / oa) << shift; };
-      row[x] = oa << 24 | channel(16) | channel(8) | channel(0);
-    }
-  }
-  return out;
+  return OverDark(text, 2 * width, width, [width](const auto& at, int x, int y) {
+    uint32_t ring = 0;
+    for (int dy = -width; dy <= width && ring < 255; ++dy)
+      for (int dx = -width; dx <= width; ++dx) ring = std::max(ring, at(x + dx, y + dy) >> 24);
+    return ring * kOutlineAlpha / 255;
+  });
 }
 
 }  // namespace
