@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Taps.h"
 #include "TestWorld.h"
 #include "core/HomeLogin.h"
 #include "core/StaticSave.h"
@@ -26,20 +27,9 @@ void PrintTo(const Bar& b, std::ostream* out) {
 
 class EquipJourney : public ::testing::Test {
  protected:
-  void Tap(const std::string& path) {
-    std::string why;
-    ASSERT_TRUE(world.engine->Tap(world.Find(path), &why)) << path << ": " << why;
-    world.Frames(2);
-  }
-  void Confirm() {
-    world.Seconds(0.6);
-    Tap("TalkSelect/Box/Btn1");
-  }
-  std::string Text(const std::string& path) const {
-    platform::Node* n = world.Find(path);
-    auto* label = n ? n->GetInChildren<platform::Label>() : nullptr;
-    return label ? label->text() : "<none>";
-  }
+  void Tap(const std::string& path) { Press(world, path); }
+  void Confirm() { ::Confirm(world); }
+  std::string Text(const std::string& path) const { return LabelText(world, path); }
   void Home() {
     world.Enter("AttHome");
     world.Frames(30);

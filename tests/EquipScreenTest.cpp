@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Taps.h"
 #include "TestWorld.h"
 #include "core/HomeLogin.h"
 #include "core/StaticSave.h"
@@ -31,21 +32,10 @@ class EquipScreenPlay : public ::testing::Test {
     Tap("Home/Tabs/EquipBtn");
     world.Seconds(0.6);
   }
-  void Tap(const std::string& path) {
-    std::string why;
-    ASSERT_TRUE(world.engine->Tap(world.Find(path), &why)) << path << ": " << why;
-    world.Frames(2);
-  }
-  void Confirm() {
-    world.Seconds(0.6);
-    Tap("TalkSelect/Box/Btn1");
-  }
+  void Tap(const std::string& path) { Press(world, path); }
+  void Confirm() { ::Confirm(world); }
   Json Save() const { return *core::StaticSave::Read(*world.store); }
-  std::string Text(const std::string& path) const {
-    platform::Node* n = world.Find(path);
-    auto* label = n ? n->GetInChildren<platform::Label>() : nullptr;
-    return label ? label->text() : "<none>";
-  }
+  std::string Text(const std::string& path) const { return LabelText(world, path); }
   bool Shown(const std::string& path) const {
     platform::Node* n = world.Find(path);
     return n && n->Shown();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "LevelStart.h"
+#include "Taps.h"
 #include "TestWorld.h"
 #include "battle/AttRunLv.h"
 #include "core/StaticSave.h"
@@ -22,9 +23,7 @@ struct GuideWorld {
   }
   void Tap(const std::string& path) {
     world.Seconds(0.4);  // a hint's buttons take no press in its first moments
-    std::string why;
-    ASSERT_TRUE(world.engine->Tap(world.Find(path), &why)) << path << ": " << why;
-    world.Frames(1);
+    Press(world, path, 1);
   }
   void ShowTile() {
     battle::AttRunLv::Instance->RefBtnUp("Y2", 0);

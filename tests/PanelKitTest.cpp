@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "RunGame.h"
+#include "Taps.h"
 #include "TestWorld.h"
 #include "battle/BtnUp.h"
 #include "battle/Guide.h"
@@ -60,10 +61,7 @@ class HomeWorld : public ::testing::Test {
   Node* AddNode(const std::string& name, Node* parent = nullptr) {
     return (parent ? parent : world.engine->Scene())->AddChild(std::make_unique<Node>(name));
   }
-  void Tap(const std::string& path) {
-    std::string why;
-    ASSERT_TRUE(world.engine->Tap(world.Find(path), &why)) << path << ": " << why;
-  }
+  void Tap(const std::string& path) { Press(world, path, 0); }
   TestWorld world;
 };
 
