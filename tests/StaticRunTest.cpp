@@ -115,16 +115,12 @@ TEST(StaticRun, ResourceBosses) {
   EXPECT_EQ(StaticRun::ResourceStats(2, 2000).life, kMax) << "saturates";
 }
 
-TEST(StaticRun, KillTargetsWaveBossesAndGrowth) {
+TEST(StaticRun, KillTargetsAndWaveBosses) {
   EXPECT_EQ(StaticRun::KillTarget(30, 1), 30);
   EXPECT_EQ(StaticRun::KillTarget(30, 2), 300);
   EXPECT_EQ(StaticRun::KillTarget(200, 3), 300);
   EXPECT_FALSE(StaticRun::WaveBossDue(10, 10));
   EXPECT_TRUE(StaticRun::WaveBossDue(10, 11)) << "after the 11th kill";
-  // Level 7 with 2 per level: 2 × 4 + 2 × 2 × 2
-  EXPECT_DOUBLE_EQ(StaticRun::Growth(2, 7), 16);
-  EXPECT_DOUBLE_EQ(StaticRun::Growth(2, 1), 0);
-  EXPECT_DOUBLE_EQ(StaticRun::Growth(1, 11), 4 + 2 * 5 + 3);
 }
 
 TEST(StaticRun, ChoiceTiles) {

@@ -21,6 +21,7 @@
 #include "battle/UserBtn.h"
 #include "core/SaveCaps.h"
 #include "core/SaveRepair.h"
+#include "core/StaticGrowth.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
@@ -303,8 +304,7 @@ void AttRunLv::CreateUser(const Json& user, const Json& systemUser) {
   const int lv = core::kUnitLevelCap.Clamp(TableInt(user.value("lv", Json(1)), 1));
   Json record = row;
   for (const char* stat : {"att", "def", "life", "neng"}) {
-    const double sum =
-        ToReal(row, stat) + StaticRun::Growth(ToReal(row, (std::string("lv_") + stat).c_str()), lv);
+    const double sum = core::StaticGrowth::StatAt(row, stat, lv);
     record[stat] = StaticRun::Sat(static_cast<int64_t>(TableInt(user.value(stat, Json(0)))) +
                                   StaticRun::TruncSat(sum));
   }
@@ -417,9 +417,7 @@ void AttRunLv::CreateMerRun(User& use, const Json& systemUser, int cutype) {
   Json M = systemUser["mer"][id];
   const int lv = core::kUnitLevelCap.Clamp(TableInt(M.value("lv", Json(1)), 1));
   for (const char* stat : {"att", "def", "life"})
-    M[stat] = StaticRun::TruncSat(
-        ToReal(row, stat) +
-        StaticRun::Growth(ToReal(row, (std::string("lv_") + stat).c_str()), lv));
+    M[stat] = StaticRun::TruncSat(core::StaticGrowth::StatAt(row, stat, lv));
   use.call_type = TableInt(systemUser.value("mer_loc", Json(2)), 2);
   use.mer_die_num = 0;
   use.InitializationGo(M);

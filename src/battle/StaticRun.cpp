@@ -126,12 +126,6 @@ int StaticRun::KillTarget(int table_max_num, int diff) {
   return diff > 1 ? 300 : table_max_num;
 }
 
-double StaticRun::Growth(double per_level, int lv) {
-  double sum = 0;
-  for (int i = 2; i <= lv; ++i) sum += per_level * ((i - 1) / 5 + 1);
-  return sum;
-}
-
 StaticRun::Tile StaticRun::ChoiceTile(int type, int draw) {
   if (type == 1) return {"选择BOSS奖励", "Img/Bg/Equip/100", 255, 255, 132, "BossReward"};
   if (type == 3) return {"前往通关BOSS", "Img/Bg/Equip/Axe", 255, 0, 0, "OverBoss"};

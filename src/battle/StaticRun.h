@@ -33,8 +33,6 @@ class StaticRun {
 
   // Kills needed for the final boss of an ordinary level: harder difficulties always ask 300.
   static int KillTarget(int table_max_num, int diff);
-  // Growth over levels 2..lv of a per-level value: levels 2–5 once, 6–10 twice, …
-  static double Growth(double per_level, int lv);
   // The slot's enemy is a wave boss once the kills pass the wave mark.
   static bool WaveBossDue(int next_boss, int lvnum) { return next_boss < lvnum; }
 
