@@ -3,12 +3,16 @@
 // detail panels add up to, and with everything taken off again the bare values exactly.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <regex>
 #include <string>
 
 #include "Taps.h"
 #include "TestWorld.h"
 #include "core/HomeLogin.h"
 #include "core/StaticSave.h"
+#include "core/Tool.h"
+#include "items/Equip.h"
 #include "platform/Json.h"
 #include "platform/Widgets.h"
 
@@ -27,6 +31,8 @@ void PrintTo(const Bar& b, std::ostream* out) {
 
 class EquipJourney : public ::testing::Test {
  protected:
+  explicit EquipJourney(uint64_t seed = 7)
+      : world(RPG_DATA_DIR, platform::MakeMemoryStore(), seed) {}
   void Tap(const std::string& path) { Press(world, path); }
   void Confirm() { ::Confirm(world); }
   std::string Text(const std::string& path) const { return LabelText(world, path); }
@@ -35,6 +41,11 @@ class EquipJourney : public ::testing::Test {
     world.Frames(30);
     Tap("Home/Tabs/EquipBtn");
     world.Seconds(0.6);
+  }
+  void WaitForScene(const std::string& name) {
+    for (int i = 0; i < 300 && world.engine->SceneName() != name; ++i) world.Frames(1);
+    ASSERT_EQ(world.engine->SceneName(), name);
+    world.Frames(3);
   }
   // The run the level screen starts, left again at once; the top bar as it began.
   Bar Run() {
@@ -56,6 +67,10 @@ Json Item(int id, const Json& more = Json::object()) {
   Json item = {{"id", id}, {"lock", 0}, {"num", 1}, {"qu", 3}, {"extra", Json::object()}};
   item.update(more);
   return item;
+}
+
+std::string Plus(const std::string& value, int add) {
+  return std::to_string(std::stoi(value) + add);
 }
 
 TEST_F(EquipJourney, WhatTheScreenPutsOnIsWhatTheBattleShows) {
@@ -93,12 +108,9 @@ TEST_F(EquipJourney, WhatTheScreenPutsOnIsWhatTheBattleShows) {
   EXPECT_EQ(Text("Equips/EquDes/Box/Center/0/Text"),
             "(主属性)基础攻击:45<color=#55DE63>(+4)</color>");
   EXPECT_NE(Text("Equips/EquDes/Box/Center/2/Text").find("(2件)+20攻击"), std::string::npos);
-  auto plus = [](const std::string& value, int add) {
-    return std::to_string(std::stoi(value) + add);
-  };
   const std::string max_life = bare.life.substr(bare.life.find('/') + 1);
-  const std::string worn_life = plus(max_life, 15);
-  EXPECT_EQ(Run(), (Bar{plus(bare.att, 45 + 4 + 12 + 20), plus(bare.def, 7),
+  const std::string worn_life = Plus(max_life, 15);
+  EXPECT_EQ(Run(), (Bar{Plus(bare.att, 45 + 4 + 12 + 20), Plus(bare.def, 7),
                         worn_life + "/" + worn_life}));
 
   Home();
@@ -108,6 +120,154 @@ TEST_F(EquipJourney, WhatTheScreenPutsOnIsWhatTheBattleShows) {
   }
   EXPECT_EQ(core::StaticSave::Read(*world.store).value()["back"].size(), 3u);
   EXPECT_EQ(Run(), bare) << "everything taken off, the slot's level stays with the slot";
+}
+
+// From a new account: what level 1 drops is what gets worn. This seed's runs drop a
+// socketed sword, a helmet, armour and a rune.
+class FreshJourney : public EquipJourney {
+ protected:
+  FreshJourney() : EquipJourney(9) {}
+
+  // From the home screen into level 1 and back, automatic play winning it.
+  void WinLevelOne() {
+    for (const char* path : {"Home/Start", "LvFl/Btns/Image1", "Lv/Bg/LvNum/1"}) {
+      Tap(path);
+      world.Seconds(0.5);
+    }
+    ASSERT_NO_FATAL_FAILURE(WaitForScene("Att"));
+    world.store->SetInt("automatic", 1);
+    for (int s = 0; s < 1200 && world.store->GetInt("isrun") == 1; ++s) world.Seconds(1);
+    ASSERT_EQ(Text("GameOver/Top"), "成功");
+    Tap("GameOver/Btns/Btn1");
+    ASSERT_NO_FATAL_FAILURE(WaitForScene("AttHome"));
+  }
+  Json Save() const { return core::StaticSave::Read(*world.store).value(); }
+  items::Equip* Tile(const std::string& path) const {
+    platform::Node* n = world.Find(path);
+    return n ? n->Get<items::Equip>() : nullptr;
+  }
+  int Slot(const Json& item) const {
+    return (*core::Tool::Instance->equipJob)["1"][item["id"].dump()]["type"].get<int>();
+  }
+  // Wears one backpack item for a slot nothing is worn in yet; false when there is none.
+  bool WearOne() {
+    const Json worn = Save()["equip"];
+    for (int i = 0; items::Equip* tile = Tile("Equips/Bottom/Backs/" + std::to_string(i)); ++i) {
+      if (!tile->eq.is_object() || worn.contains(std::to_string(Slot(tile->eq)))) continue;
+      Tap("Equips/Bottom/Backs/" + std::to_string(i));
+      Tap("Equips/EquDes/Box/Btn/A1");
+      return true;
+    }
+    return false;
+  }
+  // The attack, defence and life the detail panel of worn slot `slot` lists: the base line with
+  // its enhancement, flat entries (rounded as the unit takes them), the sockets' pieces and the
+  // suit levels in force. A line that scales these by a percentage would need the stat block's
+  // own arithmetic: the journey's seed drops none.
+  std::map<std::string, int> Listed(int slot) {
+    Tap("Equips/Top/" + std::to_string(slot) + "/Eq");
+    const std::string inactive = core::Tool::GetColor(10, "");
+    static const std::regex base(
+        R"(基础(攻击|防御|生命):(\d+)(?:<color=#\w+>\(\+(\d+)\)</color>)?)");
+    static const std::regex flat(R"(\+(\d+(?:\.\d+)?)(攻击|防御|生命)|(攻击|防御|生命)\+(\d+))");
+    static const std::regex scaled(R"(%(攻击|防御|生命))");
+    std::map<std::string, int> sum;
+    for (const auto& line : world.Find("Equips/EquDes/Box/Center")->Children()) {
+      if (line->Dying() || !line->Shown()) continue;
+      const platform::Node* label = line->FindOrNull("Text");
+      const std::string text = label ? label->Get<platform::Label>()->text() : "";
+      std::smatch m;
+      EXPECT_FALSE(std::regex_search(text, scaled)) << text;
+      if (text.starts_with(inactive.substr(0, inactive.find('>')))) continue;
+      if (std::regex_search(text, m, base)) {
+        sum[m[1]] += std::stoi(m[2]) + (m[3].matched ? std::stoi(m[3]) : 0);
+      } else if (std::regex_search(text, m, flat)) {
+        if (m[1].matched)
+          sum[m[2]] += static_cast<int>(std::nearbyint(std::stod(m[1])));
+        else
+          sum[m[3]] += std::stoi(m[4]);
+      }
+    }
+    world.engine->Panels().Close(*world.Find("Equips/EquDes"));
+    return sum;
+  }
+};
+
+TEST_F(FreshJourney, WhatARunDropsIsWornAndCountsInTheNextRun) {
+  world.Enter("HomeLogin");  // a fresh installation
+  ASSERT_NO_FATAL_FAILURE(WaitForScene("AttHome"));
+  world.store->SetInt("automatic2", 0);  // automatic play takes on the final boss too
+  auto has = [this](const char* what) {
+    const Json save = Save();
+    if (std::string(what) == "hole") {
+      for (const Json& item : save["back"])
+        if (item.contains("hole")) return true;
+      return false;
+    }
+    for (const auto& [id, count] : save["ba"].items())
+      if (std::stoi(id) <= 30 && count.get<int>() > 0) return true;
+    return false;
+  };
+  // Until the runs have dropped a socketed item and a gem or rune and paid for the enhancement.
+  auto enough = [&] { return has("hole") && has("stone") && Save()["money"].get<int>() >= 500; };
+  for (int run = 0; run < 12 && !enough(); ++run) ASSERT_NO_FATAL_FAILURE(WinLevelOne());
+  ASSERT_TRUE(enough()) << Save().dump();
+
+  // What level 1 never gives, the store does: the enhancement button comes with the second
+  // difficulty, the enhancement's crystals and suit stones drop in later levels, and no level 1
+  // item is fusable.
+  Json doc = Save();
+  doc["diff"] = 2;
+  doc["ba"]["301"] = 2;
+  doc["ba"]["401"] = 1;
+  doc["back"].insert(doc["back"].begin(), Item(91, {{"suit", ""}}));  // worn before a dropped ring
+  core::StaticSave::Write(*world.store, doc);
+  const Bar bare = Run();
+
+  Home();
+  while (WearOne()) {
+  }
+  const Json worn = Save()["equip"];
+  ASSERT_GE(worn.size(), 3u) << worn.dump();
+  int socketed = 0;
+  for (const auto& [slot, item] : worn.items())
+    if (item.contains("hole")) socketed = std::stoi(slot);
+  ASSERT_NE(socketed, 0);
+  Tap("Equips/Top/" + std::to_string(socketed) + "/Btn");
+  Tap("Equips/UpEquip/Box/Btn");  // level 0 to 1 always succeeds
+  world.engine->Panels().Close(*world.Find("Equips/UpEquip"));
+  Tap("Equips/Top/" + std::to_string(socketed) + "/Eq");
+  Tap("Equips/EquDes/Box/Btn/A2");
+  Tap("Equips/Back/Box/Backs/0");
+  Confirm();
+  world.engine->Panels().Close(*world.Find("Equips/EquDes"));
+  Tap("Equips/Top/3/Eq");
+  Tap("Equips/EquDes/Box/Btn/A3");
+  Tap("Equips/Back/Box/Backs/0");
+  Confirm();
+  world.engine->Panels().Close(*world.Find("Equips/EquDes"));
+
+  Json after = Save();
+  EXPECT_EQ(after["equip_lv"][std::to_string(socketed)], 1);
+  EXPECT_EQ(after["equip"]["3"]["suit"], "401");
+  EXPECT_NE(after["equip"][std::to_string(socketed)]["hole"]["1"], "");
+  std::map<std::string, int> listed;
+  for (const auto& [slot, item] : after["equip"].items())
+    for (const auto& [stat, value] : Listed(std::stoi(slot))) listed[stat] += value;
+  const std::string max_life = bare.life.substr(bare.life.find('/') + 1);
+  const std::string worn_life = Plus(max_life, listed["生命"]);
+  EXPECT_EQ(Run(), (Bar{Plus(bare.att, listed["攻击"]), Plus(bare.def, listed["防御"]),
+                        worn_life + "/" + worn_life}));
+  EXPECT_GT(listed["攻击"], 0);
+  EXPECT_GT(listed["防御"], 0);
+
+  Home();
+  for (const auto& [slot, item] : after["equip"].items()) {
+    Tap("Equips/Top/" + slot + "/Eq");
+    Tap("Equips/EquDes/Box/Btn/A7");
+  }
+  EXPECT_TRUE(Save()["equip"].empty());
+  EXPECT_EQ(Run(), bare);
 }
 
 }  // namespace
