@@ -398,15 +398,22 @@ TEST(HeadlessKit, TouchPressesWhatLiesThereOnceTheSceneHasSettled) {
   EXPECT_EQ(out, "0\n1\nerror: touch Home/Nope: no such node\n");
 }
 
+// The game's action table with one kind more, listed but handled by nothing.
+void WriteActionsWithDeadKind(const TempData& data) {
+  Json actions = Json::parse(std::ifstream(std::string(RPG_DATA_DIR) + "/Settings/actions.json"));
+  actions["Equip"]["99"] = "Polish";
+  data.Write("Settings/actions.json", actions.dump());
+}
+
 // Scene data checked against the declarations as it loads.
 TEST(SceneData, MisspeltFieldsWrongTypesAndKindsWithoutActionAreReported) {
   TempData data;
-  data.CopyFromGame("Settings/actions.json");
+  WriteActionsWithDeadKind(data);
   data.Write("Scenes/T.json", R"({"root": {"name": "T", "children": [
       {"name": "Home", "children": [{"name": "Top", "children": [
         {"name": "Bg", "components": [{"component": "Image", "sprit": "Img/Ui/panel"}]},
         {"name": "Title", "components": [{"component": "Label", "size": "big", "text": "标题"}]},
-        {"name": "Sell", "components": [{"component": "Button"}, {"component": "Equip", "type": 12}]},
+        {"name": "Sell", "components": [{"component": "Button"}, {"component": "Equip", "type": 99}]},
         {"name": "Odd", "components": [{"component": "HomeMenu", "type": 99}]},
         {"name": "Fine", "components": [{"component": "Equip", "type": 3, "num": 2}]}]}]}]}})");
   LogCapture log;
@@ -417,7 +424,7 @@ TEST(SceneData, MisspeltFieldsWrongTypesAndKindsWithoutActionAreReported) {
       (std::vector<std::string>{
           "unknown field \"sprit\" of Image in Scenes/T.json at Home/Top/Bg",
           "field \"size\" of Label should be whole number in Scenes/T.json at Home/Top/Title",
-          "kind 12 of Equip (\"PayBackRun\") has no handler in Scenes/T.json at Home/Top/Sell",
+          "kind 99 of Equip (\"Polish\") has no handler in Scenes/T.json at Home/Top/Sell",
           "kind 99 of HomeMenu is not in Settings/actions.json in Scenes/T.json at Home/Top/Odd",
       }));
   EXPECT_EQ(world.Find("Home/Top/Title")->Get<platform::Label>()->text(), "标题")
@@ -426,7 +433,7 @@ TEST(SceneData, MisspeltFieldsWrongTypesAndKindsWithoutActionAreReported) {
   log.Lines().clear();
   EXPECT_TRUE(world.engine->Tap(world.Find("Home/Top/Sell")));
   ASSERT_EQ(log.Lines().size(), 1u) << "a tap without an action is loud too";
-  EXPECT_EQ(log.Lines()[0], "kind 12 of Equip (\"PayBackRun\") has no handler");
+  EXPECT_EQ(log.Lines()[0], "kind 99 of Equip (\"Polish\") has no handler");
 }
 
 TEST(SceneData, EveryGameSceneAndTemplateLoadsWithoutAReport) {
@@ -544,6 +551,9 @@ TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
   const Json listed = Json::parse(std::ifstream(fs::path(RPG_DATA_DIR) / "Settings/actions.json"));
   for (const auto& [panel, names] : listed.items())
     EXPECT_TRUE(tables.count(panel)) << panel << "'s kinds are not scanned";
+  // A listed kind without a handler is a button the scene generator builds and a tap ignores.
+  for (const auto& [kind, name] : listed["Equip"].items())
+    EXPECT_TRUE(items::Equip::Taps().Has(name.get<std::string>())) << kind << " " << name;
   EXPECT_TRUE(listed.contains("Login") && listed.contains("Medicament"));
   EXPECT_EQ(log.Lines(), std::vector<std::string>{});
 }
@@ -664,15 +674,17 @@ TEST(SceneData, NoPanelIsShownByHand) {
 }
 
 TEST(SceneData, AKindSetByNameIsCheckedWhenSet) {
+  TempData data;
+  WriteActionsWithDeadKind(data);
   LogCapture log;
-  TestWorld world(RPG_DATA_DIR);
+  TestWorld world(data.Root());
   const auto& taps = items::Equip::Taps();
   EXPECT_TRUE(taps.Is(*world.engine, taps.Named(*world.engine, "PageNext"), "PageNext"));
   EXPECT_EQ(log.Lines(), std::vector<std::string>{});
-  EXPECT_TRUE(taps.Is(*world.engine, taps.Named(*world.engine, "PayBackRun"), "PayBackRun"));
+  EXPECT_TRUE(taps.Is(*world.engine, taps.Named(*world.engine, "Polish"), "Polish"));
   EXPECT_EQ(taps.Named(*world.engine, "Sparkle"), platform::TapKind::Nothing());
   EXPECT_EQ(log.Lines(),
-            (std::vector<std::string>{"kind 12 of Equip (\"PayBackRun\") has no handler",
+            (std::vector<std::string>{"kind 99 of Equip (\"Polish\") has no handler",
                                       "no action \"Sparkle\" of Equip in Settings/actions.json"}));
 }
 

@@ -4,10 +4,11 @@ import levels
 from common import (CREAM, GOLD, PANEL, action, button, close_button, currency, deco, img, kinds,
                     label, list_view, node, round_button, row, shared_services, tab, text)
 
+# Confirmations ask through TalkSelect, so the confirm kinds 6, 12, 14 and 16 are left unused:
+# the numbers stay with their kinds in saved scenes.
 kinds("Equip", {0: "Nothing", 1: "DecEquip", 2: "SuitStones", 3: "PageBack", 4: "PageNext",
-                5: "SuitText", 6: "Fuse", 7: "Zb", 8: "SocketStones", 9: "Combining",
-                10: "StoneText", 11: "PayBack", 12: "PayBackRun", 13: "SellEquipDec",
-                14: "SellEquip", 15: "ResetSocketsDec", 16: "ResetSockets", 17: "CombinePick",
+                5: "SuitText", 7: "Zb", 8: "SocketStones", 9: "Combining", 10: "StoneText",
+                11: "PayBack", 13: "SellEquipDec", 15: "ResetSocketsDec", 17: "CombinePick",
                 18: "Materials", 19: "MaterialText", 20: "Combine", 21: "EqText", 22: "EqDetail",
                 23: "OneEquip", 24: "OneSellEquip", 25: "LockRun", 26: "Xz", 27: "DesUpEquip",
                 28: "UpEquipRun", 29: "SwitchUnit"})
