@@ -7,11 +7,13 @@
 
 #include "Taps.h"
 #include "TestWorld.h"
+#include "battle/SkillBook.h"
 #include "core/HomeLogin.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Json.h"
 #include "platform/Widgets.h"
+#include "skills/StaticSkill.h"
 
 namespace {
 
@@ -167,6 +169,35 @@ TEST_F(EquipScreenPlay, SocketFuseResetAndCombineThroughThePanels) {
   Tap("Equips/Conflate/Box/Btn");
   EXPECT_EQ(Save()["ba"]["6"], 0);
   EXPECT_EQ(Save()["ba"]["7"], 1);
+}
+
+// A line that casts a skill offers its description at the line's level; the other lines do not.
+TEST_F(EquipScreenPlay, ASkillLineDescribesItsSkillAtItsLevel) {
+  Json sword = Item(14, 4, {{"9", 2}});
+  sword["sk"] = {{"339", {{"type", 3}, {"num", 10}, {"lv", 3}}}};
+  Open({{"back", {sword}}});
+  Tap("Equips/Bottom/Backs/0");
+  const std::string lines = std::string(kDetail) + "Center/";
+  ASSERT_NE(Text(lines + "2/Text").find("攻击时10%概率施展3级雷霆一击"), std::string::npos)
+      << Text(lines + "2/Text");
+  EXPECT_FALSE(Shown(lines + "0/Des"));
+  EXPECT_FALSE(Shown(lines + "1/Des"));
+  ASSERT_TRUE(Shown(lines + "2/Des"));
+
+  Tap(lines + "2/Des");
+  ASSERT_TRUE(Shown("Equips/SkillDes"));
+  EXPECT_EQ(Text("Equips/SkillDes/Box/Name"), "雷霆一击");
+  EXPECT_EQ(Text("Equips/SkillDes/Box/Lv"), "等级：3");
+  const battle::SkillDef* skill = battle::SkillBook::Current().Find(339);
+  ASSERT_NE(skill, nullptr);
+  EXPECT_EQ(Text("Equips/SkillDes/Box/Des"), skills::StaticSkill::SkillDes(*skill, 3, 1));
+  EXPECT_NE(Text("Equips/SkillDes/Box/Des"), skills::StaticSkill::SkillDes(*skill, 1, 1))
+      << "the line's level, not the first";
+
+  EXPECT_TRUE(world.engine->Panels().Back());
+  world.Seconds(0.6);
+  EXPECT_FALSE(Shown("Equips/SkillDes"));
+  EXPECT_TRUE(Shown("Equips/EquDes")) << "back to the item it was opened from";
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ platform::Actions<Equip>& Equip::Taps() {
                 {"Combining", [](Equip& e) { e.OpenCombining(); }},
                 {"CombinePick", [](Equip& e) { e.CombinePick(); }},
                 {"Combine", [](Equip& e) { e.Combine(); }},
+                {"SkillDes", [](Equip& e) { e.SkillDes(); }},
                 // The run's loot tiles: text, item detail.
                 {"EqText", [](Equip& e) { e.EqText(); }},
                 {"EqDetail", [](Equip& e) { e.EqDetail(); }}});
@@ -59,7 +60,8 @@ const platform::Fields& Equip::Declared() {
                                              .Kind("type", &Equip::type, Taps())
                                              .Add("num", &Equip::num, 0)
                                              .Add("ispos", &Equip::ispos, 0)
-                                             .Add("use", &Equip::use, 0);
+                                             .Add("use", &Equip::use, 0)
+                                             .Add("lv", &Equip::lv, 0);
   return fields;
 }
 

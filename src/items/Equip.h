@@ -22,6 +22,7 @@ class Equip : public platform::Component {
   platform::NodeHandle equipClass;  // on panel buttons: the tile the button acts on
   int ispos = 0;                    // 1 in the backpack, 2 worn
   int use = 0;
+  int lv = 0;  // on a detail line's skill button: the level its description shows
 
   // The screen's operations; a panel button acts on its `equipClass` tile.
   void Zb();
@@ -46,6 +47,8 @@ class Equip : public platform::Component {
   void OpenCombining();
   void CombinePick();
   void Combine();
+  // The skill a detail line names (`num`) described at level `lv`.
+  void SkillDes();
   // The tile a panel button acts on; null when it is gone.
   Equip* Tile() const;
 };

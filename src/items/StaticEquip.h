@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,6 +101,9 @@ class StaticEquip {
   // Opens the detail panel `panel` for the item of `tile`: `type` 1 a backpack item, 2 a worn
   // one (its slot's level counts), 3 a read-only view. The panel's buttons act on `tile`.
   static void DecEquip(Equip& tile, platform::Node& panel, int type);
+  // What skill `id` does at level `lv`, as the skill panels word it; the skills live above the
+  // items, so the app fills this in. Empty: no description.
+  static std::function<std::string(int id, int lv)> skill_des;
 };
 
 }  // namespace items

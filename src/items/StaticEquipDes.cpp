@@ -11,7 +11,11 @@ namespace items {
 
 using platform::Node;
 
+std::function<std::string(int, int)> StaticEquip::skill_des;
+
 namespace {
+
+constexpr const char* kSkillPanel = "Equips/SkillDes";
 
 void Show(Node& panel, const char* button, bool shown) {
   if (Node* b = panel.Find(std::string("Box/Btn/") + button)) b->SetShown(shown);
@@ -36,9 +40,18 @@ void StaticEquip::DecEquip(Equip& tile, Node& panel, int type) {
   if (!d || !lines) return;
   engine.Panels().Open(panel);
   SetLabel(panel.Find("Box/Name"), d->name);
-  lines->Bind(static_cast<int>(d->lines.size()), [lines = d->lines](Node& line, int i) {
-    SetLabel(line.Find("Text"), lines[i].text);
-  });
+  // The read-only view of the run's loot has no skill panel to open.
+  const bool skill_panel = engine.Scene()->FindOrNull(kSkillPanel) != nullptr;
+  lines->Bind(static_cast<int>(d->lines.size()),
+              [lines = d->lines, skill_panel](Node& line, int i) {
+                SetLabel(line.Find("Text"), lines[i].text);
+                Node* des = line.FindOrNull("Des");
+                Equip* button = des ? des->Get<Equip>() : nullptr;
+                if (!button) return;
+                des->SetShown(skill_panel && lines[i].skill != 0);
+                button->num = lines[i].skill;
+                button->lv = lines[i].skill_lv;
+              });
   if (type == 1 || type == 2) {
     for (const char* b : {"A1", "A2", "A3", "A4", "A5", "A6", "A7"})
       if (Node* n = panel.Find(std::string("Box/Btn/") + b))
@@ -51,6 +64,17 @@ void StaticEquip::DecEquip(Equip& tile, Node& panel, int type) {
   Show(panel, "A5", sockets);
   Show(panel, "A3", tile.eq.contains("suit"));
   SetLabel(panel.Find("Box/Btn/A6"), IdOf(Member(tile.eq, "lock")) == 1 ? "解锁" : "上锁");
+}
+
+void Equip::SkillDes() {
+  Node* panel = engine().Scene()->FindOrNull(kSkillPanel);
+  const core::Tool* tool = core::Tool::Instance;
+  if (!panel || !tool || !tool->userJob || num == 0) return;
+  const Json& row = Member(Member(*tool->userJob, "skill"), std::to_string(num));
+  engine().Panels().Open(*panel);
+  SetLabel(panel->Find("Box/Name"), row.value("name", std::string()));
+  SetLabel(panel->Find("Box/Lv"), "等级：" + std::to_string(lv));
+  SetLabel(panel->Find("Box/Des"), StaticEquip::skill_des ? StaticEquip::skill_des(num, lv) : "");
 }
 
 }  // namespace items

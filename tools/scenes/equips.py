@@ -32,6 +32,18 @@ def item_detail(rect=OVER_PANEL, buttons=True):
     return panel
 
 
+def skill_des():
+    # What a skill an item line names does at the line's level; over the detail panel.
+    panel = modal("SkillDes", [
+        node("Box", [110, 420, 500, 420], [img("Img/Ui/panel_small")], [
+            text("Name", [0, 24, 500, 50], "", 30, GOLD, bold=True),
+            text("Lv", [40, 84, 420, 40], "", 24, "#9CF0A8", 0),
+            text("Des", [40, 132, 420, 260], "", 24, CREAM, 0, wrap=True)]),
+        close_button(290, 860, 140, 64, 24)])
+    panel["rect"] = OVER_PANEL
+    return panel
+
+
 def drop_text():
     # A material's or an artifact fragment's text, from the run's loot.
     return node("EqText", [110, 440, 500, 300], [img("Img/Ui/panel_small")], [
@@ -116,7 +128,9 @@ def sale_row():
 def equip_prefabs():
     line = node("Attribute", [0, 0, 540, 44], [], [
         text("Text", [0, 0, 500, 44], "", 24, CREAM, 0),
-        node("Des", [500, 4, 36, 36], [deco("Img/Ui/slot")], shown=False)])
+        node("Des", [500, 4, 36, 36],
+             [img("Img/Ui/slot"), {"component": "Button"}, action("Equip", "SkillDes")],
+             [text("Text", [0, 0, 36, 36], "?", 24, "#FFF6DC", bold=True)], shown=False)])
     material = node("Material", [0, 0, 150, 150], [], [
         node("Icon", [35, 0, 80, 80], [img("Img/Bg/b1/0")]),
         text("Text", [0, 84, 150, 64], "", 20, CREAM, wrap=True)])
