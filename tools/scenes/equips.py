@@ -35,11 +35,11 @@ def item_detail(rect=OVER_PANEL, buttons=True):
 def skill_des():
     # What a skill an item line names does at the line's level; over the detail panel.
     panel = modal("SkillDes", [
-        node("Box", [110, 420, 500, 420], [img("Img/Ui/panel_small")], [
+        node("Box", [110, 440, 500, 300], [img("Img/Ui/panel_small")], [
             text("Name", [0, 24, 500, 50], "", 30, GOLD, bold=True),
             text("Lv", [40, 84, 420, 40], "", 24, "#9CF0A8", 0),
-            text("Des", [40, 132, 420, 260], "", 24, CREAM, 0, wrap=True)]),
-        close_button(290, 860, 140, 64, 24)])
+            text("Des", [40, 132, 420, 140], "", 24, CREAM, 0, wrap=True)]),
+        close_button(290, 760, 140, 64, 24)])
     panel["rect"] = OVER_PANEL
     return panel
 
