@@ -113,4 +113,79 @@ TEST(Sockets, CombiningTakesThreeForOneOfTheNextGrade) {
   }
 }
 
+// The merchant's service: what it refuses, with the save left as it was.
+TEST(SocketService, RefusesWhatItCannotDo) {
+  const Json table =
+      Json::parse(R"({"1": {"22": {"type": 2}, "45": {"type": 1}, "91": {"type": 3}}})");
+  const Json helmet = Json::parse(R"({"id": 22, "extra": {"15": 20, "9": 3}})");
+  Json socketed = helmet, fusable = helmet, shoes = helmet, ring = helmet;
+  socketed["hole"] = {{"1", "6"}};
+  fusable["suit"] = "";
+  shoes["id"] = 45;
+  ring["id"] = 91;
+  using S = StaticSockets::Service;
+  struct Case {
+    Json item;
+    S service;
+    std::string entry, refusal;
+  } cases[] = {
+      {helmet, S::kSockets, "15", ""},
+      {helmet, S::kSockets, "", "请选择需要替换的属性"},
+      {helmet, S::kSockets, "4", "请选择需要替换的属性"},  // not one of its entries
+      {socketed, S::kSockets, "", ""},                     // rolled again, nothing given up
+      {shoes, S::kSockets, "15", "嵌孔只有头盔 主手 副手 胸甲可以"},
+      {ring, S::kSockets, "15", "嵌孔只有头盔 主手 副手 胸甲可以"},
+      {ring, S::kSuit, "15", ""},
+      {helmet, S::kSuit, "", "请选择需要替换的属性"},
+      {fusable, S::kSuit, "15", "该装备已经有融合了"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item.dump() + " " + c.entry);
+    Json doc = {{"back", {c.item}}};
+    const Json before = doc;
+    EXPECT_EQ(StaticSockets::ServiceRefusal(doc, 0, c.item, c.service, c.entry, table), c.refusal);
+    const StaticSockets::Outcome o =
+        StaticSockets::Replace(doc, 0, c.item, c.service, c.entry, 0, table);
+    EXPECT_EQ(o.done, c.refusal.empty());
+    if (!o.done) {
+      EXPECT_EQ(doc, before);
+    }
+  }
+  Json doc = {{"back", {helmet}}};
+  EXPECT_EQ(StaticSockets::ServiceRefusal(doc, 0, ring, S::kSuit, "15", table), "该装备已变动")
+      << "the place no longer holds the item the player chose";
+  EXPECT_EQ(StaticSockets::ServiceRefusal(doc, 1, helmet, S::kSuit, "15", table), "该装备已变动");
+}
+
+TEST(SocketService, TheFirstIsFreeAndANewSetReplacesTheOld) {
+  const Json table = Json::parse(R"({"1": {"22": {"type": 2}}})");
+  const Json helmet = Json::parse(R"({"id": 22, "extra": {"15": 20, "9": 3}})");
+  using S = StaticSockets::Service;
+  for (const auto& [roll, count] :
+       {std::pair{0, 4}, std::pair{15, 4}, std::pair{16, 3}, std::pair{40, 3}, std::pair{41, 2},
+        std::pair{70, 2}, std::pair{71, 1}, std::pair{99, 1}})
+    EXPECT_EQ(StaticSockets::SocketCount(roll), count) << roll;
+
+  Json doc = {{"back", {helmet}}};
+  EXPECT_TRUE(StaticSockets::ServiceFree(doc));
+  StaticSockets::Outcome o = StaticSockets::Replace(doc, 0, helmet, S::kSockets, "15", 20, table);
+  ASSERT_TRUE(o.done) << o.prompt;
+  EXPECT_EQ(o.item, Json::parse(R"({"id": 22, "extra": {"9": 3},
+                                    "hole": {"1": "", "2": "", "3": ""}})"));
+  EXPECT_EQ(doc["back"][0], o.item);
+  EXPECT_FALSE(StaticSockets::ServiceFree(doc)) << "the free use is gone";
+
+  // Again on the socketed item: no entry goes, the pieces set are lost, fewer sockets may come.
+  Json set = o.item;
+  set["hole"]["1"] = "16";
+  doc["back"][0] = set;
+  o = StaticSockets::Replace(doc, 0, set, S::kSockets, "9", 99, table);
+  ASSERT_TRUE(o.done) << o.prompt;
+  EXPECT_EQ(o.item, Json::parse(R"({"id": 22, "extra": {"9": 3}, "hole": {"1": ""}})"));
+
+  o = StaticSockets::Replace(doc, 0, o.item, S::kSuit, "9", 0, table);
+  ASSERT_TRUE(o.done) << o.prompt;
+  EXPECT_EQ(o.item, Json::parse(R"({"id": 22, "extra": {}, "hole": {"1": ""}, "suit": ""})"));
+}
+
 }  // namespace

@@ -49,6 +49,9 @@ platform::Actions<Equip>& Equip::Taps() {
                 {"CombinePick", [](Equip& e) { e.CombinePick(); }},
                 {"Combine", [](Equip& e) { e.Combine(); }},
                 {"SkillDes", [](Equip& e) { e.SkillDes(); }},
+                {"Service", [](Equip& e) { e.OpenService(); }},
+                {"ServicePick", [](Equip& e) { e.ServicePick(); }},
+                {"ServiceRun", [](Equip& e) { e.StartRoutine(e.ServiceRun()); }},
                 // The run's loot tiles: text, item detail.
                 {"EqText", [](Equip& e) { e.EqText(); }},
                 {"EqDetail", [](Equip& e) { e.EqDetail(); }}});

@@ -47,6 +47,11 @@ class Equip : public platform::Component {
   void OpenCombining();
   void CombinePick();
   void Combine();
+  // The merchant's socket-and-suit service for a backpack tile: the panel, the entry picked to
+  // be replaced (a line's `num`), and the service itself (`use` 1 sockets, 2 suit).
+  void OpenService();
+  void ServicePick();
+  platform::Routine ServiceRun();
   // The skill a detail line names (`num`) described at level `lv`.
   void SkillDes();
   // The tile a panel button acts on; null when it is gone.

@@ -53,10 +53,10 @@ void StaticEquip::DecEquip(Equip& tile, Node& panel, int type) {
                 button->lv = lines[i].skill_lv;
               });
   if (type == 1 || type == 2) {
-    for (const char* b : {"A1", "A2", "A3", "A4", "A5", "A6", "A7"})
+    for (const char* b : {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"})
       if (Node* n = panel.Find(std::string("Box/Btn/") + b))
         if (Equip* button = n->Get<Equip>()) button->equipClass = tile.node()->Handle();
-    for (const char* b : {"A1", "A4", "A6"}) Show(panel, b, type == 1);
+    for (const char* b : {"A1", "A4", "A6", "A8"}) Show(panel, b, type == 1);
     Show(panel, "A7", type == 2);
   }
   const bool sockets = tile.eq.contains("hole") && type != 3;

@@ -96,4 +96,52 @@ Outcome StaticSockets::Combine(Json& doc, int material, const Json& equip_table)
   return {true, "合成成功", Json()};
 }
 
+std::string StaticSockets::ServiceRefusal(const Json& doc, int index, const Json& shown,
+                                          Service service, const std::string& entry,
+                                          const Json& equip_table) {
+  Json copy = doc;  // Find addresses a mutable document
+  const Json* item = Find(copy, {1, index, false}, shown);
+  if (!item) return "该装备已变动";
+  const bool sockets = service == Service::kSockets;
+  if (!sockets && item->contains("suit")) return "该装备已经有融合了";
+  if (sockets) {
+    const int slot =
+        IdOf(Member(Member(Member(equip_table, "1"), KeyOf(Member(*item, "id"))), "type"));
+    if (slot == 1 || slot == 3) return "嵌孔只有头盔 主手 副手 胸甲可以";
+  }
+  const bool needs_entry = !sockets || !Member(*item, "hole").is_object();
+  if (needs_entry && (entry.empty() || !Member(*item, "extra").contains(entry)))
+    return "请选择需要替换的属性";
+  return "";
+}
+
+bool StaticSockets::ServiceFree(const Json& doc) {
+  return IdOf(Member(doc, "wks")) <= 0;
+}
+
+int StaticSockets::SocketCount(int roll) {
+  return roll <= 15 ? 4 : roll <= 40 ? 3 : roll <= 70 ? 2 : 1;
+}
+
+Outcome StaticSockets::Replace(Json& doc, int index, const Json& shown, Service service,
+                               const std::string& entry, int roll, const Json& equip_table) {
+  // Checked again: the backpack may have changed while the payment was on its way.
+  if (std::string why = ServiceRefusal(doc, index, shown, service, entry, equip_table);
+      !why.empty())
+    return Refused(why);
+  // The flag first: a new member of the document moves the others.
+  if (ServiceFree(doc)) doc["wks"] = 1;
+  Json& item = doc["back"][index];
+  if (service == Service::kSuit) {
+    item["suit"] = "";
+    item["extra"].erase(entry);
+  } else {
+    if (!Member(item, "hole").is_object()) item["extra"].erase(entry);
+    Json hole = Json::object();
+    for (int i = 1; i <= SocketCount(roll); ++i) hole[std::to_string(i)] = "";
+    item["hole"] = hole;
+  }
+  return {true, "操作成功", item};
+}
+
 }  // namespace items

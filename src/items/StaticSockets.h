@@ -33,6 +33,21 @@ class StaticSockets {
   }
   // Three pieces of gem or rune `material` become one of the next grade.
   static Outcome Combine(Json& doc, int material, const Json& equip_table);
+
+  // The merchant's service on backpack item `index` (still the copy `shown`): a new set of
+  // sockets in place of entry `entry`, or suit capability in place of it. An item with sockets
+  // has them rolled again and needs no entry; the pieces set in them are lost.
+  enum class Service { kSockets, kSuit };
+  static constexpr int kServicePrice = 500;  // premium, once the free use is gone
+  // Why the service would be refused, "" when it may go ahead.
+  static std::string ServiceRefusal(const Json& doc, int index, const Json& shown, Service service,
+                                    const std::string& entry, const Json& equip_table);
+  // The first use is free (`wks` 0 or absent); using it marks it used.
+  static bool ServiceFree(const Json& doc);
+  // The sockets a roll `roll` of 0..99 gives: 4 for 0..15, 3 to 40, 2 to 70, 1 above.
+  static int SocketCount(int roll);
+  static Outcome Replace(Json& doc, int index, const Json& shown, Service service,
+                         const std::string& entry, int roll, const Json& equip_table);
 };
 
 }  // namespace items

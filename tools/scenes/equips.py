@@ -11,10 +11,10 @@ OVER_PANEL = [-20, -124, 720, 1150]
 # A panel's close button closes its parent: it stands beside the panel's box, not in it.
 def item_detail(rect=OVER_PANEL, buttons=True):
     """The item detail panel; without `buttons` a read-only view (the run's loot)."""
-    # The buttons: wear, socket, fuse, sell, reset sockets, lock, take off.
+    # The buttons: wear, socket, fuse, sell, reset sockets, lock, take off, the merchant's service.
     names = (("A1", "穿戴", "Zb"), ("A2", "镶嵌", "SocketStones"), ("A3", "融合", "SuitStones"),
              ("A4", "出售", "SellEquipDec"), ("A5", "重置孔", "ResetSocketsDec"),
-             ("A6", "上锁", "LockRun"), ("A7", "卸下", "Xz"))
+             ("A6", "上锁", "LockRun"), ("A7", "卸下", "Xz"), ("A8", "商人代劳", "Service"))
     row = [button(n, [0, 0, 130, 64], caption, [action("Equip", act)], "Img/Ui/button_blue", 26)
            for n, caption, act in names] if buttons else []
     panel = modal("EquDes", [
@@ -40,6 +40,29 @@ def skill_des():
             text("Lv", [40, 84, 420, 40], "", 24, "#9CF0A8", 0),
             text("Des", [40, 132, 420, 140], "", 24, CREAM, 0, wrap=True)]),
         close_button(290, 760, 140, 64, 24)])
+    panel["rect"] = OVER_PANEL
+    return panel
+
+
+def service_panel():
+    # The merchant's socket-and-suit service for one backpack item: pick the entry to give up,
+    # then sockets or suit capability in its place.
+    panel = modal("Hole", [
+        node("Box", [70, 200, 580, 860], [img("Img/Ui/panel")], [
+            text("Title", [0, 24, 580, 50], "商人代劳", 32, GOLD, bold=True),
+            text("Text", [40, 84, 500, 96], "", 24, CREAM, 0, wrap=True),
+            text("Name", [40, 190, 500, 44], "", 28, GOLD, 0, bold=True),
+            node("Center", [40, 244, 500, 400],
+                 [{"component": "Grid", "cell_w": 500, "cell_h": 50, "columns": 1},
+                  list_view("Home/AttributeBtn", page_size=8, row_h=50)]),
+            node("Masonry", [40, 660, 300, 48], [], [
+                node("Icon", [0, 4, 40, 40], [deco("Img/Ui/masonry")]),
+                text("Num", [48, 0, 200, 48], "0", 26, "#FFE9A8", 0)]),
+            button("Holes", [60, 740, 200, 76], "打孔", [action("Equip", "ServiceRun", use=1)],
+                   "Img/Ui/button_green", 28),
+            button("Suit", [320, 740, 200, 76], "融合", [action("Equip", "ServiceRun", use=2)],
+                   "Img/Ui/button_green", 28)]),
+        close_button(290, 1080, 140, 64, 24)])
     panel["rect"] = OVER_PANEL
     return panel
 
@@ -138,7 +161,12 @@ def equip_prefabs():
                  [img("Img/Bg/EquipBg/1"), {"component": "Button"}, {"component": "Equip"}],
                  [node("Icon", [10, 10, 92, 92], [deco("Img/Bg/b1/0")]),
                   node("Num", [52, 78, 56, 30], [label("", 20, "#FFFFFF", 2, bold=True)])])
-    return {"Home/Attribute": line, "Home/Material": material, "Home/Back2": stone}
+    # An entry the merchant's service may replace: tapped, it is the one chosen.
+    pick = node("AttributeBtn", [0, 0, 500, 50],
+                [img(tint="#00000001"), {"component": "Button"}, action("Equip", "ServicePick")],
+                [text("Text", [10, 0, 480, 50], "", 24, "#FFFFFF", 0)])
+    return {"Home/Attribute": line, "Home/Material": material, "Home/Back2": stone,
+            "Home/AttributeBtn": pick}
 
 
 def files():

@@ -11,7 +11,8 @@ kinds("Equip", {0: "Nothing", 1: "DecEquip", 2: "SuitStones", 3: "PageBack", 4: 
                 11: "PayBack", 13: "SellEquipDec", 15: "ResetSocketsDec", 17: "CombinePick",
                 18: "Materials", 19: "MaterialText", 20: "Combine", 21: "EqText", 22: "EqDetail",
                 23: "OneEquip", 24: "OneSellEquip", 25: "LockRun", 26: "Xz", 27: "DesUpEquip",
-                28: "UpEquipRun", 29: "SwitchUnit", 30: "SkillDes"})
+                28: "UpEquipRun", 29: "SwitchUnit", 30: "SkillDes", 31: "Service",
+                32: "ServicePick", 33: "ServiceRun"})
 
 def offline_mark():
     # Small and out of the way, under the gems: it only says why the buttons that ask the
@@ -71,7 +72,7 @@ def home_scene():
         *panels.top_buttons(), panels.sale_row(), close_button(500, 905),
         # Over everything else of the panel.
         panels.item_detail(), panels.enhance_panel(), panels.material_list(),
-        panels.combining(), panels.skill_des()], shown=False)
+        panels.combining(), panels.skill_des(), panels.service_panel()], shown=False)
     return {"root": node("AttHome", [0, 0, 720, 1280], [{"component": "Home"}], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_home")]),
         shared_services(), top, offline_mark(), home, equips, *levels.level_panels(), message_box(),
