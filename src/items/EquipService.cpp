@@ -26,6 +26,16 @@ constexpr const char* kPanel = "Equips/Hole";
 constexpr const char* kOwedService = "owed_socket_service";
 constexpr const char* kActions[] = {"Box/Holes", "Box/Suit"};
 
+// One service at a time, from the tap until it is given or refused: a second tap meanwhile
+// (the same button or the other) would be asked and paid for again.
+bool serving = false;
+struct Serving {
+  Serving() { serving = true; }
+  ~Serving() { serving = false; }
+  Serving(const Serving&) = delete;
+  Serving& operator=(const Serving&) = delete;
+};
+
 void CloseDetail(platform::Engine& engine) {
   if (Node* detail = ScenePath(engine, "Equips/EquDes")) engine.Panels().Close(*detail);
 }
@@ -100,6 +110,11 @@ platform::Routine Equip::ServiceRun() {
   platform::Store& store = engine().store();
   std::optional<Json> save = core::StaticSave::Read(store);
   if (!tile || !tool || !tool->equipJob || !save) co_return;
+  if (serving) {
+    tool->NoText("请稍候");
+    co_return;
+  }
+  const Serving one;
   const int index = tile->num;
   const Json shown = tile->eq;
   const Service service = use == 2 ? Service::kSuit : Service::kSockets;
