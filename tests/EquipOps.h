@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "items/StaticBackpack.h"
+#include "items/StaticSockets.h"
 #include "platform/Json.h"
 
 namespace equipops {
@@ -96,11 +97,13 @@ enum Kind {
   kCombine,
   kRoom,
   kSwitch,
+  kService,
   kKinds
 };
 inline const char* Name(int kind) {
-  static const char* names[] = {"wear",   "take off", "sell",  "sell all", "lock", "enhance",
-                                "socket", "fuse",     "reset", "combine",  "room", "switch"};
+  static const char* names[] = {"wear",    "take off", "sell",   "sell all", "lock",
+                                "enhance", "socket",   "fuse",   "reset",    "combine",
+                                "room",    "switch",   "service"};
   return names[kind];
 }
 
@@ -110,6 +113,7 @@ struct Op {
   int slot = 1;
   bool mer = false;
   bool on_worn = false;  // the item worked on is worn in `slot`, else in the backpack at `index`
+  bool suit = false;     // the merchant's service gives suit capability, else sockets
   int index = 0;
   std::vector<std::string> lines;
 };
@@ -118,7 +122,7 @@ struct Op {
 // of hidden ones alike.
 inline void CloseAll(std::vector<std::string>& lines) {
   lines.push_back("frames 2");
-  for (const char* panel : {"Back", "Conflate", "UpEquip", "EquDes"})
+  for (const char* panel : {"Back", "Conflate", "UpEquip", "EquDes", "Hole"})
     lines.push_back(std::string("tap Equips/") + panel + "/Close");
 }
 
@@ -130,6 +134,8 @@ inline Op Draw(std::mt19937& rng, const Json& before, bool mer) {
   op.index = back_size ? static_cast<int>(rng() % back_size) : 0;
   op.on_worn = rng() % 2 && before[mer ? "mer_equip" : "equip"].contains(std::to_string(op.slot));
   op.kind = static_cast<int>(rng() % kKinds);
+  // The service is free once; the paid ones go through the server, which this run has not.
+  if (op.kind == kService && !items::StaticSockets::ServiceFree(before)) op.kind = kSwitch;
   std::vector<std::string>& l = op.lines;
   auto tap = [&l](const std::string& path) { l.push_back("tap " + path); };
   auto answer = [&] {
@@ -188,6 +194,12 @@ inline Op Draw(std::mt19937& rng, const Json& before, bool mer) {
     case kRoom:
       place(StaticBackpack::BackNum(before)), answer();
       break;
+    case kService:
+      op.suit = rng() % 2;
+      place(op.index), tap("Equips/EquDes/Box/Btn/A8");
+      tap("Equips/Hole/Box/Center/" + std::to_string(rng() % 3));
+      tap(op.suit ? "Equips/Hole/Box/Suit" : "Equips/Hole/Box/Holes"), answer();
+      break;
     default:
       tap("Equips/Switch");
       break;
@@ -238,6 +250,8 @@ inline std::string Account(const Op& op, const Json& before, const Json& after, 
       ledger.gold -= StaticBackpack::GetBackNum(StaticBackpack::BackNum(before)).amount;
     if (op.kind == kFuse) ledger.spent += 1;     // the suit stone
     if (op.kind == kCombine) ledger.spent += 2;  // three pieces for one
+    if (op.kind == kService && !op.suit)
+      ledger.spent += Socketed(before["back"][op.index]);  // a new set, the old pieces gone
     if (op.kind == kReset) {
       const Json& item =
           op.on_worn ? before[op.mer ? "mer_equip" : "equip"][slot] : before["back"][op.index];
