@@ -123,7 +123,7 @@ TEST_F(EquipJourney, WhatTheScreenPutsOnIsWhatTheBattleShows) {
 }
 
 // From a new account: what level 1 drops is what gets worn. This seed's runs drop a
-// socketed sword, a helmet, armour and a rune.
+// socketed sword, a helmet, armour, a ring and a rune.
 class FreshJourney : public EquipJourney {
  protected:
   FreshJourney() : EquipJourney(9) {}
@@ -214,17 +214,31 @@ TEST_F(FreshJourney, WhatARunDropsIsWornAndCountsInTheNextRun) {
   ASSERT_TRUE(enough()) << Save().dump();
 
   // What level 1 never gives, the store does: the enhancement button comes with the second
-  // difficulty, the enhancement's crystals and suit stones drop in later levels, and no level 1
-  // item is fusable.
+  // difficulty, the enhancement's crystals and suit stones drop in later levels.
   Json doc = Save();
   doc["diff"] = 2;
   doc["ba"]["301"] = 2;
   doc["ba"]["401"] = 1;
-  doc["back"].insert(doc["back"].begin(), Item(91, {{"suit", ""}}));  // worn before a dropped ring
   core::StaticSave::Write(*world.store, doc);
   const Bar bare = Run();
 
+  // No level 1 item is fusable: the merchant's free service makes a dropped ring so, for its
+  // first entry, and the ring is worn first.
   Home();
+  int ring = 0;
+  while (ring < static_cast<int>(doc["back"].size()) &&
+         (Slot(doc["back"][ring]) != 3 || doc["back"][ring]["extra"].empty()))
+    ++ring;
+  ASSERT_LT(ring, 15) << doc["back"].dump();
+  Tap("Equips/Bottom/Backs/" + std::to_string(ring));
+  Tap("Equips/EquDes/Box/Btn/A8");
+  Tap("Equips/Hole/Box/Center/0");
+  Tap("Equips/Hole/Box/Suit");
+  Confirm();
+  world.engine->Panels().Close(*world.Find("Equips/Hole"));
+  ASSERT_EQ(Save()["back"][ring]["suit"], "");
+  Tap("Equips/Bottom/Backs/" + std::to_string(ring));
+  Tap("Equips/EquDes/Box/Btn/A1");
   while (WearOne()) {
   }
   const Json worn = Save()["equip"];
