@@ -53,7 +53,8 @@ void Describe(Equip& tile, Node& panel) {
   std::vector<std::pair<int, std::string>> entries;
   for (const auto& [code, value] : Member(tile.eq, "extra").items())
     entries.emplace_back(IdOf(Json(code)),
-                         StaticEquip::GetTypeText(IdOf(Json(code)), value.get<double>(), base));
+                         StaticEquip::GetTypeText(
+                             IdOf(Json(code)), value.is_number() ? value.get<double>() : 0, base));
   lines->Bind(static_cast<int>(entries.size()), [entries](Node& line, int i) {
     SetLabel(line.Find("Text"), entries[i].second);
     if (Equip* e = line.Get<Equip>()) e->num = entries[i].first;
@@ -64,8 +65,9 @@ void Describe(Equip& tile, Node& panel) {
       label->SetColor(chosen ? platform::Color{255, 64, 64, 255} : platform::Color{});
   };
   const Json& hole = Member(tile.eq, "hole");
+  const Json& name = Member(templ, "name");
   SetLabel(panel.Find("Box/Name"),
-           Member(templ, "name").get<std::string>() +
+           (name.is_string() ? name.get<std::string>() : "") +
                (hole.is_object() ? "（" + std::to_string(hole.size()) + "孔）" : ""));
   SetLabel(panel.Find("Box/Holes/Text"), hole.is_object() ? "重新打孔" : "打孔");
   const bool free = StaticSockets::ServiceFree(*save);

@@ -70,9 +70,9 @@ void Equip::SkillDes() {
   Node* panel = engine().Scene()->FindOrNull(kSkillPanel);
   const core::Tool* tool = core::Tool::Instance;
   if (!panel || !tool || !tool->userJob || num == 0) return;
-  const Json& row = Member(Member(*tool->userJob, "skill"), std::to_string(num));
+  const Json& name = Member(Member(Member(*tool->userJob, "skill"), std::to_string(num)), "name");
   engine().Panels().Open(*panel);
-  SetLabel(panel->Find("Box/Name"), row.value("name", std::string()));
+  SetLabel(panel->Find("Box/Name"), name.is_string() ? name.get<std::string>() : "");
   SetLabel(panel->Find("Box/Lv"), "等级：" + std::to_string(lv));
   SetLabel(panel->Find("Box/Des"), StaticEquip::skill_des ? StaticEquip::skill_des(num, lv) : "");
 }

@@ -99,8 +99,11 @@ Outcome StaticSockets::Combine(Json& doc, int material, const Json& equip_table)
 std::string StaticSockets::ServiceRefusal(const Json& doc, int index, const Json& shown,
                                           Service service, const std::string& entry,
                                           const Json& equip_table) {
-  Json copy = doc;  // Find addresses a mutable document
-  const Json* item = Find(copy, {1, index, false}, shown);
+  const Json& back = Member(doc, "back");
+  const Json* item =
+      back.is_array() && index >= 0 && index < static_cast<int>(back.size()) && back[index] == shown
+          ? &back[index]
+          : nullptr;
   if (!item) return "该装备已变动";
   const bool sockets = service == Service::kSockets;
   if (!sockets && item->contains("suit")) return "该装备已经有融合了";
