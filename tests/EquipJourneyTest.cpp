@@ -3,8 +3,8 @@
 // detail panels add up to, and with everything taken off again the bare values exactly.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
-#include <regex>
 #include <string>
 
 #include "Taps.h"
@@ -67,6 +67,22 @@ Json Item(int id, const Json& more = Json::object()) {
   Json item = {{"id", id}, {"lock", 0}, {"num", 1}, {"qu", 3}, {"extra", Json::object()}};
   item.update(more);
   return item;
+}
+
+// A panel line without its colour markup.
+std::string Plain(std::string text) {
+  for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at))
+    text.erase(at, text.find('>', at) - at + 1);
+  return text;
+}
+
+// The number written at `at` ("12.5"), 0 without one.
+double NumberAt(const std::string& text, size_t at) {
+  size_t end = at;
+  while (end < text.size() &&
+         (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
+    ++end;
+  return end > at ? std::stod(text.substr(at, end - at)) : 0;
 }
 
 std::string Plus(const std::string& value, int add) {
@@ -167,25 +183,35 @@ class FreshJourney : public EquipJourney {
   std::map<std::string, int> Listed(int slot) {
     Tap("Equips/Top/" + std::to_string(slot) + "/Eq");
     const std::string inactive = core::Tool::GetColor(10, "");
-    static const std::regex base(
-        R"(基础(攻击|防御|生命):(\d+)(?:<color=#\w+>\(\+(\d+)\)</color>)?)");
-    static const std::regex flat(R"(\+(\d+(?:\.\d+)?)(攻击|防御|生命)|(攻击|防御|生命)\+(\d+))");
-    static const std::regex scaled(R"(%(攻击|防御|生命))");
     std::map<std::string, int> sum;
     for (const auto& line : world.Find("Equips/EquDes/Box/Center")->Children()) {
       if (line->Dying() || !line->Shown()) continue;
       const platform::Node* label = line->FindOrNull("Text");
-      const std::string text = label ? label->Get<platform::Label>()->text() : "";
-      std::smatch m;
-      EXPECT_FALSE(std::regex_search(text, scaled)) << text;
-      if (text.starts_with(inactive.substr(0, inactive.find('>')))) continue;
-      if (std::regex_search(text, m, base)) {
-        sum[m[1]] += std::stoi(m[2]) + (m[3].matched ? std::stoi(m[3]) : 0);
-      } else if (std::regex_search(text, m, flat)) {
-        if (m[1].matched)
-          sum[m[2]] += static_cast<int>(std::nearbyint(std::stod(m[1])));
-        else
-          sum[m[3]] += std::stoi(m[4]);
+      const std::string raw = label ? label->Get<platform::Label>()->text() : "";
+      if (raw.starts_with(inactive.substr(0, inactive.find('>')))) continue;
+      const std::string text = Plain(raw);
+      for (const char* stat : {"攻击", "防御", "生命"}) {
+        EXPECT_EQ(text.find(std::string("%") + stat), std::string::npos) << text;
+        if (size_t at = text.find(std::string("基础") + stat + ":"); at != std::string::npos) {
+          // "基础攻击:45(+4)": the base and the slot's enhancement
+          size_t end = text.find(':', at) + 1;
+          sum[stat] += static_cast<int>(NumberAt(text, end));
+          if (size_t plus = text.find("(+", end); plus != std::string::npos)
+            sum[stat] += static_cast<int>(NumberAt(text, plus + 2));
+          continue;
+        }
+        // "+12攻击", "+1.5生命" or a piece's "攻击+3"
+        for (size_t at = text.find(stat); at != std::string::npos; at = text.find(stat, at + 1)) {
+          size_t from = at;
+          while (from > 0 && (std::isdigit(static_cast<unsigned char>(text[from - 1])) ||
+                              text[from - 1] == '.'))
+            --from;
+          const size_t after = at + std::string(stat).size();
+          if (from < at && from > 0 && text[from - 1] == '+')
+            sum[stat] += static_cast<int>(std::nearbyint(NumberAt(text, from)));
+          else if (after < text.size() && text[after] == '+')
+            sum[stat] += static_cast<int>(NumberAt(text, after + 1));
+        }
       }
     }
     world.engine->Panels().Close(*world.Find("Equips/EquDes"));
