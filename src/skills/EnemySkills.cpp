@@ -333,6 +333,7 @@ const Row kCastRows[] = {
     {528, Debuff, {0, Amount::kFixed, 0, 4}},
     {529, OwnShield, {}},
     {535, Strike, {kPhysical, Amount::kAttnum}},
+    {559, Strike, {kPhysical, Amount::kAttnum}},
     {537, Strike, {kFire, Amount::kVTimesA}},
     {541, Strike, {kCold, Amount::kVTimesA}},
     {541, LengthenHeroCooldowns, {0, Amount::kFixed, 0, 3}},
