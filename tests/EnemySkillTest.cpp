@@ -192,7 +192,8 @@ TEST_F(EnemySkills, TheIconFillsWithTheTurnsLeft) {
     SCOPED_TRACE(c.length);
     Start("1", [&c](Json& skill) { skill["535"]["enemy_cooling_time"] = c.length; });
     Enemy& e = With({{"535", 1}});
-    EnemySkill& icon = *e.SkillIcons().at(0);
+    ASSERT_EQ(e.SkillIcons().size(), 1u);
+    EnemySkill& icon = *e.SkillIcons()[0];
     for (size_t t = 0; t < c.shown.size(); ++t) {
       Turn(e);
       target().life = target().GetMaxAttr(1);

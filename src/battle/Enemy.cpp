@@ -117,12 +117,8 @@ void Enemy::SaveSkillRun(Node* tr, const std::string& id, int lv) {
   tal[id] = lv;
 }
 
-std::vector<EnemySkill*> Enemy::SkillIcons() const {
-  std::vector<EnemySkill*> out;
-  if (Node* holder = node() ? node()->FindOrNull("Buffs") : nullptr)
-    for (const auto& icon : holder->Children())
-      if (auto* state = icon->Dying() ? nullptr : icon->Get<EnemySkill>()) out.push_back(state);
-  return out;
+platform::ChildList<EnemySkill> Enemy::SkillIcons() const {
+  return platform::ChildList<EnemySkill>(node() ? node()->FindOrNull("Buffs") : nullptr);
 }
 
 std::vector<EnemySkill::State> Enemy::SkillList() const {

@@ -2,6 +2,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "platform/ChildList.h"
 #include "platform/Fields.h"
 
 #include "battle/Attribute.h"
@@ -22,7 +23,7 @@ class Enemy : public Attribute {
   void SaveSkill(const Json& skills, platform::Node* tr);
   void SaveSkillRun(platform::Node* tr, const std::string& id, int lv);
   // Its skill icons in the order they act, ended ones left out.
-  std::vector<EnemySkill*> SkillIcons() const;
+  platform::ChildList<EnemySkill> SkillIcons() const;
   // What its skills are now: id, level, turns left and cooldown length, in that order.
   std::vector<EnemySkill::State> SkillList() const;
   void UserRef();

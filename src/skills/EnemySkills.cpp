@@ -394,17 +394,15 @@ bool HasAreaRows(int id) {
 void Fire(EnemySkill& icon, const SkillDef& skill, Enemy& owner, User& target) {
   EnemyCast c = MakeCast(skill, icon.lv, owner, &target, &icon);
   if (HasAreaRows(skill.id)) {
-    AttRunLv* run = AttRunLv::Instance;
-    std::vector<User*> units;
-    if (run) {
-      for (User* u : run->Companions())
-        if (u->Active()) units.push_back(u);
-      if (User* hero = run->Hero()) units.push_back(hero);
-    }
-    for (User* u : units) {
-      c.target = u;
+    auto area = [&c](User* unit) {
+      c.target = unit;
       RunRows(kAreaRows, c);
       Anim(c);
+    };
+    if (AttRunLv* run = AttRunLv::Instance) {
+      for (User* u : run->Companions())
+        if (u->Active()) area(u);
+      if (User* hero = run->Hero()) area(hero);
     }
     c.target = &target;
     RunRows(kCastRows, c);
