@@ -83,7 +83,6 @@ enum class Amount {
   kLifeShare,  // the owner's maximum life × n / 100
   kAttnum,     // (int)attnum
   kVTimesA,    // (int)(v × A)
-  kWholeVA,    // (int)v × A
   kAttShare,   // A × n / 100
 };
 
@@ -103,8 +102,6 @@ float AmountOf(const EnemyCast& c, Amount a, float n) {
       return static_cast<float>(Whole(c.attnum));
     case Amount::kVTimesA:
       return static_cast<float>(Whole(c.v * static_cast<float>(c.A)));
-    case Amount::kWholeVA:
-      return static_cast<float>(battle::StaticRun::Sat(int64_t{Whole(c.v)} * c.A));
     case Amount::kAttShare:
       return static_cast<float>(int64_t{c.A} * Whole(n) / 100);
   }
@@ -190,10 +187,6 @@ const AuraRow kAuraRows[] = {
 
 // ---- Every turn (passives) ----
 
-void HealOwner(EnemyCast& c, const Params&) {
-  c.owner.Treatment(Whole(c.v));
-}
-
 void PassiveDot(EnemyCast& c, const Params&) {
   c.Dot(0);
 }
@@ -216,18 +209,14 @@ void DrainEnergy(EnemyCast& c, const Params& p) {
 }
 
 const Row kPassiveRows[] = {
-    {308, HealOwner, {}},  {501, PassiveDot, {}}, {502, PassiveDot, {}},
-    {522, PassiveDot, {}}, {509, RallySlots, {}}, {510, DrainEnergy, {}},
+    {501, PassiveDot, {}}, {502, PassiveDot, {}},  {522, PassiveDot, {}},
+    {509, RallySlots, {}}, {510, DrainEnergy, {}},
 };
 
 // ---- When an active fires ----
 
 void Strike(EnemyCast& c, const Params& p) {
   for (int i = 0; i < std::max(p.turns, 1); ++i) c.Hit(Whole(AmountOf(c, p.amount, p.n)), p.kind);
-}
-
-void StrikeDot(EnemyCast& c, const Params&) {
-  c.Dot(0);
 }
 
 void Debuff(EnemyCast& c, const Params& p) {
@@ -240,13 +229,6 @@ void SelfBuff(EnemyCast& c, const Params& p) {
 
 void Shared(EnemyCast& c, const Params&) {
   if (c.target) c.dealt += StaticSkill::AllSkillRun(c.skill, c.lv, 4, nullptr, &c.owner, *c.target);
-}
-
-// Triple strength on a target below 30 % of its life.
-void Execute(EnemyCast& c, const Params&) {
-  if (!c.target) return;
-  const float v = c.target->GetMinLife() < 0.3f ? c.v * 3 : c.v;
-  c.Hit(static_cast<int>(int64_t{c.A} * Whole(v) / 100), kPhysical);
 }
 
 // (int)v blind hits of the attack, then the target's skills are sealed.
@@ -319,12 +301,7 @@ void Dispel(EnemyCast& c, const Params&) {
 }
 
 const Row kCastRows[] = {
-    {305, StrikeDot, {}},
-    {336, StrikeDot, {}},
-    {318, Execute, {}},
-    {320, Shared, {}},
     {531, Shared, {}},
-    {337, Strike, {kPhysical, Amount::kWholeVA, 0, 2}},
     {513, Seal, {0, Amount::kFixed, 0, 4}},
     {516, StealPotion, {}},
     {518, LavaBurst, {}},
