@@ -11,6 +11,7 @@
 #include "core/Tool.h"
 #include "platform/Widgets.h"
 #include "skills/BuffTable.h"
+#include "skills/EnemySkills.h"
 
 using battle::Attribute;
 using battle::Buff;
@@ -468,7 +469,7 @@ TEST_F(BuffTest, ClearingAReplacedEnemySkipsEndEffectsButDropsMarkers) {
   Buff::BuffAdd(40, 4, 2, Debuffs(), foe, hero, 3, 10, 0, 0, 1);
   Buff::BuffAdd(520, 360, 3, Debuffs(), foe, nullptr, 3, 0, 0, 0, 0);
   Buff::BuffAdd(558, 266, 3, Debuffs(), foe, nullptr, 3, 1, 0, 0, 0);
-  Halo::AddEnemyHalo(*foe, 532, 15);
+  skills::StaticEnemySkill::RaiseAura(*foe, 532, 15);
 
   Buff::Clear(Debuffs());
   Halo::DelHalo(*foe);
@@ -501,11 +502,12 @@ TEST_F(BuffTest, EnemyAurasAreWithdrawnOnceAndExactly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     MakeUnits();
-    Halo::AddEnemyHalo(*foe, c.id, c.v);
-    Halo::AddEnemyHalo(*foe, c.id, c.v);  // the same skill again replaces, not adds
+    skills::StaticEnemySkill::RaiseAura(*foe, c.id, c.v);
+    skills::StaticEnemySkill::RaiseAura(*foe, c.id,
+                                        c.v);  // the same skill again replaces, not adds
     Unit* other = mate;
     other->wtype = 2;
-    Halo::AddEnemyHalo(*other, c.id, c.v);
+    skills::StaticEnemySkill::RaiseAura(*other, c.id, c.v);
     EXPECT_DOUBLE_EQ(c.field(halo), 2 * c.raised);
     Halo::DelHalo(*foe);
     EXPECT_DOUBLE_EQ(c.field(halo), c.raised);
@@ -515,7 +517,7 @@ TEST_F(BuffTest, EnemyAurasAreWithdrawnOnceAndExactly) {
     EXPECT_DOUBLE_EQ(c.field(halo), 0);
     EXPECT_TRUE(foe->haloSkill.empty());
   }
-  Halo::AddEnemyHalo(*foe, 505, 10);  // not an aura
+  skills::StaticEnemySkill::RaiseAura(*foe, 505, 10);  // not an aura
   EXPECT_TRUE(foe->haloSkill.empty());
 }
 

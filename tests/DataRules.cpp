@@ -860,9 +860,16 @@ void CheckMercenaries(const Tables& t, Problems& out) {
 // An enemy tries its skills before attacking: an active one that never cools down would be used
 // every turn, and attribute passives (type 4) have no enemy effect at all.
 void CheckEnemySkills(const Tables& t, Problems& out) {
+  for (const auto& m : Walk(t.at("Enemy.json"), "enemy/*/skill"))
+    for (const char* diff : {"1", "2", "3"})
+      if (m.value->is_object() && !m.value->contains(diff))
+        out.push_back("Enemy.json: " + m.path + ": no list for difficulty " + diff);
   for (const auto& m : Walk(t.at("Enemy.json"), "enemy/*/skill/*/~")) {
     const Json* row = Get(t, "User.json", "skill/" + m.key);
     if (!row || !row->is_object()) continue;
+    if (StaticSkill::Family(IntOr(row, "id", 0)) != SkillFamily::kItem)
+      out.push_back("Enemy.json: " + m.path + ": skill " + m.key +
+                    " is no enemy skill (ids 500 to 599)");
     int type = IntOr(row, "type", 0);
     if (type == 4)
       out.push_back("Enemy.json: " + m.path + ": an attribute passive does nothing for enemies");

@@ -13,6 +13,7 @@
 #include "battle/Halo.h"
 #include "battle/User.h"
 #include "core/StaticSave.h"
+#include "skills/EnemySkills.h"
 
 namespace {
 
@@ -230,8 +231,8 @@ TEST(Modifiers, NothingOfAnEnemyOutlastsItsDeathOrReplacement) {
   };
   const int hero_def = b.hero().GetMaxAttr(4);
   auto raise = [&](Enemy& e) {
-    Halo::AddEnemyHalo(e, 543, 50);
-    Halo::AddEnemyHalo(e, 553, 10);
+    skills::StaticEnemySkill::RaiseAura(e, 543, 50);
+    skills::StaticEnemySkill::RaiseAura(e, 553, 10);
     Buff::BuffAdd(40, 4, 2, e.DeBuffRow(), &e, &b.hero(), 9, 25, 0, 0, 1);
     EXPECT_EQ(e.ModifierRecords().size(), 1u);
   };

@@ -126,7 +126,11 @@ const Planted kPlanted[] = {
      {"User.json: mercenary/1/skill/1: must be 322 (the first save gives mercenary 1 skill 322)"}},
     {"EnemySkillWithoutCooldown",
      [](Tables& t) { At(t, "User.json", "skill/535/enemy_cooling_time") = 0; },
-     {"Enemy.json: enemy/40/skill/1/535: skill 535 has no enemy_cooling_time and would be used "
+     {"Enemy.json: enemy/20/skill/2/535: skill 535 has no enemy_cooling_time and would be used "
+      "every turn",
+      "Enemy.json: enemy/20/skill/3/535: skill 535 has no enemy_cooling_time and would be used "
+      "every turn",
+      "Enemy.json: enemy/40/skill/1/535: skill 535 has no enemy_cooling_time and would be used "
       "every turn",
       "Enemy.json: enemy/40/skill/2/535: skill 535 has no enemy_cooling_time and would be used "
       "every turn",
@@ -232,6 +236,14 @@ const Planted kPlanted[] = {
     {"IconBeyondTheSheet",
      [](Tables& t) { At(t, "User.json", "skill/302/ico") = 400; },
      {"User.json: skill/302/ico: 400 is beyond the icon sheet of 400"}},
+    {"EnemyWithoutAHardList",
+     [](Tables& t) { At(t, "Enemy.json", "enemy/1/skill").erase("3"); },
+     {"Enemy.json: enemy/1/skill: no list for difficulty 3"}},
+    {"EnemyUsingARunSkill",
+     [](Tables& t) {
+       At(t, "Enemy.json", "enemy/1/skill/2") = Json{{"305", 1}};
+     },
+     {"Enemy.json: enemy/1/skill/2/305: skill 305 is no enemy skill (ids 500 to 599)"}},
     {"EnemySkillAtLevelZero",
      [](Tables& t) { At(t, "Enemy.json", "enemy/40/skill/1/535") = 0; },
      {"Enemy.json: enemy/40/skill/1/535: 0 is outside 1 to 20"}},

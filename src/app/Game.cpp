@@ -12,6 +12,7 @@
 #include "platform/Registrations.h"
 #include "server/AccountCheck.h"
 #include "server/ToolJobs.h"
+#include "skills/EnemySkills.h"
 #include "skills/EquipAura.h"
 #include "skills/RunSkillSystem.h"
 #include "skills/SkillEngine.h"
@@ -31,6 +32,10 @@ void WireServices() {
   // A resumed hero's equipment auras come back from the notes in its `tal`.
   if (!battle::UnitHooks::installed.learned)
     battle::UnitHooks::installed.learned = skills::ResumeSkillHalo;
+  if (!battle::UnitHooks::installed.enemy_skill_start)
+    battle::UnitHooks::installed.enemy_skill_start = skills::StaticEnemySkill::Start;
+  if (!battle::UnitHooks::installed.enemy_skill_run)
+    battle::UnitHooks::installed.enemy_skill_run = skills::StaticEnemySkill::Run;
   battle::RunSkills::factory = [](battle::AttRunLv& run) -> std::unique_ptr<battle::RunSkills> {
     return std::make_unique<skills::RunSkillSystem>(run);
   };

@@ -110,9 +110,21 @@ void Enemy::SaveSkillRun(Node* tr, const std::string& id, int lv) {
     const auto& icos = AttRunLv::Instance ? AttRunLv::Instance->icos : std::vector<std::string>{};
     if (ico >= 0 && ico < static_cast<int>(icos.size()))
       if (auto* image = icon->Get<platform::Image>()) image->SetSprite(icos[ico]);
+    if (auto* state = icon->Get<EnemySkill>())
+      state->Set(TableInt(Json(id)), lv, row ? row->type : 0, row ? row->enemy_cooling_time : 0);
   }
   if (row) UnitHooks::EnemySkillStart(*this, *row, lv, icon);
   tal[id] = lv;
+}
+
+platform::ChildList<EnemySkill> Enemy::SkillIcons() const {
+  return platform::ChildList<EnemySkill>(node() ? node()->FindOrNull("Buffs") : nullptr);
+}
+
+std::vector<EnemySkill::State> Enemy::SkillList() const {
+  std::vector<EnemySkill::State> out;
+  for (const EnemySkill* s : SkillIcons()) out.push_back(s->Look());
+  return out;
 }
 
 void Enemy::UserRef() {

@@ -1,9 +1,12 @@
 #pragma once
 #include <string>
 #include <utility>
+#include <vector>
+#include "platform/ChildList.h"
 #include "platform/Fields.h"
 
 #include "battle/Attribute.h"
+#include "battle/EnemySkill.h"
 
 namespace battle {
 
@@ -19,6 +22,10 @@ class Enemy : public Attribute {
   void InitializationGo(const Json& userjob, int boss);
   void SaveSkill(const Json& skills, platform::Node* tr);
   void SaveSkillRun(platform::Node* tr, const std::string& id, int lv);
+  // Its skill icons in the order they act, ended ones left out.
+  platform::ChildList<EnemySkill> SkillIcons() const;
+  // What its skills are now: id, level, turns left and cooldown length, in that order.
+  std::vector<EnemySkill::State> SkillList() const;
   void UserRef();
   void RefUser() override { UserRef(); }
   void AttRun(int atype);

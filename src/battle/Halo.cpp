@@ -4,10 +4,7 @@
 
 #include <cmath>
 #include <iterator>
-#include <map>
-#include <string>
 #include <variant>
-#include <vector>
 
 namespace battle {
 
@@ -72,29 +69,6 @@ void Change(Halo& halo, Halo::Stat stat, float amount) {
   if (auto* f = std::get_if<float Halo::*>(&field)) halo.*(*f) += amount;
 }
 
-struct AuraChange {
-  Halo::Stat stat;
-  float per_point;  // times the aura's amount
-  float fixed;
-};
-
-// What each enemy aura raises; ids without a row are no aura.
-const std::vector<AuraChange>* EnemyAura(int id) {
-  static const std::map<int, std::vector<AuraChange>> auras = {
-      {532, {{Halo::kEnemyAttPer, 1, 0}, {Halo::kEnemyOrdinaryRes2, 0, 10}}},
-      {543, {{Halo::kUserDefPer, -1, 0}}},
-      {547,
-       {{Halo::kUserResistance1, -1, 0},
-        {Halo::kUserResistance2, -1, 0},
-        {Halo::kUserResistance3, -1, 0},
-        {Halo::kUserResistance4, -1, 0}}},
-      {553, {{Halo::kUserResistance4, -1, 0}}},
-      {557, {{Halo::kEnemySkillTime, 1, 0}}},
-  };
-  auto it = auras.find(id);
-  return it != auras.end() ? &it->second : nullptr;
-}
-
 }  // namespace
 
 void Halo::AddModifier(const ModifierSource& source, Stat stat, float amount) {
@@ -115,19 +89,6 @@ void Halo::WithdrawAuras(const Attribute& unit) {
         return s.kind == ModifierSource::Kind::kAura && s.instance == raiser;
       },
       [](const Modifier& m) { Change(*Instance, static_cast<Stat>(m.stat), -m.amount); });
-}
-
-void Halo::AddEnemyHalo(Attribute& enemy, int id, float v) {
-  const std::vector<AuraChange>* changes = EnemyAura(id);
-  if (!changes) return;
-  if (!enemy.haloSkill.is_object()) enemy.haloSkill = Json::object();
-  const int amount = Whole(v);
-  enemy.haloSkill[std::to_string(id)] = amount;
-  if (!Instance) return;
-  const ModifierSource source{ModifierSource::Kind::kAura, enemy.UnitNumber(), id};
-  Instance->RemoveModifiers(source);
-  for (const AuraChange& c : *changes)
-    Instance->AddModifier(source, c.stat, c.per_point * static_cast<float>(amount) + c.fixed);
 }
 
 void Halo::DelHalo(Attribute& enemy) {

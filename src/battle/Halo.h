@@ -47,12 +47,8 @@ class Halo : public platform::Component {
   // Takes back every aura the unit raised (its death, its replacement).
   static void WithdrawAuras(const Attribute& unit);
 
-  // An enemy's aura `id` of strength v (its skill value): applied as the whole part of v under
-  // the source (aura, enemy, id) and noted in the enemy's `haloSkill`. The same aura again
-  // replaces the earlier one. Ids without an aura change nothing.
-  static void AddEnemyHalo(Attribute& enemy, int id, float v);
-  // Withdraws every aura of the enemy and empties its note, so a second call (death after a
-  // replacement) takes nothing back twice.
+  // Withdraws every aura of the enemy (raised by its skills, noted in its `haloSkill`) and
+  // empties its note, so a second call (death after a replacement) takes nothing back twice.
   static void DelHalo(Attribute& enemy);
   // Takes back the auras a dying companion raised, its talent auras among them (each raised
   // under the companion's aura source).

@@ -46,6 +46,14 @@ bool Flag(const Json& obj, const char* key) {
   return v.is_boolean() && v.get<bool>();
 }
 
+// Its skills' cooldowns left: skill id -> turns.
+Json Cooldowns(const Enemy& e) {
+  Json out = Json::object();
+  for (const EnemySkill* s : e.SkillIcons())
+    if (s->cooling > 0) out[std::to_string(s->id)] = s->cooling;
+  return out;
+}
+
 Json EnemyEntry(const Enemy& e) {
   const Json& rec = e.enemyjob;
   return {{"id", TableId(Member(rec, "id"))},
@@ -57,7 +65,8 @@ Json EnemyEntry(const Enemy& e) {
           {"now", e.life},
           {"engaged", e.isAtt},
           {"dying", e.isoverdie == 1},
-          {"debuffs", Buff::Entries(e.DeBuffRow(), e)}};
+          {"debuffs", Buff::Entries(e.DeBuffRow(), e)},
+          {"cooling", Cooldowns(e)}};
 }
 
 Json TileEntry(BtnUp& tile) {
@@ -112,6 +121,10 @@ bool RestoreEnemy(AttRunLv& run, const std::string& place, const Json& entry, in
     return true;
   }
   if (Flag(entry, "engaged")) e->AttRun(1);
+  const Json& cooling = Member(entry, "cooling");
+  for (EnemySkill* s : e->SkillIcons())
+    if (const Json& turns = Member(cooling, std::to_string(s->id).c_str()); !turns.is_null())
+      s->SetCooling(std::clamp(TableInt(turns), 0, s->cooling_time));
   Buff::Rebuild(e->DeBuffRow(), Member(entry, "debuffs"), *e, run.Hero(), true);
   e->UserRef();
   return true;

@@ -90,6 +90,21 @@ bool Skill::OwnerHasTal(const char* key) const {
   return owner && owner->HasTal(key);
 }
 
+namespace {
+// What the owner's talents and features take off a skill's cooldown.
+struct CoolingRule {
+  int id;
+  const char* tal;
+  int turns;
+};
+constexpr CoolingRule kCoolingRules[] = {
+    {351, "fea16", 1},
+    {52, "67", 1},
+    {52, "fea11", 1},
+    {3, "35", 2},
+};
+}  // namespace
+
 int Skill::GetCoolingTime() const {
   const SkillDef* row = Row();
   if (!row) return 0;
@@ -97,20 +112,8 @@ int Skill::GetCoolingTime() const {
   if (const battle::Halo* halo = battle::Halo::Instance) c += halo->enemy_skill_time;
   if (battle::AttRunLv* run = battle::AttRunLv::Instance)
     if (run->Skills().SkillBarLevel(315)) c -= 1;
-  switch (id) {
-    case 351:
-      if (OwnerHasTal("fea16")) c -= 1;
-      break;
-    case 52:
-      if (OwnerHasTal("67")) c -= 1;
-      if (OwnerHasTal("fea11")) c -= 1;
-      break;
-    case 3:
-      if (OwnerHasTal("35")) c -= 2;
-      break;
-    default:
-      break;
-  }
+  for (const CoolingRule& rule : kCoolingRules)
+    if (rule.id == id && OwnerHasTal(rule.tal)) c -= rule.turns;
   return std::max(c, 0);
 }
 

@@ -203,8 +203,12 @@ def battle_prefabs():
         node("Die", [0, 0, 210, 250], [deco(tint="#000000B0", radius=14)], [
             node("Text", [10, 90, 190, 70], [label("", 22, "#FFB0A0", wrap=True, bold=True)])],
              shown=False)])
+    # An enemy's skill: the overlay sinks as its cooldown runs out, the turns left above it.
     skill_icon = node("Buffimg", [0, 0, 38, 38],
-                      [deco("Img/Bg/ico/0", border="#E0C070FF", border_width=1, radius=4)])
+                      [deco("Img/Bg/ico/0", border="#E0C070FF", border_width=1, radius=4),
+                       {"component": "EnemySkill"}], [
+        node("Image", [0, 0, 38, 38], [deco(tint="#000000B4", fill=0, fill_vertical=True)]),
+        node("Num", [0, 0, 38, 38], [label("", 20, "#FFFFFF", bold=True)])])
     # A status effect in a unit's buff row: its icon and the layer count.
     # Tappable: the icon says what it is.
     buff = node("Buff", [0, 0, 52, 52], [img("Img/Bg/ico/0"), {"component": "Button"},
