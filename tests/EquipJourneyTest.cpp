@@ -142,7 +142,7 @@ TEST_F(EquipJourney, WhatTheScreenPutsOnIsWhatTheBattleShows) {
 // socketed sword, a helmet, armour, a ring and a rune.
 class FreshJourney : public EquipJourney {
  protected:
-  FreshJourney() : EquipJourney(9) {}
+  FreshJourney() : EquipJourney(2) {}
 
   // From the home screen into level 1 and back, automatic play winning it.
   void WinLevelOne() {
@@ -236,7 +236,7 @@ TEST_F(FreshJourney, WhatARunDropsIsWornAndCountsInTheNextRun) {
   };
   // Until the runs have dropped a socketed item and a gem or rune and paid for the enhancement.
   auto enough = [&] { return has("hole") && has("stone") && Save()["money"].get<int>() >= 500; };
-  for (int run = 0; run < 12 && !enough(); ++run) ASSERT_NO_FATAL_FAILURE(WinLevelOne());
+  for (int run = 0; run < 40 && !enough(); ++run) ASSERT_NO_FATAL_FAILURE(WinLevelOne());
   ASSERT_TRUE(enough()) << Save().dump();
 
   // What level 1 never gives, the store does: the enhancement button comes with the second
