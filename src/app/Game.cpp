@@ -10,10 +10,11 @@
 #include "platform/Registrations.h"
 #include "server/AccountCheck.h"
 #include "server/ToolJobs.h"
-#include "skills/EquipAura.h"
 #include "skills/RunSkillSystem.h"
 #include "skills/SkillEngine.h"
 #include "skills/SkillList.h"
+#include "skills/StaticAura.h"
+#include "skills/StaticTalent.h"
 
 namespace app {
 
@@ -25,9 +26,11 @@ void WireServices() {
   // A filler set before (a test's own) stays.
   if (!battle::UnitHooks::installed.equipment)
     battle::UnitHooks::installed.equipment = GrantEquipment;
-  // A resumed hero's equipment auras come back from the notes in its `tal`.
+  // A resumed hero's auras come back from the notes in its `tal`.
   if (!battle::UnitHooks::installed.learned)
-    battle::UnitHooks::installed.learned = skills::ResumeSkillHalo;
+    battle::UnitHooks::installed.learned = skills::StaticAura::CacheTalSkill;
+  if (!battle::UnitHooks::installed.features)
+    battle::UnitHooks::installed.features = skills::StaticTalent::AddFeatures;
   battle::RunSkills::factory = [](battle::AttRunLv& run) -> std::unique_ptr<battle::RunSkills> {
     return std::make_unique<skills::RunSkillSystem>(run);
   };

@@ -112,7 +112,9 @@ void Halo::WithdrawAuras(const Attribute& unit) {
   const uint64_t raiser = unit.UnitNumber();
   Instance->modifiers_.Take(
       [raiser](const ModifierSource& s) {
-        return s.kind == ModifierSource::Kind::kAura && s.instance == raiser;
+        return (s.kind == ModifierSource::Kind::kAura ||
+                s.kind == ModifierSource::Kind::kItemAura) &&
+               s.instance == raiser;
       },
       [](const Modifier& m) { Change(*Instance, static_cast<Stat>(m.stat), -m.amount); });
 }
