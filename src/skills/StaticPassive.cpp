@@ -163,4 +163,10 @@ void StaticPassive::Kill(Skill& slot, bool hero) {
     row->kill(slot, *owner, nullptr, Value(slot));
 }
 
+std::vector<int> StaticPassive::Ids() {
+  std::vector<int> ids;
+  for (const PassiveRow& row : kPassives) ids.push_back(row.id);
+  return ids;
+}
+
 }  // namespace skills

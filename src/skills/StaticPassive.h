@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 
 namespace battle {
 class Enemy;
@@ -24,6 +25,8 @@ class StaticPassive {
   // An enemy died; `hero` whether the slot is in the hero's bar (a mercenary's kill rows are
   // fewer).
   static void Kill(Skill& slot, bool hero);
+  // The ids with a row.
+  static std::vector<int> Ids();
 };
 
 }  // namespace skills
