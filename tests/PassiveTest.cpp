@@ -2,6 +2,7 @@
 // each level-up and removal give, and what a resume brings back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -138,7 +139,13 @@ TEST(PassiveSkills, AurasFollowTheLevelNoteItAndLeaveWithTheSlot) {
     EXPECT_EQ(tal.value("347", 0), 2);
     EXPECT_EQ(tal.value("350", 0), 1);
   }
-  for (int id : {55, 347, 350}) ASSERT_TRUE(r.skills().RemoveSkill(id));
+  // 523 only notes its level: the ordinary attack turns to frost.
+  battle::Enemy& enemy = *r.world.Find("Y1/Enemy")->Get<battle::Enemy>();
+  EXPECT_EQ(r.hero().OrdinaryKind(enemy), 8);
+  r.Learn(523);
+  EXPECT_EQ(r.hero().OrdinaryKind(enemy), 4);
+  for (int id : {55, 347, 350, 523}) ASSERT_TRUE(r.skills().RemoveSkill(id));
+  EXPECT_EQ(r.hero().OrdinaryKind(enemy), 8);
   EXPECT_EQ(PlayerAuras(), bare);
   EXPECT_EQ(r.StoredTal(), (Json{{"fea1", 1}, {"fea10", 1}}));
 }
@@ -171,7 +178,12 @@ TEST(PassiveSkills, EachRowActsOnlyAtItsMoment) {
       EXPECT_EQ(seen, m == c.home);
     }
   }
-  EXPECT_EQ(skills::StaticPassive::Ids().size(), 19u) << "every row has a case here or above";
+  // The rest is seen where it is learned, by the tests above.
+  const int learned[] = {309, 310, 311, 327, 342, 343, 346, 324, 534, 55, 347, 350, 523};
+  for (int id : skills::StaticPassive::Ids())
+    EXPECT_TRUE(std::ranges::count(learned, id) ||
+                std::ranges::any_of(cases, [id](const Case& c) { return c.id == id; }))
+        << "no case for " << id;
 }
 
 // A number of the unit's on-attack entry `id`, 0 without it.
