@@ -24,7 +24,7 @@ struct TalentLevel {
 };
 
 // One entry of the resumed hero's `tal`: a skill it learned, at its level; `aura` for a talent
-// aura (the key "<id>halo").
+// aura of worn equipment (the key "halo<id>").
 struct LearnedSkill {
   std::string id;
   int lv = 0;
