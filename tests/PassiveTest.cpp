@@ -123,8 +123,8 @@ TEST(PassiveSkills, LearningGivesTheValueEachLevelItsStepAndRemovalTakesAllBack)
 }
 
 TEST(PassiveSkills, AurasFollowTheLevelNoteItAndLeaveWithTheSlot) {
-  // 55 learned at 1 and raised twice with fea10: its level 3 value (5 + 3) and 8 life steal per
-  // level; 347 at 2: 1 + 0.5 × 2; 350 at 1: 2 + 1 on five fields.
+  // 55 learned at 1 and raised twice with fea10: its level 3 value (5 + 3) and the feature's 8
+  // life steal once; 347 at 2: 1 + 0.5 × 2; 350 at 1: 2 + 1 on five fields.
   PassiveRun r;
   r.hero().tal["fea10"] = 1;
   const std::vector<float> bare = PlayerAuras();
@@ -133,7 +133,7 @@ TEST(PassiveSkills, AurasFollowTheLevelNoteItAndLeaveWithTheSlot) {
   might.AddLv();
   r.Learn(347, 2);
   r.Learn(350);
-  EXPECT_EQ(PlayerAuras(), (std::vector<float>{8, 24, 0, 0, 2, 3, 3, 3, 3, 3, 0}));
+  EXPECT_EQ(PlayerAuras(), (std::vector<float>{8, 8, 0, 0, 2, 3, 3, 3, 3, 3, 0}));
   for (const Json& tal : {r.hero().tal, r.StoredTal()}) {
     EXPECT_EQ(tal.value("55", 0), 3) << tal.dump();
     EXPECT_EQ(tal.value("347", 0), 2);
@@ -260,7 +260,7 @@ TEST(PassiveResume, EveryNotedAuraComesBackOnceAndTheStatsEqualTheLiveRun) {
   const std::vector<float> stats = Stats(hero);
   const Json tal = r.StoredTal();
   EXPECT_FLOAT_EQ(auras[0], 8) << "55 at level 3";
-  EXPECT_FLOAT_EQ(auras[1], 24) << "fea10: 8 per level, as the live run raised it";
+  EXPECT_FLOAT_EQ(auras[1], 8) << "fea10: 8 once, live and resumed";
   EXPECT_FLOAT_EQ(auras[10], -(5 + 3 * 2)) << "equipment's 543 at level 2";
   EXPECT_FLOAT_EQ(auras[4], 2) << "347";
   for (int round = 1; round <= 2; ++round) {

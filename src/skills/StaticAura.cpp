@@ -23,8 +23,8 @@ using battle::ModifierSource;
 namespace {
 
 // The aura skills, the Halo fields they raise by their value and the sign of each. A feature
-// adds `fea_step` per level to one more field (55 with fea10: life steal): as the rest, it is
-// what the level gives, so a resumed run raises what the live one held.
+// adds `fea_amount` to one more field (55 with fea10: 8 life steal, as the feature's card
+// says), once whatever the level: the live run and a resumed one hold the same.
 struct AuraRow {
   int id;
   float sign;
@@ -32,7 +32,7 @@ struct AuraRow {
   bool item = false;  // equipment can carry it
   int fea = 0;
   Halo::Stat fea_stat = Halo::kUserAttLife;
-  float fea_step = 0;
+  float fea_amount = 0;
 };
 const AuraRow kAuras[] = {
     {55, 1, {Halo::kUserAttPer}, false, 10, Halo::kUserAttLife, 8},
@@ -68,7 +68,7 @@ void StaticAura::Raise(const battle::Attribute& unit, ModifierSource::Kind kind,
   const float v = StaticSkill::GetMaxSkillNum(id, lv);
   for (Halo::Stat stat : row->stats) halo->AddModifier(source, stat, row->sign * v);
   if (row->fea && StaticSkill::HasFea(unit, row->fea))
-    halo->AddModifier(source, row->fea_stat, row->fea_step * static_cast<float>(lv));
+    halo->AddModifier(source, row->fea_stat, row->fea_amount);
 }
 
 void StaticAura::Withdraw(const battle::Attribute& unit, ModifierSource::Kind kind, int id) {
