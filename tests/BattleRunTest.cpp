@@ -67,10 +67,11 @@ TEST(BattleRun, NewRunFillsFourSlotsAndStoresTheRunState) {
     EXPECT_FALSE(e.isAtt) << i;
     EXPECT_FALSE(e.node()->Parent()->FindOrNull("Btn")->Shown()) << i;
   }
-  // A fresh warrior: 200 life, 20 attack, the archer beside him.
-  EXPECT_EQ(b.hero().life, 200);
+  // A fresh warrior: 200 life and 40 more of his passive 309 at level 1 (20 + 20), 20 attack,
+  // the archer beside him.
+  EXPECT_EQ(b.hero().life, 240);
   EXPECT_EQ(b.hero().GetMaxAttr(3), 20);
-  EXPECT_EQ(b.world.store->GetInt("life"), 200);
+  EXPECT_EQ(b.world.store->GetInt("life"), 240);
   EXPECT_TRUE(b.mer().Active());
   const int target = (*core::Tool::Instance->levelJob)["1"]["1"]["max_num"].get<int>();
   ASSERT_GT(target, 0);
@@ -114,7 +115,7 @@ TEST(BattleRun, AnEnemyKilledBeforeItsAnswerDoesNotAnswer) {
   b.slot(1).life = 1;
   b.Tap("Y1/Enemy");
   EXPECT_EQ(b.slot(1).isoverdie, 1);
-  EXPECT_EQ(b.hero().life, 200);
+  EXPECT_EQ(b.hero().life, b.hero().GetMaxAttr(1)) << "no answer";
 }
 
 TEST(BattleRun, AKillCountsHalfASecondLaterAndTheSlotIsRefilled) {

@@ -573,7 +573,9 @@ void CheckEffectIds(const Tables& t, Problems& out) {
   };
   std::set<std::pair<int, bool>> seen;
   for (const skills::EffectRow& r : skills::EffectRegistry::Rows())
-    if (seen.emplace(r.id, r.feature).second) check(r.feature ? 20000 + r.id : r.id, "effect");
+    if (const bool feature = r.holder == skills::Holder::kFeature;
+        seen.emplace(r.id, feature).second)
+      check(feature ? 20000 + r.id : r.id, "effect");
   for (const skills::BuffRow& r : skills::BuffTable::Rows()) check(r.id, "buff");
 }
 

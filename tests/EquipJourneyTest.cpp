@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "Taps.h"
@@ -138,11 +139,10 @@ TEST_F(EquipJourney, WhatTheScreenPutsOnIsWhatTheBattleShows) {
   EXPECT_EQ(Run(), bare) << "everything taken off, the slot's level stays with the slot";
 }
 
-// From a new account: what level 1 drops is what gets worn. This seed's runs drop a
-// socketed sword, a helmet, armour, a ring and a rune.
+// From a new account: what level 1 drops is what gets worn, whatever the seed drops.
 class FreshJourney : public EquipJourney {
  protected:
-  FreshJourney() : EquipJourney(2) {}
+  FreshJourney() : EquipJourney(9) {}
 
   // From the home screen into level 1 and back, automatic play winning it.
   void WinLevelOne() {
@@ -158,6 +158,21 @@ class FreshJourney : public EquipJourney {
     ASSERT_NO_FATAL_FAILURE(WaitForScene("AttHome"));
   }
   Json Save() const { return core::StaticSave::Read(*world.store).value(); }
+  // The player clears the bag between runs as one sells what one will not wear (selling itself is
+  // the screen tests'): socketed items and the first item with entries of each slot stay, so a
+  // full bag never turns the next drops into gold.
+  void KeepOnePerSlot() {
+    Json doc = Save();
+    Json kept = Json::array();
+    std::set<int> slots;
+    for (const Json& item : doc["back"])
+      if (!item.contains("hole") && !item["extra"].empty() && slots.insert(Slot(item)).second)
+        kept.push_back(item);
+    for (const Json& item : doc["back"])
+      if (item.contains("hole")) kept.push_back(item);
+    doc["back"] = kept;
+    core::StaticSave::Write(*world.store, doc);
+  }
   items::Equip* Tile(const std::string& path) const {
     platform::Node* n = world.Find(path);
     return n ? n->Get<items::Equip>() : nullptr;
@@ -234,28 +249,46 @@ TEST_F(FreshJourney, WhatARunDropsIsWornAndCountsInTheNextRun) {
       if (std::stoi(id) <= 30 && count.get<int>() > 0) return true;
     return false;
   };
-  // Until the runs have dropped a socketed item and a gem or rune and paid for the enhancement.
-  auto enough = [&] { return has("hole") && has("stone") && Save()["money"].get<int>() >= 500; };
-  for (int run = 0; run < 40 && !enough(); ++run) ASSERT_NO_FATAL_FAILURE(WinLevelOne());
+  // Until the runs have dropped items with entries for three slots and a gem or rune, and paid
+  // for the enhancement.
+  auto slots = [this] {
+    std::set<int> kinds;
+    const Json save = Save();
+    for (const Json& item : save["back"]) kinds.insert(Slot(item));
+    return kinds;
+  };
+  auto enough = [&] {
+    return has("stone") && slots().size() >= 3 && Save()["money"].get<int>() >= 500;
+  };
+  for (int run = 0; run < 40 && !enough(); ++run) {
+    ASSERT_NO_FATAL_FAILURE(WinLevelOne());
+    KeepOnePerSlot();
+  }
   ASSERT_TRUE(enough()) << Save().dump();
 
   // What level 1 never gives, the store does: the enhancement button comes with the second
   // difficulty, the enhancement's crystals and suit stones drop in later levels.
   Json doc = Save();
   doc["diff"] = 2;
+  // The first dropped item is the one fused below; a socketed drop is rare on level 1: without
+  // one, the first item of another slot has a socket.
+  const int fused = Slot(doc["back"][0]);
+  if (!has("hole"))
+    for (Json& item : doc["back"])
+      if (Slot(item) != fused) {
+        item["hole"] = {{"1", ""}};
+        break;
+      }
   doc["ba"]["301"] = 2;
   doc["ba"]["401"] = 1;
   core::StaticSave::Write(*world.store, doc);
   const Bar bare = Run();
 
-  // No level 1 item is fusable: the merchant's free service makes a dropped ring so, for its
-  // first entry, and the ring is worn first.
+  // No level 1 item is fusable: the merchant's free service makes the first drop so, for its
+  // first entry, and it is worn first.
   Home();
-  int ring = 0;
-  while (ring < static_cast<int>(doc["back"].size()) &&
-         (Slot(doc["back"][ring]) != 3 || doc["back"][ring]["extra"].empty()))
-    ++ring;
-  ASSERT_LT(ring, 15) << doc["back"].dump();
+  const int ring = 0;
+  ASSERT_FALSE(doc["back"][ring].contains("hole")) << doc["back"].dump();
   Tap("Equips/Bottom/Backs/" + std::to_string(ring));
   Tap("Equips/EquDes/Box/Btn/A8");
   Tap("Equips/Hole/Box/Center/0");
@@ -281,7 +314,7 @@ TEST_F(FreshJourney, WhatARunDropsIsWornAndCountsInTheNextRun) {
   Tap("Equips/Back/Box/Backs/0");
   Confirm();
   world.engine->Panels().Close(*world.Find("Equips/EquDes"));
-  Tap("Equips/Top/3/Eq");
+  Tap("Equips/Top/" + std::to_string(fused) + "/Eq");
   Tap("Equips/EquDes/Box/Btn/A3");
   Tap("Equips/Back/Box/Backs/0");
   Confirm();
@@ -289,7 +322,7 @@ TEST_F(FreshJourney, WhatARunDropsIsWornAndCountsInTheNextRun) {
 
   Json after = Save();
   EXPECT_EQ(after["equip_lv"][std::to_string(socketed)], 1);
-  EXPECT_EQ(after["equip"]["3"]["suit"], "401");
+  EXPECT_EQ(after["equip"][std::to_string(fused)]["suit"], "401");
   EXPECT_NE(after["equip"][std::to_string(socketed)]["hole"]["1"], "");
   std::map<std::string, int> listed;
   for (const auto& [slot, item] : after["equip"].items())

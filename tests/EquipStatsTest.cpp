@@ -297,7 +297,7 @@ TEST(EquipInBattle, SkillGrantsReachTheAuraAndTheOnAttackListOncePerScene) {
     EXPECT_FLOAT_EQ(halo.user_def_per, 4);
     EXPECT_FLOAT_EQ(halo.user_resistance3, 4);
     EXPECT_EQ(halo.ModifierRecords().size(), 5u) << "five fields of one aura";
-    EXPECT_EQ(Hero(w).tal, (Json{{"halo350", 2}}));
+    EXPECT_EQ(Hero(w).tal, (Json{{"halo350", 2}, {"fea1", 1}}));
     EXPECT_TRUE(Hero(w).activeSkill.contains("550"));
   }
 }

@@ -137,9 +137,10 @@ TEST(Modifiers, ASourceTakesBackExactlyWhatItAddedOnce) {
   Battle b;
   User& hero = b.hero();
   const Snapshot before = Snap(hero);
+  const size_t held = hero.ModifierRecords().size();  // the start's passive slots
 
   AddInterleaved(hero, {0, 1, 2});
-  EXPECT_EQ(hero.ModifierRecords().size(), 17u);
+  EXPECT_EQ(hero.ModifierRecords().size(), held + 17);
   EXPECT_EQ(hero.ModifierRecords().Of(SourceOf(1)).size(), 6u);
   EXPECT_EQ(hero.att, static_cast<int>(before.at("att")) + 7 + 12);
   EXPECT_EQ(hero.add_skill["skill_user"]["101"], 2.0);
@@ -176,7 +177,7 @@ TEST(Modifiers, ASourceTakesBackExactlyWhatItAddedOnce) {
   hero.RemoveModifiers(SourceOf(2));
   hero.RemoveModifiers(SourceOf(0));
   EXPECT_EQ(Snap(hero), before);
-  EXPECT_EQ(hero.ModifierRecords().size(), 0u);
+  EXPECT_EQ(hero.ModifierRecords().size(), held);
 
   // What a resume reads back from the store is what was there before.
   Attribute& reread = b.Twin();
@@ -197,6 +198,7 @@ TEST(Modifiers, ARefreshedBuffKeepsOneSetOfRecords) {
   User& hero = b.hero();
   hero.tal = {{"35", 3}};  // the buff's resistances: 2 + 2 × 3
   const Snapshot before = Snap(hero);
+  const size_t held = hero.ModifierRecords().size();  // the start's passive slots
   Buff* rage = Buff::BuffAdd(27, 5, 3, b.Bar(), nullptr, &hero, 3, 9.5f, 0, 0, 0);
   ASSERT_NE(rage, nullptr);
   const size_t records = hero.ModifierRecords().Of(rage->Source()).size();
@@ -217,7 +219,7 @@ TEST(Modifiers, ARefreshedBuffKeepsOneSetOfRecords) {
   rage->Die();
   curse->Die();
   EXPECT_EQ(Snap(hero), before);
-  EXPECT_EQ(hero.ModifierRecords().size(), 0u);
+  EXPECT_EQ(hero.ModifierRecords().size(), held);
 }
 
 // The auras an enemy raises and the debuffs it carries leave with it, however it leaves.
@@ -322,6 +324,9 @@ TEST(Modifiers, AResumedBuffTakesBackExactlyWhatItsStartAdded) {
   User& hero = resumed.hero();
   ASSERT_EQ(resumed.world.store->GetInt("isrun"), 1);
   hero.tal = Json::object();
+  size_t held = 0;
+  for (const Json& slot : Json::parse(resumed.world.store->GetString("skill")))
+    held += slot.value("undo", Json::array()).size();
   for (const auto& [id, entry] : entries.items()) {
     Buff* b = Buff::Find(resumed.Bar(), std::stoi(id));
     ASSERT_NE(b, nullptr) << id;
@@ -332,7 +337,7 @@ TEST(Modifiers, AResumedBuffTakesBackExactlyWhatItsStartAdded) {
       << "the resume writes the entries as they were";
   for (int turn = 0; turn < 3; ++turn) Buff::NegativeBuff(resumed.Bar(), 3);
   EXPECT_TRUE(Buff::List(resumed.Bar()).empty());
-  EXPECT_EQ(hero.ModifierRecords().size(), 0u);
+  EXPECT_EQ(hero.ModifierRecords().size(), held) << "only the passive slots' own are left";
 
   hero.AddAttr(2, -40);
   EXPECT_EQ(Snap(hero), before);

@@ -253,6 +253,7 @@ TEST(SkillEffects, SharedSkillsBothWays) {
   // An enemy's 320: 110% of its attack on a companion, the buff on the companion's row.
   b.mer().def = 0;
   b.mer().dodge = 0;
+  b.mer().reduce = 0;  // its feature 5's reduction
   b.mer().life = b.mer().max_life = 1000;
   const int dealt =
       StaticSkill::AllSkillRun(SkillBattle::Row(320), 1, 4, nullptr, &b.target(), b.mer());

@@ -253,8 +253,9 @@ TEST(SkillSlot, MissingNecromancyPointsArePaidInEnergyWithTheFeature) {
     int energy;
     int expected, points_after, energy_after;
   };
-  // Cost 3, one point held: two points missing are 60 × 2 / 10 = 12 energy.
-  const Case cases[] = {{60, 0, 0, 48}, {12, 0, 0, 0}, {11, 4, 1, 11}};
+  // Cost 3, one point held: two points missing are 80 × 2 / 10 = 16 energy (60 and passive
+  // 310's 20 of maximum energy).
+  const Case cases[] = {{60, 0, 0, 44}, {16, 0, 0, 0}, {15, 4, 1, 15}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.energy);
     SlotRun r;
@@ -340,10 +341,11 @@ TEST(SkillSlot, TheOverlayShowsTheCooldownLeftAndZeroWithoutACooldown) {
   r.SidelineMercenary();
   Enemy& e = r.Dummy();
   Skill& shield = r.slot(1);
+  const int energy = r.hero().neng;
   shield.GetWzSkill();
   EXPECT_EQ(shield.cooling, 5);
   EXPECT_FLOAT_EQ(r.OverlayFill(shield), 1);
-  EXPECT_LT(r.hero().neng, 60) << "energy paid";
+  EXPECT_LT(r.hero().neng, energy) << "energy paid";
   r.skills().SkillTimeDel(e);
   EXPECT_EQ(shield.cooling, 4);
   EXPECT_FLOAT_EQ(shield.Fill(), 0.8f);
@@ -519,7 +521,7 @@ TEST(SkillSlot, AnAutomaticCastIsTheWholeTurn) {
   r.run().EnemyAutomaticRun(e);
   EXPECT_EQ(r.slot(1).cooling, 5);
   EXPECT_FALSE(e.isAtt) << "no tap on the enemy";
-  EXPECT_EQ(r.hero().life, 200);
+  EXPECT_EQ(r.hero().life, r.hero().GetMaxAttr(1)) << "no answer";
   r.run().EnemyAutomaticRun(e);  // cooling: a tap
   EXPECT_TRUE(e.isAtt);
   EXPECT_EQ(r.slot(1).cooling, 4);

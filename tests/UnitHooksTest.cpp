@@ -105,11 +105,13 @@ void RemoveAccountGrants(User& u, int feature) {
 
 TEST(UnitHooks, AccountGrantsGoUnderTheirSourcesAndAResumeOnlyRecordsThem) {
   Stats hero_base, mer_base;
+  size_t held = 0;  // the records of the start's passive slots
   {
     TestWorld plain;
     StartLevel(plain, "1", "1", 1, AddTalents);
     hero_base = Of(Hero(plain));
     mer_base = Of(Mercenary(plain));
+    held = Hero(plain).ModifierRecords().size();
   }
 
   std::vector<std::pair<bool, StatGrant::Moment>> moments;
@@ -137,7 +139,7 @@ TEST(UnitHooks, AccountGrantsGoUnderTheirSourcesAndAResumeOnlyRecordsThem) {
   RemoveAccountGrants(Mercenary(w), 5);
   EXPECT_EQ(Of(Hero(w)), hero_base);
   EXPECT_EQ(Of(Mercenary(w)), mer_base);
-  EXPECT_EQ(Hero(w).ModifierRecords().size(), 0u);
+  EXPECT_EQ(Hero(w).ModifierRecords().size(), held);
 }
 
 TEST(UnitHooks, AResumedHeroHandsOverEachLearnedSkillOnceAndOnlyRecordsWhatItGave) {

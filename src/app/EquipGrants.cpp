@@ -4,7 +4,7 @@
 #include "battle/User.h"
 #include "items/StaticEquip.h"
 #include "platform/Engine.h"
-#include "skills/EquipAura.h"
+#include "skills/StaticAura.h"
 
 namespace app {
 
@@ -47,7 +47,7 @@ void Apply(battle::StatGrant& g, const Grant& grant) {
       unit.CacheActiveSkill(&unit, id, {{"rand", grant.a}, {"lv", grant.b}, {"type", 1}});
       break;
     case 4:
-      skills::EquipSkillHalo(g, grant.id, grant.b);
+      skills::StaticAura::EquipSkillHalo(g, grant.id, grant.b);
       break;
     case 5:
     case 6:

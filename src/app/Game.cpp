@@ -13,11 +13,12 @@
 #include "server/AccountCheck.h"
 #include "server/ToolJobs.h"
 #include "skills/EnemySkills.h"
-#include "skills/EquipAura.h"
 #include "skills/RunSkillSystem.h"
 #include "skills/SkillEngine.h"
 #include "skills/SkillList.h"
+#include "skills/StaticAura.h"
 #include "skills/StaticSkill.h"
+#include "skills/StaticTalent.h"
 
 namespace app {
 
@@ -29,9 +30,11 @@ void WireServices() {
   // A filler set before (a test's own) stays.
   if (!battle::UnitHooks::installed.equipment)
     battle::UnitHooks::installed.equipment = GrantEquipment;
-  // A resumed hero's equipment auras come back from the notes in its `tal`.
+  // A resumed hero's auras come back from the notes in its `tal`.
   if (!battle::UnitHooks::installed.learned)
-    battle::UnitHooks::installed.learned = skills::ResumeSkillHalo;
+    battle::UnitHooks::installed.learned = skills::StaticAura::CacheTalSkill;
+  if (!battle::UnitHooks::installed.features)
+    battle::UnitHooks::installed.features = skills::StaticTalent::AddFeatures;
   if (!battle::UnitHooks::installed.enemy_skill_start)
     battle::UnitHooks::installed.enemy_skill_start = skills::StaticEnemySkill::Start;
   if (!battle::UnitHooks::installed.enemy_skill_run)

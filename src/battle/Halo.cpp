@@ -71,6 +71,23 @@ void Change(Halo& halo, Halo::Stat stat, float amount) {
 
 }  // namespace
 
+Json Halo::State() const {
+  static const char* const kNames[] = {
+      "enemy_att_per",      "enemy_ordinary_res1", "enemy_ordinary_res2", "enemy_ordinary_res3",
+      "enemy_skill_time",   "enemy_def_per",       "user_def_per",        "user_att_per",
+      "user_resistance1",   "user_resistance2",    "user_resistance3",    "user_resistance4",
+      "user_ordinary_res2", "user_five_life",      "user_vulnerability",  "user_att_life",
+      "user_combo"};
+  static_assert(std::size(kNames) == kUserCombo + 1);
+  Json out = Json::object();
+  for (int stat = 0; stat <= kUserCombo; ++stat) {
+    const Field field = FieldOf(static_cast<Stat>(stat));
+    if (auto* i = std::get_if<int Halo::*>(&field)) out[kNames[stat]] = this->*(*i);
+    if (auto* f = std::get_if<float Halo::*>(&field)) out[kNames[stat]] = this->*(*f);
+  }
+  return out;
+}
+
 void Halo::AddModifier(const ModifierSource& source, Stat stat, float amount) {
   Change(*this, stat, amount);
   modifiers_.Add({source, stat, 0, amount});
@@ -86,7 +103,9 @@ void Halo::WithdrawAuras(const Attribute& unit) {
   const uint64_t raiser = unit.UnitNumber();
   Instance->modifiers_.Take(
       [raiser](const ModifierSource& s) {
-        return s.kind == ModifierSource::Kind::kAura && s.instance == raiser;
+        return (s.kind == ModifierSource::Kind::kAura ||
+                s.kind == ModifierSource::Kind::kItemAura) &&
+               s.instance == raiser;
       },
       [](const Modifier& m) { Change(*Instance, static_cast<Stat>(m.stat), -m.amount); });
 }

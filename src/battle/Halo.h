@@ -34,6 +34,8 @@ class Halo : public platform::Component {
   ~Halo() override;
   void Loaded() override;
   void Start() override;
+  // Every field by name, for the headless driver: a resume must raise the same auras again.
+  Json State() const override;
 
   // What the stat formulas read; zeros outside a battle scene.
   AuraModifiers Modifiers() const;

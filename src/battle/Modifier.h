@@ -17,6 +17,8 @@ struct ModifierSource {
     kSuit,        // a worn suit's pieces: `instance` the unit wearing them, `id` the suit id
     kTalent,      // an account talent: `instance` the unit it acts on, `id` the talent id
     kFeature,     // a feature: `instance` the unit having it, `id` the feature's number
+    kItemAura,    // an aura of worn equipment: `instance` the unit wearing it, `id` its skill id
+    kLearned,     // a talent skill learned for the run: `instance` the unit, `id` the skill id
   };
   Kind kind = Kind::kBuff;
   uint64_t instance = 0;

@@ -23,8 +23,8 @@ struct TalentLevel {
   bool operator==(const TalentLevel&) const = default;
 };
 
-// One entry of the resumed hero's `tal`: a skill it learned, at its level; `aura` for a talent
-// aura (the key "<id>halo").
+// One entry of the resumed hero's `tal`: a skill it learned, at its level; `aura` for an aura of
+// worn equipment (the key "halo<id>").
 struct LearnedSkill {
   std::string id;
   int lv = 0;

@@ -28,6 +28,9 @@ class Component {
   // A drag that began on this node or below it, `dx`, `dy` from where it began. Returning true
   // at the first call takes the drag: the later moves and the release (`ended`) come here.
   virtual bool OnDrag(float /*dx*/, float /*dy*/, bool /*ended*/) { return false; }
+  // What the headless driver's `tree` reports of a component that keeps state nothing on the
+  // screen shows; null for most.
+  virtual Json State() const { return nullptr; }
 
   void SetUpdating(bool on);
   bool Updating() const { return updating_; }

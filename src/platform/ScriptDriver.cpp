@@ -46,6 +46,8 @@ Json DescribeTree(const Node& node) {
   out["shown"] = node.Shown();
   if (auto* label = node.Get<Label>()) out["text"] = label->text();
   if (auto* field = node.Get<InputField>()) out["input"] = field->text();
+  for (const auto& c : node.Components())
+    if (Json state = c->State(); !state.is_null()) out["state"] = std::move(state);
   if (!node.Children().empty()) {
     Json children = Json::array();
     for (auto& child : node.Children())

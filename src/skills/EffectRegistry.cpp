@@ -1,11 +1,13 @@
 #include "skills/EffectRegistry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "battle/AttRunLv.h"
 #include "battle/Attribute.h"
@@ -36,10 +38,6 @@ using battle::User;
 using platform::Json;
 
 namespace {
-
-std::string Key(const EffectRow& row) {
-  return (row.feature ? "fea" : "") + std::to_string(row.id);
-}
 
 // A draw as the units make it: from the shared services, the lowest value without them.
 int Draw(int min, int max) {
@@ -73,9 +71,10 @@ bool LaterKindHeld(const Attribute& unit, const std::string& key) {
   for (auto it = unit.tal.begin(); it != unit.tal.end(); ++it) {
     // A plain name: clang 14 cannot capture a structured binding in a lambda.
     const std::string& k = it.key();
-    if (after && std::ranges::any_of(EffectRegistry::Rows(), [&](const EffectRow& r) {
+    if (after &&
+        std::ranges::any_of(EffectRegistry::At(Hook::kOrdinaryAttack), [&](const EffectRow& r) {
           const HitEffect* f = std::get_if<HitEffect>(&r.effect);
-          return f && *f == OrdinaryKind && Key(r) == k;
+          return f && *f == OrdinaryKind && r.key == k;
         }))
       return true;
     if (k == key) after = true;
@@ -84,46 +83,59 @@ bool LaterKindHeld(const Attribute& unit, const std::string& key) {
 }
 
 // Talent `id` of the striker makes its ordinary attack of kind `param`. An enemy walks its
-// talents and the one held last decides; the player's side knows only frost (523).
+// talents and the one held last decides; the player's side knows only the rows of any side.
 void OrdinaryKind(const EffectRow& row, HitContext& hit) {
-  const std::string key = Key(row);
-  if (!hit.attacker || !hit.attacker->HasTal(key)) return;
+  if (!hit.attacker || !hit.attacker->HasTal(row.key)) return;
   if (hit.attacker->wtype == 1) {
-    if (row.id == 523) hit.att_type = row.param;
+    if (row.side == Side::kAny) hit.att_type = row.param;
     return;
   }
-  if (!LaterKindHeld(*hit.attacker, key)) hit.att_type = row.param;
+  if (!LaterKindHeld(*hit.attacker, row.key)) hit.att_type = row.param;
 }
 
 // Talent `id`: its value in percent is the chance that a hit does nothing. Once one talent
 // made the hit immune, the next draws nothing.
 void ChanceImmunity(const EffectRow& row, HitContext& hit) {
-  const std::string key = Key(row);
-  if (hit.immune || !hit.target.HasTal(key)) return;
+  if (hit.immune || !hit.target.HasTal(row.key)) return;
   const int r = hit.target.Random(1, 101);
-  hit.immune = hit.target.TalValue(key) >= static_cast<float>(r);
+  hit.immune = hit.target.TalValue(row.key) >= static_cast<float>(r);
 }
 
-// Skill `id` in the hero's bar sends num + num_lv × level percent of the hit back to the
-// attacker as damage of kind `param`.
-void ReflectShare(const EffectRow& row, HitContext& hit) {
-  if (!HeroStruck(hit)) return;
-  const auto lv = hit.target.SkillBarLevel(row.id);
-  if (!lv) return;
-  const SkillDef* def = SkillBook::Current().Find(row.id);
-  if (!def) return;
-  const int64_t pct = Whole(def->num) + Whole(def->num_lv) * static_cast<int64_t>(*lv);
-  const int back = StaticRun::Sat(static_cast<int64_t>(hit.damage) * pct / 100);
-  if (back >= 1) hit.attacker->DamageEntry(back, row.param, 1);
+// The holder's strength taken whole: a bar skill's num + num_lv × level (each taken whole), a
+// talent's value, a buff's amount; none when the unit does not hold it.
+std::optional<int64_t> WholeStrength(const EffectRow& row, const Attribute& unit) {
+  switch (row.holder) {
+    case Holder::kBarSkill: {
+      const auto lv = unit.SkillBarLevel(row.id);
+      const SkillDef* def = lv ? SkillBook::Current().Find(row.id) : nullptr;
+      if (!def) return std::nullopt;
+      return Whole(def->num) + Whole(def->num_lv) * static_cast<int64_t>(*lv);
+    }
+    case Holder::kBuff: {
+      const auto amount = unit.BuffAmount(row.id);
+      if (!amount) return std::nullopt;
+      return StaticRun::TruncSat(*amount);
+    }
+    case Holder::kTalent:
+    case Holder::kFeature:
+      if (!unit.HasTal(row.key)) return std::nullopt;
+      return StaticRun::TruncSat(unit.TalValue(row.key));
+    default:
+      return std::nullopt;
+  }
 }
 
-// Buff `id` on the hero sends its amount back to the attacker as damage of kind `param`.
-void ReflectBuff(const EffectRow& row, HitContext& hit) {
-  if (!HeroStruck(hit)) return;
-  const auto amount = hit.target.BuffAmount(row.id);
-  if (!amount) return;
-  const int back = StaticRun::TruncSat(*amount);
-  if (back >= 1) hit.attacker->DamageEntry(back, row.param, 1);
+// The hit goes back to the attacker as damage of kind `param`: a buff's amount as it is, a
+// talent's or a bar skill's strength in percent of the hit (of what passed the shield once it
+// took its part). Bar skills and buffs answer for the hero itself only.
+void Reflect(const EffectRow& row, HitContext& hit) {
+  if (!hit.attacker || (row.holder != Holder::kTalent && !HeroStruck(hit))) return;
+  const auto strength = WholeStrength(row, hit.target);
+  if (!strength) return;
+  const int of = row.hook == Hook::kShieldAbsorbed ? hit.rest : hit.damage;
+  const int64_t back =
+      row.holder == Holder::kBuff ? *strength : static_cast<int64_t>(of) * *strength / 100;
+  if (back >= 1) hit.attacker->DamageEntry(StaticRun::Sat(back), row.param, 1);
 }
 
 // Buff `id`'s layers on an enemy or companion take the hit first, one point each.
@@ -136,26 +148,15 @@ void LayerAbsorb(const EffectRow& row, HitContext& hit) {
   hit.target.BuffAddCeng(row.id, before, 2);
 }
 
-// Talent `id`: its value in percent of what went past the shield goes back to the attacker as
-// damage of kind `param`.
-void Thorns(const EffectRow& row, HitContext& hit) {
-  const std::string key = Key(row);
-  if (!hit.target.HasTal(key) || !hit.attacker) return;
-  const int pct = StaticRun::TruncSat(hit.target.TalValue(key));
-  const int thorns = StaticRun::Sat(static_cast<int64_t>(pct) * hit.rest / 100);
-  if (thorns >= 1) hit.attacker->DamageEntry(thorns, row.param, 1);
-}
-
 // Talent `id`: once the unit, still alive, is at or below `param` percent of its maximum life,
 // the talent is spent and the unit gives itself buff `id`.
 void LowLifeBuff(const EffectRow& row, HitContext& hit) {
   Attribute& unit = hit.target;
-  const std::string key = Key(row);
-  if (!unit.HasTal(key) || unit.life <= 0) return;
+  if (!unit.HasTal(row.key) || unit.life <= 0) return;
   const int max = unit.GetMaxAttr(1);
   const int64_t pct = max > 0 ? static_cast<int64_t>(unit.life) * 100 / max : 0;
   if (pct > row.param) return;
-  unit.tal.erase(key);
+  unit.tal.erase(row.key);
   unit.BuffSelf(row.id, row.grant.ico, row.grant.type, row.grant.turns);
 }
 
@@ -172,29 +173,25 @@ void OverhealToEnergy(const EffectRow& row, HealContext& heal) {
 
 // Talent `id`: its value in percent of the overheal becomes the hero's shield, at least 1.
 void OverhealToShield(const EffectRow& row, HealContext& heal) {
-  const std::string key = Key(row);
-  if (heal.excess < 1 || !heal.target.HasTal(key)) return;
-  const int n = StaticRun::TruncSat(static_cast<double>(heal.target.TalValue(key)) *
+  if (heal.excess < 1 || !heal.target.HasTal(row.key)) return;
+  const int n = StaticRun::TruncSat(static_cast<double>(heal.target.TalValue(row.key)) *
                                     static_cast<double>(heal.excess) / 100.0);
   if (Attribute* hero = heal.target.Hero()) hero->ShieldHandle(std::max(n, 1), 2);
 }
 
 // Talent `id` multiplies the shield's ceiling by `param`.
 void ShieldCap(const EffectRow& row, HealContext& heal) {
-  if (heal.target.HasTal(Key(row)))
+  if (heal.target.HasTal(row.key))
     heal.cap = StaticRun::Sat(static_cast<int64_t>(heal.cap) * row.param);
 }
 
 // Skill `id` in the hero's bar: the enemy the player's turn was on grows more vulnerable by
 // num + num_lv × level (num and num_lv taken whole).
 void TurnVulnerability(const EffectRow& row, UnitContext& turn) {
-  if (!turn.other) return;
-  const auto lv = turn.other->SkillBarLevel(row.id);
-  const SkillDef* def = lv ? SkillBook::Current().Find(row.id) : nullptr;
-  if (!def) return;
+  const auto strength = turn.other ? WholeStrength(row, *turn.other) : std::nullopt;
+  if (!strength) return;
   Attribute& enemy = turn.unit;
-  enemy.vulnerability = StaticRun::Sat(static_cast<int64_t>(enemy.vulnerability) + Whole(def->num) +
-                                       Whole(def->num_lv) * *lv);
+  enemy.vulnerability = StaticRun::Sat(static_cast<int64_t>(enemy.vulnerability) + *strength);
   enemy.RefUser();
 }
 
@@ -202,9 +199,8 @@ void TurnVulnerability(const EffectRow& row, UnitContext& turn) {
 // its attack.
 void SplitAttack(const EffectRow& row, UnitContext& attack) {
   Attribute& enemy = attack.unit;
-  const std::string key = Key(row);
-  if (!enemy.HasTal(key)) return;
-  const float v = RowValue(row.id, TableInt(enemy.tal[key]));
+  if (!enemy.HasTal(row.key)) return;
+  const float v = RowValue(row.id, TableInt(enemy.tal[row.key]));
   attack.hits = row.param;
   attack.hit = StaticRun::TruncSat(static_cast<double>(v) * enemy.GetMaxAttr(3));
 }
@@ -213,9 +209,8 @@ void SplitAttack(const EffectRow& row, UnitContext& attack) {
 // at the talent's value in percent of chance (one draw 1–100).
 void LengthenCooldowns(const EffectRow& row, UnitContext& attack) {
   Attribute& enemy = attack.unit;
-  const std::string key = Key(row);
-  if (attack.hits != 1 || !enemy.HasTal(key)) return;
-  const float chance = RowValue(row.id, TableInt(enemy.tal[key]));
+  if (attack.hits != 1 || !enemy.HasTal(row.key)) return;
+  const float chance = RowValue(row.id, TableInt(enemy.tal[row.key]));
   if (static_cast<float>(Draw(1, 101)) <= chance)
     if (AttRunLv* run = AttRunLv::Instance) run->Skills().LengthenCooldowns(row.param);
 }
@@ -225,16 +220,15 @@ void LengthenCooldowns(const EffectRow& row, UnitContext& attack) {
 void Volley(const EffectRow& row, UnitContext& turn) {
   AttRunLv* run = AttRunLv::Instance;
   Attribute& enemy = turn.unit;
-  const std::string key = Key(row);
-  if (!run || !run->RunOn() || !enemy.HasTal(key)) return;
-  run->TalAtt(std::max(1, StaticRun::TruncSat(static_cast<double>(enemy.TalValue(key)) *
+  if (!run || !run->RunOn() || !enemy.HasTal(row.key)) return;
+  run->TalAtt(std::max(1, StaticRun::TruncSat(static_cast<double>(enemy.TalValue(row.key)) *
                                               enemy.GetMaxAttr(3) / 100)),
               row.param);
 }
 
 // The number of on-attack effect `id` when it is the one that fired.
 std::optional<double> FiredNum(const EffectRow& row, const UnitContext& fired) {
-  if (fired.id != Key(row) || !fired.other || !fired.record) return std::nullopt;
+  if (fired.id != row.key || !fired.other || !fired.record) return std::nullopt;
   const Json& rec = *fired.record;
   return rec.value("num", Json(0)).is_number() ? rec["num"].get<double>() : 0.0;
 }
@@ -276,9 +270,8 @@ void Cleanse(const EffectRow& row, UnitContext& fired) {
 // life and gains the `grant` buff.
 void FeatureRevive(const EffectRow& row, UnitContext& fall) {
   auto* hero = dynamic_cast<User*>(&fall.unit);
-  const std::string key = Key(row);
-  if (fall.kept || !hero || !hero->HasTal(key)) return;
-  hero->tal.erase(key);
+  if (fall.kept || !hero || !hero->HasTal(row.key)) return;
+  hero->tal.erase(row.key);
   hero->Persist("tal");
   hero->life = StaticRun::Sat(static_cast<int64_t>(hero->GetMaxAttr(1)) * row.param / 100);
   if (AttRunLv* run = AttRunLv::Instance)
@@ -293,16 +286,15 @@ void FeatureRevive(const EffectRow& row, UnitContext& fall) {
 // the talent's strength.
 void LastStand(const EffectRow& row, UnitContext& death) {
   auto* user = dynamic_cast<User*>(&death.unit);
-  const std::string key = Key(row);
-  if (death.kept || !user || !user->HasTal(key)) return;
-  const float amount = user->TalValue(key);
+  if (death.kept || !user || !user->HasTal(row.key)) return;
+  const float amount = user->TalValue(row.key);
   user->Treatment(StaticRun::Sat(static_cast<int64_t>(user->GetMaxAttr(1)) * row.param / 100));
   user->life = std::max(user->life, 1);
   AttRunLv* run = AttRunLv::Instance;
   if (User* hero = run ? run->Hero() : user)
     Buff::BuffAdd(row.id, row.grant.ico, row.grant.type, hero->BuffRow(), nullptr, user,
                   row.grant.turns, amount, 0, 0, 0);
-  user->tal.erase(key);
+  user->tal.erase(row.key);
   // Only the hero's talents live in the store.
   user->Persist("tal");
   user->Refresh();
@@ -316,9 +308,8 @@ void CompanionRescue(const EffectRow& row, UnitContext& death) {
   if (death.kept || !user || user->IsHero()) return;
   AttRunLv* run = AttRunLv::Instance;
   Attribute* hero = run ? run->Hero() : nullptr;
-  const std::string key = Key(row);
-  if (!hero || !hero->HasTal(key)) return;
-  if (static_cast<double>(hero->TalValue(key)) * 100 < Draw(0, 10000)) return;
+  if (!hero || !hero->HasTal(row.key)) return;
+  if (static_cast<double>(hero->TalValue(row.key)) * 100 < Draw(0, 10000)) return;
   user->life = user->GetMaxAttr(1) / 2;
   user->RefUser();
   death.kept = true;
@@ -327,10 +318,10 @@ void CompanionRescue(const EffectRow& row, UnitContext& death) {
 // The value of the dying enemy's skill `id` (its level from `tal`, 1 without), taken whole,
 // when the skill's icon is the one dispatched.
 std::optional<int> DeathValue(const EffectRow& row, UnitContext& death) {
-  const std::string key = Key(row);
-  if (death.id != key) return std::nullopt;
-  const Json& level =
-      death.unit.tal.is_object() && death.unit.tal.contains(key) ? death.unit.tal[key] : Json(1);
+  if (death.id != row.key) return std::nullopt;
+  const Json& level = death.unit.tal.is_object() && death.unit.tal.contains(row.key)
+                          ? death.unit.tal[row.key]
+                          : Json(1);
   return StaticRun::TruncSat(RowValue(row.id, TableInt(level, 1)));
 }
 
@@ -359,42 +350,74 @@ void DeathRally(const EffectRow& row, UnitContext& death) {
     enemy->AddAllEnemy(row.param, *v);
 }
 
+using H = Holder;
+
 // Within a hook, rows act in the order written.
 const EffectRow kRows[] = {
-    {523, Hook::kOrdinaryAttack, OrdinaryKind, 4},  // frost
-    {527, Hook::kOrdinaryAttack, OrdinaryKind, 2},  // poison
-    {539, Hook::kOrdinaryAttack, OrdinaryKind, 3},  // fire
-    {540, Hook::kOrdinaryAttack, OrdinaryKind, 1},  // lightning
-    {9, Hook::kHitTaken, ChanceImmunity},
-    {555, Hook::kHitTaken, ChanceImmunity},
-    {324, Hook::kHitLanded, ReflectShare, 4},  // frost
-    {340, Hook::kHitLanded, ReflectBuff, 3},   // fire
-    {1, Hook::kHitLanded, LayerAbsorb},
-    {4, Hook::kShieldAbsorbed, Thorns, 6},
-    {520, Hook::kHitSettled, LowLifeBuff, 20, {360, 3, 3}},
-    {328, Hook::kOverheal, OverhealToEnergy},
-    {67, Hook::kOverheal, OverhealToShield},
-    {13, Hook::kShieldGain, ShieldCap, 2},
-    {323, Hook::kPlayerTurn, TurnVulnerability},
-    {514, Hook::kEnemyAttack, SplitAttack, 3},
-    {515, Hook::kEnemyAttack, LengthenCooldowns, 1},
-    {525, Hook::kEnemyTurn, Volley, 6},  // pure
-    {554, Hook::kEnemyTurn, Volley, 3},  // fire
-    {60, Hook::kOnAttack, DefenceShred},
-    {63, Hook::kOnAttack, AttackShare, 6},  // pure
-    {66, Hook::kOnAttack, Cleanse, 2},      // debuffs
-    {15, Hook::kRevive, FeatureRevive, 20, {81, 3, 4, 20015}, true},
-    {33, Hook::kDeath, LastStand, 15, {313, 3, 10}},
-    {76, Hook::kDeath, CompanionRescue},
-    {507, Hook::kDeath, DeathCurse, 2},
-    {504, Hook::kDeath, DeathRally, 2},
-    {503, Hook::kDeath, DeathRally, 1},
+    {523, Hook::kOrdinaryAttack, H::kTalent, OrdinaryKind, 4},                    // frost
+    {527, Hook::kOrdinaryAttack, H::kTalent, OrdinaryKind, 2, {}, Side::kEnemy},  // poison
+    {539, Hook::kOrdinaryAttack, H::kTalent, OrdinaryKind, 3, {}, Side::kEnemy},  // fire
+    {540, Hook::kOrdinaryAttack, H::kTalent, OrdinaryKind, 1, {}, Side::kEnemy},  // lightning
+    {9, Hook::kHitTaken, H::kTalent, ChanceImmunity},
+    {555, Hook::kHitTaken, H::kTalent, ChanceImmunity},
+    {324, Hook::kHitLanded, H::kBarSkill, Reflect, 4},  // frost
+    {340, Hook::kHitLanded, H::kBuff, Reflect, 3},      // fire
+    {1, Hook::kHitLanded, H::kBuff, LayerAbsorb},
+    {4, Hook::kShieldAbsorbed, H::kTalent, Reflect, 6},  // pure
+    {520, Hook::kHitSettled, H::kTalent, LowLifeBuff, 20, {360, 3, 3}},
+    {328, Hook::kOverheal, H::kBarSkill, OverhealToEnergy},
+    {67, Hook::kOverheal, H::kTalent, OverhealToShield},
+    {13, Hook::kShieldGain, H::kTalent, ShieldCap, 2},
+    {323, Hook::kPlayerTurn, H::kBarSkill, TurnVulnerability},
+    {514, Hook::kEnemyAttack, H::kTalent, SplitAttack, 3},
+    {515, Hook::kEnemyAttack, H::kTalent, LengthenCooldowns, 1},
+    {525, Hook::kEnemyTurn, H::kTalent, Volley, 6},  // pure
+    {554, Hook::kEnemyTurn, H::kTalent, Volley, 3},  // fire
+    {60, Hook::kOnAttack, H::kOnAttack, DefenceShred},
+    {63, Hook::kOnAttack, H::kOnAttack, AttackShare, 6},  // pure
+    {66, Hook::kOnAttack, H::kOnAttack, Cleanse, 2},      // debuffs
+    {15, Hook::kRevive, H::kFeature, FeatureRevive, 20, {81, 3, 4, 20015}},
+    {33, Hook::kDeath, H::kTalent, LastStand, 15, {313, 3, 10}},
+    {76, Hook::kDeath, H::kTalent, CompanionRescue},
+    {507, Hook::kDeath, H::kEnemySkill, DeathCurse, 2},
+    {504, Hook::kDeath, H::kEnemySkill, DeathRally, 2},
+    {503, Hook::kDeath, H::kEnemySkill, DeathRally, 1},
 };
+
+constexpr size_t kHooks = static_cast<size_t>(Hook::kBuffEnd) + 1;
+
+// The rows with their keys, grouped by hook once: a hit walks only its hook's rows and makes
+// no text.
+struct Table {
+  std::vector<EffectRow> rows;
+  std::array<std::span<const EffectRow>, kHooks> at{};
+
+  Table() : rows(std::begin(kRows), std::end(kRows)) {
+    for (EffectRow& r : rows)
+      r.key = (r.holder == Holder::kFeature ? "fea" : "") + std::to_string(r.id);
+    std::ranges::stable_sort(rows, {}, [](const EffectRow& r) { return r.hook; });
+    for (size_t h = 0; h < kHooks; ++h) {
+      const auto [first, last] = std::ranges::equal_range(
+          rows, static_cast<Hook>(h), {}, [](const EffectRow& r) { return r.hook; });
+      at[h] = {first, last};
+    }
+  }
+};
+
+const Table& TheTable() {
+  static const Table table;
+  return table;
+}
 
 }  // namespace
 
 std::span<const EffectRow> EffectRegistry::Rows() {
-  return kRows;
+  return TheTable().rows;
+}
+
+std::span<const EffectRow> EffectRegistry::At(Hook hook) {
+  const size_t h = static_cast<size_t>(hook);
+  return h < kHooks ? TheTable().at[h] : std::span<const EffectRow>{};
 }
 
 }  // namespace skills

@@ -6,6 +6,7 @@
 #include "battle/AttRunLv.h"
 #include "battle/Enemy.h"
 #include "battle/SkillBook.h"
+#include "battle/StatGrant.h"
 #include "battle/StaticUser.h"
 #include "battle/TableValue.h"
 #include "battle/User.h"
@@ -17,7 +18,9 @@
 #include "platform/Widgets.h"
 #include "skills/Skill.h"
 #include "skills/SkillStore.h"
+#include "skills/StaticPassive.h"
 #include "skills/StaticSkill.h"
+#include "skills/StaticTalent.h"
 
 namespace skills {
 
@@ -40,20 +43,6 @@ int BonusLevels(const battle::User& unit, const SkillDef& row) {
   if (add.is_object() && add.contains("skill_user"))
     b += TableMemberInt(add["skill_user"], std::to_string(row.id));
   return b;
-}
-
-// v = num + num_lv × level of a slot.
-float SlotValue(const Skill& slot) {
-  const SkillDef* row = slot.Row();
-  return row ? StaticSkill::LevelNum(static_cast<float>(row->num), static_cast<float>(row->num_lv),
-                                     slot.lv)
-             : 0.0f;
-}
-
-// Heals `unit` by the kill trigger 329's share of its maximum life.
-void KillHeal(battle::User& unit, const Skill& slot) {
-  unit.Treatment(
-      static_cast<int>(int64_t{unit.GetMaxAttr(1)} * StaticSkill::Whole(SlotValue(slot)) / 100));
 }
 
 }  // namespace
@@ -103,9 +92,8 @@ void RunSkillSystem::AddSkill(battle::User& unit, int id, int lv) {
   const int b = BonusLevels(unit, *row);
   int level = lv + b;
   if (row->type == 4) {
-    // Talent skills only record their level here; their effects read it from `tal`.
-    if (!unit.tal.is_object()) unit.tal = Json::object();
-    unit.tal[std::to_string(id)] = level;
+    battle::StatGrant grant(unit, battle::StatGrant::Moment::kBuild);
+    StaticTalent::AddTalSkill(grant, *row, level);
     return;
   }
   Skill* slot = NewSlot(unit, id, row->ico);
@@ -124,6 +112,7 @@ void RunSkillSystem::AddSkill(battle::User& unit, int id, int lv) {
     slot->ShowLevel();
     SkillAdd();
   }
+  StaticPassive::Learned(*slot);
 }
 
 void RunSkillSystem::CacheSkill(battle::User& hero) {
@@ -233,23 +222,11 @@ bool RunSkillSystem::AutoSkill(const Json& skillauto, int& armed) {
 }
 
 void RunSkillSystem::EnemyDieSkill(battle::Enemy& /*enemy*/) {
-  battle::User* hero = run_.Hero();
-  if (!hero) return;
-  for (Skill* s : Bar()) {
-    if (!s->Passive()) continue;
-    if (s->id == 329) {
-      KillHeal(*hero, *s);
-    } else if (s->id == 306) {
-      const int roll = hero->Random(1, 3);
-      s->AddOwnerStat(roll == 1 ? 3 : 4,
-                      static_cast<float>(StaticSkill::Whole(StaticSkill::NumMaxAtt(
-                          *hero, SlotValue(*s), static_cast<float>(s->lv), 3))));
-    }
-  }
+  if (!run_.Hero()) return;
+  for (Skill* s : Bar()) StaticPassive::Kill(*s, true);
   for (battle::User* us : run_.Companions()) {
     if (!us->IsMercenary() || us->life <= 0) continue;
-    for (Skill* s : Slots(SlotRow(*us)))
-      if (s->id == 329) KillHeal(*us, *s);
+    for (Skill* s : Slots(SlotRow(*us))) StaticPassive::Kill(*s, false);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Registrations.h"
 #include "platform/Widgets.h"
 #include "skills/SkillStore.h"
+#include "skills/StaticPassive.h"
 #include "skills/StaticSkill.h"
 
 namespace skills {
@@ -272,28 +273,7 @@ int Skill::MerSkillRun(battle::Enemy* enemy, int istype) {
 }
 
 void Skill::SkillPassive(battle::Enemy* enemy) {
-  const SkillDef* row = Row();
-  battle::User* owner = Owner();
-  if (!row || !owner) return;
-  const float v =
-      StaticSkill::LevelNum(static_cast<float>(row->num), static_cast<float>(row->num_lv), lv);
-  switch (id) {
-    case 307:
-      owner->SkillConsume(StaticSkill::Whole(v), 2);
-      break;
-    case 308:
-      owner->Treatment(
-          StaticSkill::Whole(StaticSkill::NumMaxAtt(*owner, v, static_cast<float>(lv * 2), 3)));
-      break;
-    case 501:
-    case 502:
-      if (enemy)
-        StaticSkill::SkillAddBuff(enemy->node()->FindOrNull("DeBuff"), *row, lv, enemy, nullptr,
-                                  owner, 0);
-      break;
-    default:
-      break;
-  }
+  StaticPassive::Turn(*this, enemy);
 }
 
 void Skill::SetFill(float fill) {
@@ -328,11 +308,13 @@ void Skill::ShowLevel() {
 void Skill::AddLv() {
   ++lv;
   SkillStore::Set(engine().store(), id, "lv", lv);
+  StaticPassive::Raised(*this);
   ShowLevel();
   if (battle::AttRunLv* run = battle::AttRunLv::Instance) run->UserRef();
 }
 
 void Skill::RemoveSkill() {
+  StaticPassive::Removed(*this);
   if (battle::User* owner = Owner()) {
     owner->RemoveModifiers(Source());
     if (owner->IsHero()) SkillStore::Erase(engine().store(), id);

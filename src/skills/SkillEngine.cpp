@@ -9,10 +9,8 @@ namespace {
 
 template <class Effect, class Context>
 void Dispatch(battle::Hook hook, Context& context) {
-  for (const EffectRow& row : EffectRegistry::Rows()) {
-    if (row.hook != hook) continue;
+  for (const EffectRow& row : EffectRegistry::At(hook))
     if (const Effect* effect = std::get_if<Effect>(&row.effect)) (*effect)(row, context);
-  }
 }
 
 }  // namespace
