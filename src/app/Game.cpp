@@ -2,11 +2,13 @@
 
 #include "app/EquipGrants.h"
 #include "battle/AttRunLv.h"
+#include "battle/SkillBook.h"
 #include "battle/SkillHooks.h"
 #include "battle/UnitHooks.h"
 #include "core/Home.h"
 #include "core/Tool.h"
 #include "items/StaticEquipList.h"
+#include "meta/Mercenary.h"
 #include "platform/Registrations.h"
 #include "server/AccountCheck.h"
 #include "server/ToolJobs.h"
@@ -14,6 +16,7 @@
 #include "skills/RunSkillSystem.h"
 #include "skills/SkillEngine.h"
 #include "skills/SkillList.h"
+#include "skills/StaticSkill.h"
 
 namespace app {
 
@@ -35,6 +38,10 @@ void WireServices() {
   core::Home::hooks.user_login = server::StaticAccountCheck::Start;
   core::Home::hooks.equip_list = items::StaticEquipList::EquipList;
   core::Home::hooks.back_list = items::StaticEquipList::BackList;
+  meta::Mercenary::skill_des = [](int id, int level, int type) {
+    const battle::SkillDef* row = battle::SkillBook::Current().Find(id);
+    return row ? skills::StaticSkill::SkillDes(*row, level, type) : std::string();
+  };
 }
 
 }  // namespace
