@@ -235,6 +235,7 @@ void Mercenary::OpenMercenary(Engine& engine, const std::string& id) {
       if (Mercenary* m = n->Get<Mercenary>()) m->mer_id = id;
   SetSprite(page->Find("Center/Frame/Portrait"), "Img/Bg/Mercenary/" + id);
   RefunshMer(engine, id);
+  RefreshTop();  // what the page sells is paid in gold
 }
 
 void Mercenary::MerSkillList(Engine& engine, const std::string& id) {
