@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "LevelStart.h"
 #include "Taps.h"
 #include "TestWorld.h"
 #include "battle/User.h"
@@ -323,12 +324,7 @@ TEST_F(MercenaryPage, TheChosenMercenaryFightsTheNextRunWithItsSkillsAndPosition
   EXPECT_FALSE(Shown("Mercenary"));
   EXPECT_EQ(Save()["def_mer"], "3");
 
-  world.store->SetString("runlv_type", "1");
-  world.store->SetString("runlv", "1");
-  world.store->SetInt("runlv_diff", 1);
-  world.store->SetInt("isrun", 0);
-  world.Enter("Att");
-  world.Frames(3);
+  EnterLevel(world);
   Node* card = world.Find("Users/Mer");
   ASSERT_NE(card, nullptr);
   const battle::User& mer = *card->Get<battle::User>();

@@ -10,6 +10,7 @@
 #include "core/SaveCaps.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
+#include "items/TileText.h"
 #include "meta/StaticMercenary.h"
 #include "platform/Engine.h"
 #include "platform/Registrations.h"
@@ -19,6 +20,8 @@ namespace meta {
 
 using core::StaticSave;
 using core::Tool;
+using items::SetLabel;
+using items::SetSprite;
 using platform::Engine;
 using platform::Json;
 using platform::Node;
@@ -27,31 +30,22 @@ using Outcome = StaticMercenary::Outcome;
 namespace {
 
 // The page's buttons that act for the mercenary shown.
-constexpr const char* kPageButtons[] = {
-    "Left", "Right", "BottomBtn/Btn", "BottomBtn/Loc", "LvCenter/Qh", "LvCenter/Up", "UpExp/Btn"};
+constexpr const char* kPageButtons[] = {"Mercenary/Left",          "Mercenary/Right",
+                                        "Mercenary/BottomBtn/Btn", "Mercenary/BottomBtn/Loc",
+                                        "Mercenary/LvCenter/Qh",   "Mercenary/LvCenter/Up",
+                                        "Mercenary/UpExp/Btn"};
 
-Node* Page(Engine& engine, const std::string& path = "") {
+Node* SceneNode(Engine& engine, const std::string& path) {
   Node* scene = engine.Scene();
-  if (!scene) return nullptr;
-  return scene->Find(path.empty() ? "Mercenary" : "Mercenary/" + path);
-}
-
-void SetText(Node* at, const std::string& text) {
-  if (!at) return;
-  if (auto* label = at->GetInChildren<platform::Label>()) label->SetText(text);
-}
-
-void SetSprite(Node* at, const std::string& sprite) {
-  if (!at) return;
-  if (auto* image = at->Get<platform::Image>()) image->SetSprite(sprite);
+  return scene ? scene->Find(path) : nullptr;
 }
 
 void Show(Node* at, bool shown) {
   if (at) at->SetShown(shown);
 }
 
-void ClosePanel(Engine& engine, const std::string& path) {
-  if (Node* panel = Page(engine, path)) engine.Panels().Close(*panel);
+void Close(Engine& engine, Node* panel) {
+  if (panel) engine.Panels().Close(*panel);
 }
 
 std::string IdText(const Json& v) {
@@ -107,24 +101,26 @@ void RefunshMer(Engine& engine, const std::string& id) {
   Json feature = row.value("feature", Json());
   if (record && record->contains("fea") && (*record)["fea"].is_array() && !(*record)["fea"].empty())
     feature = (*record)["fea"][0];
-  Show(Page(engine, "BtnDes"), !record);
-  Show(Page(engine, "BottomBtn"), record);
-  if (!record) SetText(Page(engine, "BtnDes"), row.value("des", std::string()));
+  Show(SceneNode(engine, "Mercenary/BtnDes"), !record);
+  Show(SceneNode(engine, "Mercenary/BottomBtn"), record);
+  if (!record) SetLabel(SceneNode(engine, "Mercenary/BtnDes"), row.value("des", std::string()));
   const bool chosen = record && StaticSave::ChosenKey(*save, StaticSave::Unit::kMercenary) == id;
-  Show(Page(engine, "Center/Frame/Chosen"), chosen);
-  SetText(Page(engine, "Name"), row.value("name", std::string()));
+  Show(SceneNode(engine, "Mercenary/Center/Frame/Chosen"), chosen);
+  SetLabel(SceneNode(engine, "Mercenary/Name"), row.value("name", std::string()));
   const Json& fea = Row("feature", IdText(feature));
-  SetText(Page(engine, "Feature/FeatureText"),
-          fea.is_object() ? fea.value("name", std::string()) + ":" + fea.value("des", std::string())
-                          : "");
+  SetLabel(SceneNode(engine, "Mercenary/Feature/FeatureText"),
+           fea.is_object()
+               ? fea.value("name", std::string()) + ":" + fea.value("des", std::string())
+               : "");
   const char* stats[] = {"att", "def", "life"};
   for (int i = 0; i < 3; ++i)
-    SetText(Page(engine, "Center/Img" + std::to_string(i + 1) + "/Image"),
-            std::to_string(StaticMercenary::Stat(row, stats[i], lv)));
-  SetText(Page(engine, "LvCenter/Lv"), "等级：" + std::to_string(lv));
+    SetLabel(SceneNode(engine, "Mercenary/Center/Img" + std::to_string(i + 1) + "/Image"),
+             std::to_string(StaticMercenary::Stat(row, stats[i], lv)));
+  SetLabel(SceneNode(engine, "Mercenary/LvCenter/Lv"), "等级：" + std::to_string(lv));
   const int need = Tool::UpExp(lv);
-  SetText(Page(engine, "LvCenter/Exp/Num"), std::to_string(exp) + "/" + std::to_string(need));
-  if (Node* fill = Page(engine, "LvCenter/Exp/Fill"))
+  SetLabel(SceneNode(engine, "Mercenary/LvCenter/Exp/Num"),
+           std::to_string(exp) + "/" + std::to_string(need));
+  if (Node* fill = SceneNode(engine, "Mercenary/LvCenter/Exp/Fill"))
     if (auto* image = fill->Get<platform::Image>())
       image->SetFill(need > 0 ? std::clamp(static_cast<float>(exp) / need, 0.0f, 1.0f) : 0);
 }
@@ -155,25 +151,25 @@ struct SkillTile {
     if (Node* icon = tile.FindOrNull("Icon"))
       SetSprite(icon, "Img/Bg/ico/" + Number(row.value("ico", Json(0))));
     const bool passive = row.value("type", Json(0)) == Json(2);
-    SetText(tile.FindOrNull("Name"),
-            row.value("name", std::string()) + (passive ? "\r\n(被动)" : "\r\n(主动)"));
+    SetLabel(tile.FindOrNull("Name"),
+             row.value("name", std::string()) + (passive ? "\r\n(被动)" : "\r\n(主动)"));
     std::string des = k > 0 ? Described(skill, k, 3) : Described(skill, 1, 1);
     if (row.contains("life")) des = "生命低于" + Number(row["life"]) + "%时触发\r\n" + des;
-    SetText(tile.FindOrNull("Des"), des);
-    SetText(tile.FindOrNull("Lv"), "Lv" + std::to_string(k) + "/" + std::to_string(max_lv));
-    SetText(tile.FindOrNull("Money"), std::to_string(StaticMercenary::SkillPrice(k)));
+    SetLabel(tile.FindOrNull("Des"), des);
+    SetLabel(tile.FindOrNull("Lv"), "Lv" + std::to_string(k) + "/" + std::to_string(max_lv));
+    SetLabel(tile.FindOrNull("Money"), std::to_string(StaticMercenary::SkillPrice(k)));
     const bool open = owned && lv >= opens;
     Show(tile.FindOrNull("Te"), !open);
     Show(tile.FindOrNull("Btn"), open);
     if (open) {
       Node* btn = tile.FindOrNull("Btn");
-      SetText(btn, k == 0 ? "学习" : k >= max_lv ? "已满级" : "升级");
+      SetLabel(btn, k == 0 ? "学习" : k >= max_lv ? "已满级" : "升级");
       if (Mercenary* m = btn ? btn->Get<Mercenary>() : nullptr) {
         m->skill_id = id;
         m->mer_id = mer_id;
       }
     } else {
-      SetText(tile.FindOrNull("Te"), std::to_string(opens) + "级解锁");
+      SetLabel(tile.FindOrNull("Te"), std::to_string(opens) + "级解锁");
     }
     Show(tile.FindOrNull("Ismer"), row.contains("all"));
     if (Node* sw = tile.FindOrNull("Ismer/Btn"); sw && row.contains("all")) {
@@ -208,10 +204,10 @@ platform::Actions<Mercenary>& Mercenary::Taps() {
                     {"LocationDes",
                      [](Mercenary& m) {
                        const std::optional<Json> save = StaticSave::Read(m.engine().store());
-                       Node* panel = Page(m.engine(), "Location");
+                       Node* panel = SceneNode(m.engine(), "Mercenary/Location");
                        if (!save || !panel) return;
                        m.engine().Panels().Open(*panel);
-                       SetText(panel->Find("Qw"), StaticMercenary::LocationText(*save));
+                       SetLabel(panel->Find("Qw"), StaticMercenary::LocationText(*save));
                      }},
                     {"LocationSave", [](Mercenary& m) { m.LocationSave(); }},
                     {"UpExpDes", [](Mercenary& m) { m.UpExpDes(); }},
@@ -225,13 +221,13 @@ void Mercenary::OnTap() {
 }
 
 void Mercenary::OpenMercenary(Engine& engine, const std::string& id) {
-  Node* page = Page(engine);
+  Node* page = SceneNode(engine, "Mercenary");
   if (!page || !Row("mercenary", id).is_object()) return;
   engine.Panels().Open(*page);
-  ClosePanel(engine, "UpExp");
-  ClosePanel(engine, "Location");
+  Close(engine, SceneNode(engine, "Mercenary/UpExp"));
+  Close(engine, SceneNode(engine, "Mercenary/Location"));
   for (const char* path : kPageButtons)
-    if (Node* n = page->Find(path))
+    if (Node* n = SceneNode(engine, path))
       if (Mercenary* m = n->Get<Mercenary>()) m->mer_id = id;
   SetSprite(page->Find("Center/Frame/Portrait"), "Img/Bg/Mercenary/" + id);
   RefunshMer(engine, id);
@@ -239,8 +235,8 @@ void Mercenary::OpenMercenary(Engine& engine, const std::string& id) {
 }
 
 void Mercenary::MerSkillList(Engine& engine, const std::string& id) {
-  Node* panel = Page(engine, "Talent");
-  Node* skills = Page(engine, "Talent/Skills");
+  Node* panel = SceneNode(engine, "Mercenary/Talent");
+  Node* skills = SceneNode(engine, "Mercenary/Talent/Skills");
   auto* list = skills ? skills->Get<core::ListView>() : nullptr;
   const std::optional<Json> save = StaticSave::Read(engine.store());
   const Json& row = Row("mercenary", id);
@@ -269,7 +265,7 @@ void Mercenary::Step(int by) {
 void Mercenary::SaveMer() {
   const std::string id = mer_id;
   if (!Apply(engine(), [&](Json& save) { return StaticMercenary::Choose(save, id); })) return;
-  ClosePanel(engine(), "");
+  Close(engine(), SceneNode(engine(), "Mercenary"));
 }
 
 void Mercenary::UpSkill() {
@@ -289,12 +285,12 @@ void Mercenary::LocationSave() {
   const std::string value = skill_id;
   if (!Apply(engine(), [&](Json& save) { return StaticMercenary::SetLocation(save, value); }))
     return;
-  ClosePanel(engine(), "Location");
+  Close(engine(), SceneNode(engine(), "Mercenary/Location"));
 }
 
 void Mercenary::UpExpDes() {
   const std::optional<Json> save = StaticSave::Read(engine().store());
-  Node* panel = Page(engine(), "UpExp");
+  Node* panel = SceneNode(engine(), "Mercenary/UpExp");
   if (!save || !panel || !Tool::Instance) return;
   const Json* record = StaticMercenary::Record(*save, mer_id);
   if (!record) {
@@ -302,7 +298,7 @@ void Mercenary::UpExpDes() {
     return;
   }
   engine().Panels().Open(*panel);
-  SetText(panel->Find("Money"), std::to_string(StaticMercenary::LevelPrice(record)));
+  SetLabel(panel->Find("Money"), std::to_string(StaticMercenary::LevelPrice(record)));
   if (Node* btn = panel->Find("Btn"))
     if (Mercenary* m = btn->Get<Mercenary>()) m->mer_id = mer_id;
 }
