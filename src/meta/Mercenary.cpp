@@ -135,9 +135,7 @@ void ShowChosen(Engine& engine) {
 // it can be learned now.
 struct SkillTile {
   std::string mer_id;
-  bool owned = false;
-  int lv = 1;
-  Json learned;   // the record's `sk`
+  Json record;    // the mercenary's record, null when it is not owned
   Json switched;  // the save's `mer_sk_def`
 
   void operator()(Node& tile, const Json& entry, int) const {
@@ -145,7 +143,8 @@ struct SkillTile {
     const int opens = entry["opens"].get<int>();
     const Json& row = entry["row"];
     tile.SetName(id);
-    const int k = std::max(StaticSave::ToInt(learned.value(id, Json(0))).value_or(0), 0);
+    const Json* owned = record.is_object() ? &record : nullptr;
+    const int k = StaticMercenary::SkillLevel(owned, id);
     const int max_lv = std::max(StaticSave::ToInt(row.value("max_lv", Json(1))).value_or(1), 1);
     const int skill = StaticSave::ToInt(Json(id)).value_or(0);
     if (Node* icon = tile.FindOrNull("Icon"))
@@ -158,7 +157,7 @@ struct SkillTile {
     SetLabel(tile.FindOrNull("Des"), des);
     SetLabel(tile.FindOrNull("Lv"), "Lv" + std::to_string(k) + "/" + std::to_string(max_lv));
     SetLabel(tile.FindOrNull("Money"), std::to_string(StaticMercenary::SkillPrice(k)));
-    const bool open = owned && lv >= opens;
+    const bool open = owned && StaticMercenary::Level(owned) >= opens;
     Show(tile.FindOrNull("Te"), !open);
     Show(tile.FindOrNull("Btn"), open);
     if (open) {
@@ -251,10 +250,8 @@ void Mercenary::MerSkillList(Engine& engine, const std::string& id) {
       entries.push_back({{"id", IdText(skill)}, {"opens", *lv}, {"row", skill_row}});
   }
   engine.Panels().Open(*panel);
-  const Json no_skills = Json::object();
-  list->Bind(std::move(entries), SkillTile{id, record != nullptr, StaticMercenary::Level(record),
-                                           record ? record->value("sk", no_skills) : no_skills,
-                                           save->value("mer_sk_def", no_skills)});
+  list->Bind(std::move(entries),
+             SkillTile{id, record ? *record : Json(), save->value("mer_sk_def", Json::object())});
 }
 
 void Mercenary::Step(int by) {
