@@ -96,6 +96,29 @@ TEST(DataTables, BrokenFixtureReportsExactlyItsFaults) {
                                     "Level.json: 1/1/enemy/1: 7 is not in Enemy.json enemy"));
 }
 
+// The mercenary page and a run's unit build read these rows as they stand.
+TEST(DataTables, BrokenMercenariesReportExactlyTheirFaults) {
+  Tables t = Shipped();
+  Json& mercs = t["User.json"]["mercenary"];
+  mercs["2"]["name"] = mercs["1"]["name"];
+  mercs["2"]["life"] = 0;
+  mercs["3"]["feature"] = 999;
+  mercs["4"]["skill"] = {{"0", 351}, {"5", 9999}, {"51", 348}, {"07", 349}};
+  EXPECT_THAT(
+      CheckTables(t, AllRules()),
+      testing::UnorderedElementsAre(
+          "User.json: mercenary/3/feature: 999 is not in User.json feature",
+          "User.json: mercenary/4/skill/5: 9999 is not in User.json skill",
+          "User.json: mercenary/4/skill: needs a level-1 skill",
+          "User.json: mercenary/4/skill/0: not a level 1 to 50",
+          "User.json: mercenary/4/skill/51: not a level 1 to 50",
+          "User.json: mercenary/4/skill/07: not a level 1 to 50",
+          "User.json: mercenary/4/skill/1: must be 351 (the favour gift gives mercenary 4 skill "
+          "351)",
+          "User.json: mercenary/2/life: 0 is outside 1 to 1000000000",
+          "User.json: mercenary/2/name: \"弓箭手罗兰\" is also the name of mercenary/1/name"));
+}
+
 TEST(DataTables, UnreadableFileIsReported) {
   Problems problems;
   EXPECT_FALSE(Parse("Task.json", R"({"1": {"1": )", problems).has_value());

@@ -7,6 +7,17 @@
 #include "core/HomeLogin.h"
 #include "platform/Json.h"
 
+// The run keys the level screen writes, then the battle scene, on the save as it stands.
+inline void EnterLevel(TestWorld& world, const std::string& type = "1", const std::string& lv = "1",
+                       int diff = 1) {
+  world.store->SetString("runlv_type", type);
+  world.store->SetString("runlv", lv);
+  world.store->SetInt("runlv_diff", diff);
+  world.store->SetInt("isrun", 0);
+  world.Enter("Att");
+  world.Frames(3);
+}
+
 // `edit` changes the new account's save before the run starts.
 inline void StartLevel(TestWorld& world, const std::string& type = "1", const std::string& lv = "1",
                        int diff = 1, const std::function<void(platform::Json&)>& edit = nullptr) {
@@ -16,10 +27,5 @@ inline void StartLevel(TestWorld& world, const std::string& type = "1", const st
     edit(doc);
     world.store->SetString("user_system", doc.dump());
   }
-  world.store->SetString("runlv_type", type);
-  world.store->SetString("runlv", lv);
-  world.store->SetInt("runlv_diff", diff);
-  world.store->SetInt("isrun", 0);
-  world.Enter("Att");
-  world.Frames(3);
+  EnterLevel(world, type, lv, diff);
 }

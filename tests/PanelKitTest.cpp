@@ -25,6 +25,7 @@
 #include "core/Tool.h"
 #include "items/Equip.h"
 #include "meta/Lv.h"
+#include "meta/Mercenary.h"
 #include "platform/Widgets.h"
 #include "server/Login.h"
 
@@ -522,6 +523,7 @@ TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
       {"HomeMenu", &core::HomeMenu::Taps()},
       {"Equip", &items::Equip::Taps()},
       {"Lv", &meta::Lv::Taps()},
+      {"Mercenary", &meta::Mercenary::Taps()},
       {"UserBtn", &battle::UserBtn::Taps()},
       {"BtnUp", &battle::BtnUp::Taps()},
       {"Login", &server::Login::Taps()},

@@ -22,7 +22,8 @@ With --hero the fresh save has that class unlocked and chosen, with the starting
 unlocking gives, and "skillauto" lets automatic play cast every skill the hero holds. --progress
 plays as a player who moves on once a level is won a few times: each seed is one player, whose
 save (gold, experience, hero level, items) is kept from run to run through levels 1-5; after
-every run the player wears the best items of the bag (a simple score; --bare wears nothing).
+every run the player wears the best items of the bag (a simple score; --bare wears nothing) and
+buys levels of the mercenary with the gold, as far as its page allows (--keep-gold buys none).
 
 Run it after every change to data/Json/Enemy.json, Level.json or the hero's numbers.
 """
@@ -182,6 +183,31 @@ def wear_best(save, templates):
             back.append(worn[slot])
         worn[slot] = item
     return save
+
+
+def up_exp(lv):
+    """The experience level `lv` asks for: the game's curve (core::Tool::UpExp)."""
+    r = 150
+    for i in range(1, lv):
+        r += r // (4 if i <= 20 else 6 if i <= 30 else 10)
+    return r
+
+
+def level_mercenary(save):
+    """Buys levels of the chosen mercenary with gold as its page sells them, while the gold lasts
+    and the page allows: the experience still missing times 10, at most five levels above the
+    best hero, at most 50."""
+    mer = save.get("mer", {}).get(str(save.get("def_mer", 1)))
+    if not mer:
+        return save
+    best = max((int(h.get("lv", 1)) for h in save.get("user", {}).values()), default=1)
+    while True:
+        lv = int(mer.get("lv", 1))
+        price = max((up_exp(lv) - int(mer.get("exp", 0))) * 10, 0)
+        if lv >= 50 or lv >= best + 5 or int(save.get("money", 0)) < price:
+            return save
+        save["money"] = int(save.get("money", 0)) - price
+        mer["lv"], mer["exp"] = lv + 1, 0
 
 
 def pick_hero(save, hero, row):
@@ -386,6 +412,8 @@ def progress(args, hero, row, player, levels):
             save = r.pop("save", save)
             if save and not args.bare:
                 save = wear_best(save, args.templates)
+            if save and not args.keep_gold:
+                save = level_mercenary(save)
             wins += r["result"] == "win"
             errors += r["result"] == "error"
         out[level] = (tries, wins, errors)
@@ -440,6 +468,9 @@ def main():
     ap.add_argument("--bare", action="store_true",
                     help="progress players wear nothing (by default they wear the best items of"
                          " their bag after every run)")
+    ap.add_argument("--keep-gold", action="store_true",
+                    help="progress players keep their gold (by default they buy levels of their"
+                         " mercenary with it after every run, as its page allows)")
     ap.add_argument("--wins", type=int, default=3, help="wins before a progress player moves on")
     ap.add_argument("--tries", type=int, default=30,
                     help="tries after which a progress player moves on anyway")

@@ -9,6 +9,7 @@
 #include "core/Tool.h"
 #include "items/StaticEquip.h"
 #include "items/StaticEquipList.h"
+#include "meta/Mercenary.h"
 #include "platform/Registrations.h"
 #include "server/AccountCheck.h"
 #include "server/ToolJobs.h"
@@ -23,6 +24,12 @@
 namespace app {
 
 namespace {
+
+// A skill's description for the screens below the skills (items, meta).
+std::string SkillText(int id, int lv, int type) {
+  const battle::SkillDef* row = battle::SkillBook::Current().Find(id);
+  return row ? skills::StaticSkill::SkillDes(*row, lv, type) : std::string();
+}
 
 void WireServices() {
   core::Tool::server_jobs = server::StaticToolJobs::Jobs();
@@ -46,10 +53,8 @@ void WireServices() {
   core::Home::hooks.user_login = server::StaticAccountCheck::Start;
   core::Home::hooks.equip_list = items::StaticEquipList::EquipList;
   core::Home::hooks.back_list = items::StaticEquipList::BackList;
-  items::StaticEquip::skill_des = [](int id, int lv) {
-    const battle::SkillDef* row = battle::SkillBook::Current().Find(id);
-    return row ? skills::StaticSkill::SkillDes(*row, lv, 1) : std::string();
-  };
+  items::StaticEquip::skill_des = [](int id, int lv) { return SkillText(id, lv, 1); };
+  meta::Mercenary::skill_des = SkillText;
 }
 
 }  // namespace

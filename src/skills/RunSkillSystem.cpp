@@ -107,9 +107,9 @@ void RunSkillSystem::AddSkill(battle::User& unit, int id, int lv) {
   }
   slot->RunSkill(unit, *row, level, 0);
   slot->max_lv = most;
+  slot->ShowLevel();
   if (unit.IsHero()) {
     SkillStore::Put(run_.engine().store(), id, level, most, 0);
-    slot->ShowLevel();
     SkillAdd();
   }
   StaticPassive::Learned(*slot);

@@ -128,13 +128,16 @@ def hero():
                                                "spacing_x": 4, "columns": 12}])])
 
 
-def skill_slot(w, h, lv_size):
-    """One skill: its icon, the cooldown overlay sinking as turns pass, turns left, level."""
+def skill_slot(w, h, lv_size, tappable=True):
+    """One skill: its icon, the cooldown overlay sinking as turns pass, turns left, level. A
+    companion's skills are not tappable: it casts them itself, and a tap reaches its card."""
     icon = min(w, h) - 6
     ix = (w - icon) // 2
+    taps = [{"component": "Button"}, {"component": "Skill"}] if tappable else [
+        {"component": "Skill", "skillclick": False}]
     return node("Skill", [0, 0, w, h],
-                [img(tint="#241B12F0", radius=8, border="#C9A45CFF", border_width=2),
-                 {"component": "Button"}, {"component": "Skill"}], [
+                [img(tint="#241B12F0", radius=8, border="#C9A45CFF", border_width=2,
+                     **({} if tappable else {"blocks_taps": False})), *taps], [
         node("Icon", [ix, 3, icon, icon], [deco("Img/Bg/ico/0")]),
         node("Image", [ix, 3, icon, icon], [deco(tint="#000000B4", fill=0, fill_vertical=True)]),
         node("Num", [0, 4, w, h - 22], [label("", 26, "#FFFFFF", bold=True)]),
@@ -186,20 +189,22 @@ def battle_prefabs():
                       {"component": "Button"}], [
         node("Call", [0, 0, 210, 250],
              [deco(tint="#16110DD9", radius=14, border="#5C7A44FF", border_width=2)], [
-            node("Name", [0, 4, 210, 30], [label("", 20, "#D8F0C0", bold=True)]),
-            node("Bg", [45, 34, 120, 120], [deco("Img/Bg/EquipBg/2")], [
-                node("Image", [6, 6, 108, 108], [deco("Img/Bg/Mercenary/1_1")]),
-                node("TextPos", [60, 50, 0, 0])]),
-            node("Count", [150, 34, 56, 28], [label("", 20, "#FFFFFF", 2, bold=True)]),
-            node("Xue", [12, 160, 186, 22], [deco("Img/Ui/bar_back")], [
+            node("Name", [0, 2, 210, 28], [label("", 20, "#D8F0C0", bold=True)]),
+            node("Bg", [61, 30, 88, 88], [deco("Img/Bg/EquipBg/2")], [
+                node("Image", [5, 5, 78, 78], [deco("Img/Bg/Mercenary/1_1")]),
+                node("TextPos", [44, 38, 0, 0])]),
+            node("Count", [150, 32, 56, 28], [label("", 20, "#FFFFFF", 2, bold=True)]),
+            # Its skills at their levels, one row of up to five under the portrait.
+            node("Skills", [5, 122, 200, 40], [{"component": "Grid", "cell_w": 40, "cell_h": 40,
+                                                "columns": 5}]),
+            node("Xue", [12, 166, 186, 22], [deco("Img/Ui/bar_back")], [
                 node("Xue2", [0, 0, 186, 22], [deco("Img/Ui/bar_life")]),
                 node("Num", [0, 0, 186, 22], [label("0", 18, "#FFFFFF", bold=True)])]),
-            stat("Att", [12, 188, 90, 26], "Img/Bg/ico/0", "#FF8A6A"),
-            stat("Def", [108, 188, 90, 26], "Img/Bg/ico/266", "#9CC8FF"),
+            stat("Att", [12, 192, 90, 24], "Img/Bg/ico/0", "#FF8A6A"),
+            stat("Def", [108, 192, 90, 24], "Img/Bg/ico/266", "#9CC8FF"),
             # Inside the card's border, clear of the attack and defence line.
-            node("Buffs", [6, 216, 198, 28], [{"component": "Grid", "cell_w": 28, "cell_h": 28,
-                                               "spacing_x": 4, "columns": 6}]),
-            node("Skills", [0, 0, 0, 0], shown=False)]),
+            node("Buffs", [6, 218, 198, 28], [{"component": "Grid", "cell_w": 28, "cell_h": 28,
+                                               "spacing_x": 4, "columns": 6}])]),
         node("Die", [0, 0, 210, 250], [deco(tint="#000000B0", radius=14)], [
             node("Text", [10, 90, 190, 70], [label("", 22, "#FFB0A0", wrap=True, bold=True)])],
              shown=False)])
@@ -231,7 +236,7 @@ def battle_prefabs():
                 [deco(tint="#0E0B0880", radius=8, border="#5A4A32FF", border_width=2)], [
         node("Plus", [0, 0, SLOT_W, SLOT_H], [label("+", 30, "#5A4A32", bold=True, shadow=False)])])
     return {"Run/User": companion, "Run/Skill": skill_slot(SLOT_W, SLOT_H, 14),
-            "Run/MerSkill": skill_slot(40, 40, 14), "Run/NullSkill": free, "Run/Buffimg": skill_icon, "Run/Buff": buff,
+            "Run/MerSkill": skill_slot(40, 40, 14, tappable=False), "Run/NullSkill": free, "Run/Buffimg": skill_icon, "Run/Buff": buff,
             "Run/FloatText": float_text, "Run/FloatTextSmall": float_small, "Run/Hit": hit, **result.result_prefabs(),
             **choices.choice_prefabs(), **controls.control_prefabs()}
 
