@@ -24,6 +24,7 @@
 #include "core/TalkSelect.h"
 #include "core/Tool.h"
 #include "items/Equip.h"
+#include "meta/Hero.h"
 #include "meta/Lv.h"
 #include "platform/Widgets.h"
 #include "server/Login.h"
@@ -515,6 +516,7 @@ TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
       {"HomeMenu", &core::HomeMenu::Taps()},
       {"Equip", &items::Equip::Taps()},
       {"Lv", &meta::Lv::Taps()},
+      {"Hero", &meta::Hero::Taps()},
       {"UserBtn", &battle::UserBtn::Taps()},
       {"BtnUp", &battle::BtnUp::Taps()},
       {"Login", &server::Login::Taps()},

@@ -7,6 +7,7 @@
 #include "core/Home.h"
 #include "core/Tool.h"
 #include "items/StaticEquipList.h"
+#include "meta/Hero.h"
 #include "platform/Registrations.h"
 #include "server/AccountCheck.h"
 #include "server/ToolJobs.h"
@@ -14,6 +15,7 @@
 #include "skills/RunSkillSystem.h"
 #include "skills/SkillEngine.h"
 #include "skills/SkillList.h"
+#include "skills/StaticSkill.h"
 
 namespace app {
 
@@ -35,6 +37,10 @@ void WireServices() {
   core::Home::hooks.user_login = server::StaticAccountCheck::Start;
   core::Home::hooks.equip_list = items::StaticEquipList::EquipList;
   core::Home::hooks.back_list = items::StaticEquipList::BackList;
+  meta::Hero::skill_text = [](const std::string& skill, int level) -> std::string {
+    const battle::SkillDef* row = battle::SkillBook::Current().Find(skill);
+    return row ? skills::StaticSkill::SkillDes(*row, level, 2) : "";
+  };
 }
 
 }  // namespace

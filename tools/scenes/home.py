@@ -1,5 +1,6 @@
 """The home scene "AttHome" and its panels."""
 import equips as panels
+import heroes
 import levels
 from common import (CREAM, GOLD, PANEL, action, button, close_button, currency, deco, img, kinds,
                     label, list_view, node, round_button, row, shared_services, tab, text)
@@ -73,7 +74,8 @@ def home_scene():
         panels.combining()], shown=False)
     return {"root": node("AttHome", [0, 0, 720, 1280], [{"component": "Home"}], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_home")]),
-        shared_services(), top, offline_mark(), home, equips, *levels.level_panels(), message_box(),
+        shared_services(), top, offline_mark(), home, equips, heroes.hero_page(), heroes.skill_shop(),
+        *levels.level_panels(), message_box(),
         {"prefab": "Prompt"},
         {"prefab": "Load"}])}
 
