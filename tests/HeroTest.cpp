@@ -315,6 +315,7 @@ TEST_F(HeroShop, BuysOneLevelAtThePriceOfTheLevelReached) {
   const Json save = Save();
   EXPECT_EQ(save["sk"]["307"], 3);
   EXPECT_EQ(save["money"], 2000);
+  EXPECT_EQ(Text("Top/Money"), "2000");
   EXPECT_FALSE(Json::parse(world->store->GetString("shop_skill")).contains("307"));
   EXPECT_EQ(world->Find(kList)->Children().size(), 1u);
 }

@@ -22,7 +22,9 @@ With --hero the fresh save has that class unlocked and chosen, with the starting
 unlocking gives, and "skillauto" lets automatic play cast every skill the hero holds. --progress
 plays as a player who moves on once a level is won a few times: each seed is one player, whose
 save (gold, experience, hero level, items) is kept from run to run through levels 1-5; after
-every run the player wears the best items of the bag (a simple score; --bare wears nothing).
+every run the player wears the best items of the bag (a simple score; --bare wears nothing) and
+spends the stones of the levels gained (one a level) on the hero's stat enhancements, the cheapest
+step first (--no-enhance keeps them).
 
 Run it after every change to data/Json/Enemy.json, Level.json or the hero's numbers.
 """
@@ -182,6 +184,28 @@ def wear_best(save, templates):
             back.append(worn[slot])
         worn[slot] = item
     return save
+
+
+STATS = ("att", "def", "life", "neng")  # the hero page's order, attack first
+
+
+def enhance(save, stones):
+    """Spends `stones` on the chosen hero's stat enhancements: the cheapest step first, attack
+    first on ties; a step costs count // 20 + 1 stones, none past count 100. Returns the stones
+    left."""
+    hero = save["user"][str(save["def_user"])]
+    while True:
+        steps = [(int(hero.get(s, 0)) // 20 + 1, i) for i, s in enumerate(STATS)
+                 if int(hero.get(s, 0)) < 100]
+        if not steps or min(steps)[0] > stones:
+            return stones
+        cost, i = min(steps)
+        hero[STATS[i]] = int(hero.get(STATS[i], 0)) + 1
+        stones -= cost
+
+
+def hero_level(save):
+    return int(save["user"][str(save["def_user"])].get("lv", 1)) if save else 1
 
 
 def pick_hero(save, hero, row):
@@ -375,17 +399,21 @@ def progress(args, hero, row, player, levels):
     """One player of class `hero`: plays each level until it is won `args.wins` times (or
     `args.tries` tries), keeping the save the game leaves after every run. Returns, per level,
     (tries, wins, errors)."""
-    save, seed, out = None, player * PLAYER_SEEDS, {}
+    save, seed, out, stones = None, player * PLAYER_SEEDS, {}, 0
     for level in levels:
         tries = wins = errors = 0
         while wins < args.wins and tries < args.tries:
             tries += 1
             seed += 1
+            before = hero_level(save)
             r = play(args.game, args.data, level, seed, args.diff, args.cap, args.keep,
                      args.hero_lv, None, {"hero": hero, "row": row, "save": save})
             save = r.pop("save", save)
             if save and not args.bare:
                 save = wear_best(save, args.templates)
+            if save and not args.no_enhance:
+                # The server credits one stone per level the hero gained.
+                stones = enhance(save, stones + max(hero_level(save) - before, 0))
             wins += r["result"] == "win"
             errors += r["result"] == "error"
         out[level] = (tries, wins, errors)
@@ -440,6 +468,9 @@ def main():
     ap.add_argument("--bare", action="store_true",
                     help="progress players wear nothing (by default they wear the best items of"
                          " their bag after every run)")
+    ap.add_argument("--no-enhance", action="store_true",
+                    help="progress players keep their stones (by default they spend them on the"
+                         " hero's stat enhancements between runs)")
     ap.add_argument("--wins", type=int, default=3, help="wins before a progress player moves on")
     ap.add_argument("--tries", type=int, default=30,
                     help="tries after which a progress player moves on anyway")

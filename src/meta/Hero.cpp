@@ -161,6 +161,7 @@ void Hero::CreateUser(Engine& engine, int id) {
   if (Node* picture = page->Find("Frame/Image"))
     if (auto* image = picture->Get<platform::Image>()) image->SetSprite("Img/Bg/User/" + hero);
   RefunshUser(engine, *page, hero);
+  hero_kit::RefTop();
 }
 
 void Hero::ShowChosen(Engine& engine) {
@@ -274,7 +275,6 @@ void Hero::UpLv() {
   if (Node* entry = SceneNode(engine(), "User/UpLv/Box/List/" + typetr))
     SetText(entry, "Num", std::to_string(count - 1));
   CreateUser(engine(), hero_kit::IdNum(id));
-  tool->RefreshTop();
 }
 
 namespace {

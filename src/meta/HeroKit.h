@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/Home.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Engine.h"
@@ -23,6 +24,11 @@ inline Node* SceneNode(platform::Engine& engine, const std::string& path) {
 inline void SetText(Node* root, const std::string& path, const std::string& text) {
   Node* at = root ? root->Find(path) : nullptr;
   if (auto* label = at ? at->GetInChildren<platform::Label>() : nullptr) label->SetText(text);
+}
+
+// The home screen's top bar: premium, gold and stones as they are now.
+inline void RefTop() {
+  if (core::Home* home = core::Home::Instance) home->RefTop();
 }
 
 inline void Say(const std::string& text) {

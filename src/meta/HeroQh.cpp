@@ -145,7 +145,6 @@ platform::Routine Hero::QhPay(std::string hero, int64_t stat, bool premium) {
   Node* page = SceneNode(e, "User");
   if (page && page->Shown()) CreateUser(e, hero_kit::IdNum(hero));
   if (panel_open) QhSelect(e, hero);
-  tool->RefreshTop();
 }
 
 }  // namespace meta

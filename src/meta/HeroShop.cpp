@@ -108,7 +108,7 @@ void Hero::RefShop() {
   if (Int(*save, "money") < price) return Say("金币不足");
   Tool::AddMoney(*save, -price);
   StaticSave::Write(store, *save);
-  tool->RefreshTop();
+  hero_kit::RefTop();
   store.SetInt("shop_money", price + kRefreshStep);
   tool->RefShopSkill();
   GetShop(engine());
@@ -116,9 +116,8 @@ void Hero::RefShop() {
 
 void Hero::PaySkill() {
   platform::Store& store = engine().store();
-  Tool* tool = Tool::Instance;
   std::optional<Json> save = StaticSave::Read(store);
-  if (!tool || !save) return;
+  if (!save) return;
   if (id.empty()) return Say("请选择技能");
   Json offers = Offers(store);
   // The price is the offer's as it stands now, not as the tile was drawn.
@@ -132,7 +131,7 @@ void Hero::PaySkill() {
   offers.erase(id);
   store.SetString("shop_skill", offers.dump());
   GetShop(engine());
-  tool->RefreshTop();
+  hero_kit::RefTop();
 }
 
 }  // namespace meta

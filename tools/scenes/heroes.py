@@ -117,8 +117,9 @@ def hero_page():
         node("Feature", [40, 724, 600, 96], [deco(tint="#1A1410B3", radius=14)], [
             text("FeatureText", [16, 6, 568, 84], "", 22, CREAM, 0, wrap=True)]),
         node("Btns", [40, 836, 600, 70], [], buttons),
-        text("Js1", [40, 836, 600, 70], "", 26, "#C9B48A"),
-        hero_button("Js2", [240, 836, 200, 70], "解锁", "UnlockHero", "Img/Ui/button_gold", 28,
+        # Left of the shop button, which a locked hero keeps.
+        text("Js1", [40, 836, 440, 70], "", 26, "#C9B48A"),
+        hero_button("Js2", [160, 836, 200, 70], "解锁", "UnlockHero", "Img/Ui/button_gold", 28,
                     shown=False),
         hero_button("Btn", [100, 926, 200, 72], "出战", "SaveUser", "Img/Ui/button_gold", 28),
         close_button(380, 926, 200, 72, 28),
