@@ -48,6 +48,12 @@ class HeroPage : public ::testing::Test {
   }
   std::string Text(const std::string& path) const { return LabelText(*world, path); }
   std::string Prompt() const { return Text("Prompt"); }
+  // What a press of `path` says, once the prompt of an earlier one is gone.
+  std::string PressSays(const std::string& path) {
+    world->Seconds(2);
+    Press(*world, path);
+    return Shown("Prompt") ? Prompt() : "<nothing>";
+  }
   bool Shown(const std::string& path) const {
     platform::Node* n = world->Find(path);
     return n && n->ShownInTree();
@@ -233,11 +239,9 @@ TEST_F(HeroPage, EnhancementPricesByTierAndTheLimitRefuses) {
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(Text("User/Qh/Box/Center/Att" + std::to_string(i + 1) + "/Qh/QhText"), costs[i]);
   EXPECT_EQ(Text("User/Qh/Box/Center/Att3/Text"), "生命：+99");
-  for (const char* button : {"Qh", "Pay"}) {
-    SCOPED_TRACE(button);
-    Press(*world, std::string("User/Qh/Box/Center/Att4/") + button);
-    EXPECT_EQ(Prompt(), "强化等级已到上限");
-  }
+  for (const char* button : {"Qh", "Pay"})
+    EXPECT_EQ(PressSays(std::string("User/Qh/Box/Center/Att4/") + button), "强化等级已到上限")
+        << button;
   EXPECT_FALSE(Shown("User/SkillUp"));
   EXPECT_EQ(world->http.Count("savetalent") + world->http.Count("upmasonry"), 0);
   EXPECT_EQ(Save()["user"]["1"]["neng"], 100);
@@ -271,11 +275,14 @@ TEST_F(HeroPage, AnOwedStepIsGivenToTheRecordAsItIsNow) {
   EXPECT_EQ(Save()["user"]["1"]["att"], 8) << "given once";
 }
 
-TEST_F(HeroPage, TheSkillTreeButtonSaysItIsComing) {
-  Start();
+// The skill tree and, from the third difficulty on, the features have no panel yet.
+TEST_F(HeroPage, TheSkillTreeAndFeatureButtonsSayTheyAreComing) {
+  Start([](Json& s) { s["diff"] = 3; });
   OpenPage();
-  Press(*world, "User/Btns/SkillBtn");
-  EXPECT_EQ(Prompt(), "该功能即将开放");
+  for (const char* button : {"User/Btns/SkillBtn", "User/Top/FeaBtn"}) {
+    ASSERT_TRUE(Shown(button));
+    EXPECT_EQ(PressSays(button), "该功能即将开放") << button;
+  }
 }
 
 TEST(HeroShopPrice, LevelByLevelFromTheBasePrice) {

@@ -140,7 +140,8 @@ platform::Actions<Hero>& Hero::Taps() {
                                        {"Potion", [](Hero& h) { h.ChoosePotion(); }},
                                        {"UpLv", [](Hero& h) { h.UpLv(); }},
                                        {"UnlockHero", [](Hero& h) { h.UnlockHero(); }},
-                                       {"SkillTree", [](Hero&) { core::SayNotBuilt(); }}});
+                                       {"SkillTree", [](Hero&) { core::SayNotBuilt(); }},
+                                       {"Features", [](Hero&) { core::SayNotBuilt(); }}});
   return taps;
 }
 

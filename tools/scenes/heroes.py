@@ -6,7 +6,7 @@ from common import (CREAM, GOLD, PANEL, action, button, close_button, column, de
 kinds("Hero", {0: "Nothing", 1: "Chosen", 2: "Prev", 3: "Next", 4: "SaveUser", 14: "GetShop",
                15: "RefShop", 16: "PaySkill", 17: "QhSelect", 18: "QhRun", 19: "UpBtnDes",
                20: "UpLv", 21: "UnlockHero", 22: "Potion", 23: "SkillTree", 24: "QhPremium",
-               25: "QhPay"})
+               25: "QhPay", 26: "Features"})
 
 # The enhancement panels lie over the whole screen down to the tab bar, from inside the page.
 OVER_PAGE = [-20, -124, 720, 1150]
@@ -106,7 +106,7 @@ def hero_page():
     return node("User", PANEL, [img("Img/Ui/panel")], [
         node("Top", [0, 0, 680, 90], [], [
             text("Title", [0, 20, 680, 56], "英 雄", 36, GOLD, bold=True),
-            hero_button("FeaBtn", [520, 22, 130, 56], "特性", "Nothing", "Img/Ui/button_blue", 24,
+            hero_button("FeaBtn", [520, 22, 130, 56], "特性", "Features", "Img/Ui/button_blue", 24,
                         shown=False)]),
         node("Frame", [170, 96, 340, 340], [deco("Img/Ui/slot")], [
             node("Image", [20, 20, 300, 300], [deco("Img/Bg/User/1")])]),
