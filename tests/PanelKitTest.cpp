@@ -24,6 +24,7 @@
 #include "core/TalkSelect.h"
 #include "core/Tool.h"
 #include "items/Equip.h"
+#include "meta/Hero.h"
 #include "meta/Lv.h"
 #include "meta/Mercenary.h"
 #include "platform/Widgets.h"
@@ -523,6 +524,7 @@ TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
       {"HomeMenu", &core::HomeMenu::Taps()},
       {"Equip", &items::Equip::Taps()},
       {"Lv", &meta::Lv::Taps()},
+      {"Hero", &meta::Hero::Taps()},
       {"Mercenary", &meta::Mercenary::Taps()},
       {"UserBtn", &battle::UserBtn::Taps()},
       {"BtnUp", &battle::BtnUp::Taps()},

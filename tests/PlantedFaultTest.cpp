@@ -35,6 +35,12 @@ TEST_P(PlantedFault, IsReportedAlone) {
 }
 
 const Planted kPlanted[] = {
+    {"PotionWithoutText",
+     [](Tables& t) { At(t, "Equip.json", "20000/203").erase("describe"); },
+     {"Equip.json: 20000/203: missing describe"}},
+    {"HeroUnlockedPastTheLevels",
+     [](Tables& t) { At(t, "User.json", "user/3/lv") = 16; },
+     {"User.json: user/3/lv: 16 is outside 1 to 15"}},
     {"MissingFixedSkill",
      [](Tables& t) { At(t, "User.json", "skill").erase("521"); },
      {"User.json skill: missing 521, which the game names"}},

@@ -23,7 +23,9 @@ unlocking gives, and "skillauto" lets automatic play cast every skill the hero h
 plays as a player who moves on once a level is won a few times: each seed is one player, whose
 save (gold, experience, hero level, items) is kept from run to run through levels 1-5; after
 every run the player wears the best items of the bag (a simple score; --bare wears nothing) and
-buys levels of the mercenary with the gold, as far as its page allows (--keep-gold buys none).
+spends the stones of the levels gained (one a level) on the hero's stat enhancements, the cheapest
+step first (--no-enhance keeps them), and buys levels of the mercenary with the gold, as far as
+its page allows (--keep-gold buys none).
 
 Run it after every change to data/Json/Enemy.json, Level.json or the hero's numbers.
 """
@@ -185,6 +187,26 @@ def wear_best(save, templates):
     return save
 
 
+STATS = ("att", "def", "life", "neng")  # the hero page's order, attack first
+
+
+def enhance(save, stones):
+    """Spends `stones` on the chosen hero's stat enhancements: the cheapest step first, attack
+    first on ties; a step costs count // 20 + 1 stones, none past count 100. Returns the stones
+    left."""
+    hero = save["user"][str(save["def_user"])]
+    while True:
+        steps = [(int(hero.get(s, 0)) // 20 + 1, i) for i, s in enumerate(STATS)
+                 if int(hero.get(s, 0)) < 100]
+        if not steps or min(steps)[0] > stones:
+            return stones
+        cost, i = min(steps)
+        hero[STATS[i]] = int(hero.get(STATS[i], 0)) + 1
+        stones -= cost
+
+
+def hero_level(save):
+    return int(save["user"][str(save["def_user"])].get("lv", 1)) if save else 1
 def up_exp(lv):
     """The experience level `lv` asks for: the game's curve (core::Tool::UpExp)."""
     r = 150
@@ -401,12 +423,13 @@ def progress(args, hero, row, player, levels):
     """One player of class `hero`: plays each level until it is won `args.wins` times (or
     `args.tries` tries), keeping the save the game leaves after every run. Returns, per level,
     (tries, wins, errors)."""
-    save, seed, out = None, player * PLAYER_SEEDS, {}
+    save, seed, out, stones = None, player * PLAYER_SEEDS, {}, 0
     for level in levels:
         tries = wins = errors = 0
         while wins < args.wins and tries < args.tries:
             tries += 1
             seed += 1
+            before = hero_level(save)
             r = play(args.game, args.data, level, seed, args.diff, args.cap, args.keep,
                      args.hero_lv, None, {"hero": hero, "row": row, "save": save})
             save = r.pop("save", save)
@@ -414,6 +437,9 @@ def progress(args, hero, row, player, levels):
                 save = wear_best(save, args.templates)
             if save and not args.keep_gold:
                 save = level_mercenary(save)
+            if save and not args.no_enhance:
+                # The server credits one stone per level the hero gained.
+                stones = enhance(save, stones + max(hero_level(save) - before, 0))
             wins += r["result"] == "win"
             errors += r["result"] == "error"
         out[level] = (tries, wins, errors)
@@ -471,6 +497,9 @@ def main():
     ap.add_argument("--keep-gold", action="store_true",
                     help="progress players keep their gold (by default they buy levels of their"
                          " mercenary with it after every run, as its page allows)")
+    ap.add_argument("--no-enhance", action="store_true",
+                    help="progress players keep their stones (by default they spend them on the"
+                         " hero's stat enhancements between runs)")
     ap.add_argument("--wins", type=int, default=3, help="wins before a progress player moves on")
     ap.add_argument("--tries", type=int, default=30,
                     help="tries after which a progress player moves on anyway")

@@ -9,6 +9,7 @@
 #include "core/Tool.h"
 #include "items/StaticEquip.h"
 #include "items/StaticEquipList.h"
+#include "meta/Hero.h"
 #include "meta/Mercenary.h"
 #include "platform/Registrations.h"
 #include "server/AccountCheck.h"
@@ -55,6 +56,10 @@ void WireServices() {
   core::Home::hooks.back_list = items::StaticEquipList::BackList;
   items::StaticEquip::skill_des = [](int id, int lv) { return SkillText(id, lv, 1); };
   meta::Mercenary::skill_des = SkillText;
+  meta::Hero::skill_text = [](const std::string& skill, int level) {
+    const battle::SkillDef* row = battle::SkillBook::Current().Find(skill);
+    return row ? SkillText(row->id, level, 2) : std::string();
+  };
 }
 
 }  // namespace

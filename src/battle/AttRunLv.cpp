@@ -303,11 +303,8 @@ void AttRunLv::CreateUser(const Json& user, const Json& systemUser) {
   hreo->SetPortrait("Img/Bg/User/" + h);
   const int lv = core::kUnitLevelCap.Clamp(TableInt(user.value("lv", Json(1)), 1));
   Json record = row;
-  for (const char* stat : {"att", "def", "life", "neng"}) {
-    const double sum = core::StaticGrowth::StatAt(row, stat, lv);
-    record[stat] = StaticRun::Sat(static_cast<int64_t>(TableInt(user.value(stat, Json(0)))) +
-                                  StaticRun::TruncSat(sum));
-  }
+  for (const char* stat : {"att", "def", "life", "neng"})
+    record[stat] = core::StaticGrowth::Built(row, stat, lv, TableInt(user.value(stat, Json(0))));
   hreo->call_type = 0;
   hreo->InitializationGo(record);
 

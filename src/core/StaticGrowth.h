@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "platform/Json.h"
 
 namespace core {
@@ -12,6 +14,9 @@ class StaticGrowth {
   // `stat` of `row` ("att", "def", "life", "neng") at level `lv`: the level-1 value plus the
   // growth of "lv_" + stat, before truncation.
   static double StatAt(const platform::Json& row, const char* stat, int lv);
+  // The stat a run builds the unit with: StatAt truncated, plus the record's enhancement `count`
+  // of that stat, saturated to 32 bits.
+  static int Built(const platform::Json& row, const char* stat, int lv, int64_t count);
 };
 
 }  // namespace core

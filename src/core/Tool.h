@@ -87,14 +87,17 @@ class Tool : public platform::Component {
   // pays for runs in the caller, after awaiting the result. A debit given a `receipt` sets that
   // store key once accepted, for the caller to clear when it has given what was bought: a panel
   // left before the answer then finds the purchase owed.
-  platform::Pending<bool> UpTalent(int talent_num, int type, bool isref);
+  platform::Pending<bool> UpTalent(int talent_num, int type, bool isref,
+                                   const std::string& receipt = "");
   platform::Pending<bool> UpMasonry(const std::string& json, int masonry, int type,
                                     const std::string& receipt = "");
   struct ServerJobs {
     std::function<void(Tool&, int type)> down_user;
     std::function<void(Tool&, int type)> del_cache;
     std::function<void(Tool&)> adsave;
-    std::function<platform::Pending<bool>(Tool&, int talent_num, int type, bool isref)> up_talent;
+    std::function<platform::Pending<bool>(Tool&, int talent_num, int type, bool isref,
+                                          const std::string& receipt)>
+        up_talent;
     std::function<platform::Pending<bool>(Tool&, const std::string& json, int masonry, int type,
                                           const std::string& receipt)>
         up_masonry;

@@ -28,9 +28,10 @@ platform::Pending<bool> Refused() {
 
 }  // namespace
 
-platform::Pending<bool> Tool::UpTalent(int talent_num, int type, bool isref) {
+platform::Pending<bool> Tool::UpTalent(int talent_num, int type, bool isref,
+                                       const std::string& receipt) {
   if (!server_jobs.up_talent) return Refused();
-  return server_jobs.up_talent(*this, talent_num, type, isref);
+  return server_jobs.up_talent(*this, talent_num, type, isref, receipt);
 }
 
 platform::Pending<bool> Tool::UpMasonry(const std::string& json, int masonry, int type,

@@ -138,7 +138,8 @@ bool ApplyMasonry(platform::Engine& engine, const HttpReply& reply) {
   return accepted;
 }
 
-Pending<bool> ChangeTalent(platform::Engine& engine, int talent_num, int type, bool isref) {
+Pending<bool> ChangeTalent(platform::Engine& engine, int talent_num, int type, bool isref,
+                           const std::string& receipt) {
   StaticPaidJobs::Job job;
   job.endpoint = "savetalent";
   job.form = {{"type", std::to_string(type)}, {"num", std::to_string(talent_num)}};
@@ -146,6 +147,7 @@ Pending<bool> ChangeTalent(platform::Engine& engine, int talent_num, int type, b
   job.apply = [isref](platform::Engine& e, const HttpReply& reply) {
     return ApplyTalent(e, reply, isref);
   };
+  job.receipt = receipt;
   return StaticPaidJobs::Run(engine, std::move(job));
 }
 
@@ -173,7 +175,7 @@ void CreditVideo(platform::Engine& engine, Json& save, int64_t type, int sign_ma
                "观看广告获得" + std::to_string(sign_masonry) + "砖石  " + count + "/5");
   } else if (type == 1) {
     SetAdLabel(engine, "Arr4", "观看广告获得1强化石  " + count + "/5");
-    ChangeTalent(engine, 1, 3, false);
+    ChangeTalent(engine, 1, 3, false, "");
   }
 }
 
@@ -224,8 +226,9 @@ Tool::ServerJobs StaticToolJobs::Jobs() {
     };
     StaticPaidJobs::Run(tool.engine(), std::move(job));
   };
-  jobs.up_talent = [](Tool& tool, int talent_num, int type, bool isref) {
-    return ChangeTalent(tool.engine(), talent_num, type, isref);
+  jobs.up_talent = [](Tool& tool, int talent_num, int type, bool isref,
+                      const std::string& receipt) {
+    return ChangeTalent(tool.engine(), talent_num, type, isref, receipt);
   };
   jobs.up_masonry = [](Tool& tool, const std::string& json, int masonry, int type,
                        const std::string& receipt) {

@@ -154,7 +154,7 @@ TEST_F(InWindow, APromptStaysItsStatedTimeInAnIdleWindow) {
     if (prompt->Shown()) seen = true;
     if (seen && !prompt->Shown() && hidden == Steady::time_point()) hidden = Steady::now();
   };
-  w.Play(w.Click("Home/Tabs/HeroBtn"), 2.5);  // "该功能即将开放" for 1.5 s
+  w.Play(w.Click("Home/TaskBtn"), 2.5);  // "该功能即将开放" for 1.5 s
   ASSERT_TRUE(seen) << "no prompt came";
   ASSERT_NE(hidden, Steady::time_point()) << "the prompt never went";
   EXPECT_NEAR(std::chrono::duration<double>(hidden - w.clicked).count(), 1.5, 0.15);

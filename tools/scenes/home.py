@@ -1,5 +1,6 @@
 """The home scene "AttHome" and its panels."""
 import equips as panels
+import heroes
 import levels
 import mercenaries
 from common import (CREAM, GOLD, PANEL, action, button, close_button, currency, deco, img, kinds,
@@ -76,8 +77,8 @@ def home_scene():
         panels.combining(), panels.skill_des(), panels.service_panel()], shown=False)
     return {"root": node("AttHome", [0, 0, 720, 1280], [{"component": "Home"}], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_home")]),
-        shared_services(), top, offline_mark(), home, equips, *levels.level_panels(),
-        mercenaries.page(), message_box(),
+        shared_services(), top, offline_mark(), home, equips, heroes.hero_page(),
+        heroes.skill_shop(), *levels.level_panels(), mercenaries.page(), message_box(),
         {"prefab": "Prompt"},
         {"prefab": "Load"}])}
 
