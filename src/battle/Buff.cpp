@@ -11,6 +11,7 @@
 #include "battle/SkillHooks.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
+#include "platform/ChildList.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Registrations.h"
@@ -58,7 +59,7 @@ Json& ReadEntries(const platform::Store& store) {
 // Writes the kept entries (changed in place since ReadEntries) back to the store.
 void SaveEntries(platform::Store& store) {
   KeptEntries& kept = Kept();
-  kept.text = kept.doc.dump();
+  platform::DumpInto(kept.doc, kept.text);
   store.SetString(Buff::kStoreKey, kept.text);
 }
 
@@ -302,17 +303,40 @@ bool Buff::Persisted() const {
   return ispre == 0 && owner && owner->IsHero() && !carried_ && node() && node()->engine();
 }
 
+// Compared in place, since most turns change nothing: building the entry to compare it was
+// most of a turn's allocations.
+bool Buff::EntryHolds(const Json& slot) const {
+  if (!slot.is_object() || slot.size() != 5) return false;
+  auto holds = [&slot](const char* key, const Json& value) {
+    const auto it = slot.find(key);
+    return it != slot.end() && *it == value;
+  };
+  if (!holds("ceng", ceng) || !holds("type", type) || !holds("ico", ico) ||
+      !holds("att_num", att_num))
+    return false;
+  const auto undo = slot.find("undo");
+  if (undo == slot.end() || !undo->is_array()) return false;
+  size_t i = 0;
+  bool same = true;
+  user()->ModifierRecords().ForEachOf(Source(), [&](const Modifier& m) {
+    const Json* pair = i < undo->size() ? &(*undo)[i] : nullptr;
+    same = same && pair && pair->is_array() && pair->size() == 2 && (*pair)[0] == m.stat &&
+           (*pair)[1] == m.amount;
+    ++i;
+  });
+  return same && i == undo->size();
+}
+
 void Buff::WriteEntry() const {
   platform::Store& store = node()->engine()->store();
-  Json& doc = ReadEntries(store);
+  Json& slot = ReadEntries(store)[std::to_string(id)];
+  if (EntryHolds(slot)) return;
   // The hero's own records of this buff (a kept buff has no carrying enemy).
   Json undo = Json::array();
-  for (const Modifier& m : user()->ModifierRecords().Of(Source()))
+  user()->ModifierRecords().ForEachOf(Source(), [&undo](const Modifier& m) {
     undo.push_back(Json::array({m.stat, m.amount}));
-  Json entry{{"ceng", ceng}, {"type", type}, {"ico", ico}, {"att_num", att_num}, {"undo", undo}};
-  Json& slot = doc[std::to_string(id)];
-  if (slot == entry) return;
-  slot = std::move(entry);
+  });
+  slot = {{"ceng", ceng}, {"type", type}, {"ico", ico}, {"att_num", att_num}, {"undo", undo}};
   SaveEntries(store);
 }
 
@@ -326,13 +350,10 @@ void Buff::EraseEntry() const {
 }
 
 void Buff::NegativeBuff(const Node* holder, int ntype) {
-  // Ticks can end buffs and create new ones; walk what was there when the turn began.
-  std::vector<platform::NodeHandle> ticking;
-  for (Buff* b : List(holder))
-    if (b->type == ntype) ticking.push_back(b->node()->Handle());
-  for (const platform::NodeHandle& h : ticking)
-    if (Node* n = h.Get())
-      if (Buff* b = n->Get<Buff>()) b->AddCeng(1, 2);
+  // Ticks can end buffs and create new ones; walk what was there when the turn began. A buff
+  // ended meanwhile is only queued for removal, and AddCeng leaves it alone.
+  for (Buff* b : platform::ChildList<Buff>(holder))
+    if (b->type == ntype) b->AddCeng(1, 2);
 }
 
 void Buff::Clear(Node* holder) {
