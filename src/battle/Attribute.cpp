@@ -15,6 +15,7 @@
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/NodePool.h"
 #include "platform/Widgets.h"
 
 namespace battle {
@@ -616,8 +617,9 @@ void Attribute::DropTexts() {
   if (!node() || !node()->engine()) return;
   if (Node* layer = engine().Scene()->FindOrNull("FloatTexts"))
     for (const auto& child : layer->Children())
-      if (auto* text = child->Get<FloatText>(); text && text->owner.Get() == node())
-        child->Destroy();
+      if (auto* text = child->Get<FloatText>();
+          text && child->Shown() && text->owner.Get() == node())
+        text->Rest();
 }
 
 platform::Routine Attribute::TextRoutine(std::string templ, platform::NodeHandle anchor,
@@ -628,7 +630,8 @@ platform::Routine Attribute::TextRoutine(std::string templ, platform::NodeHandle
   if (!at || epoch != text_epoch_) co_return;
   // Above every unit and hit mark: the scene's layer of floating texts, when it has one.
   Node* layer = engine().Scene()->FindOrNull("FloatTexts");
-  Node* copy = engine().Instantiate(templ, layer ? layer : at);
+  Node* copy =
+      layer ? platform::NodePool::Take(engine(), templ, layer) : engine().Instantiate(templ, at);
   if (!copy) co_return;
   if (layer) {
     const platform::Rect anchor = at->WorldRect(), origin = layer->WorldRect(), r = copy->rect();

@@ -303,41 +303,53 @@ bool Buff::Persisted() const {
   return ispre == 0 && owner && owner->IsHero() && !carried_ && node() && node()->engine();
 }
 
-// Compared in place, since most turns change nothing: building the entry to compare it was
-// most of a turn's allocations.
-bool Buff::EntryHolds(const Json& slot) const {
-  if (!slot.is_object() || slot.size() != 5) return false;
-  auto holds = [&slot](const char* key, const Json& value) {
-    const auto it = slot.find(key);
-    return it != slot.end() && *it == value;
+// A layer counting down every turn rewrites numbers of the entry in place, never its nodes:
+// building the entry anew each turn was most of a turn's allocations. True when it changed.
+bool Buff::PutEntry(Json& slot) const {
+  const ModifierSource source = Source();
+  const ModifierList& records = user()->ModifierRecords();
+  size_t undo_size = 0;
+  records.ForEachOf(source, [&undo_size](const Modifier&) { ++undo_size; });
+  const bool shaped = slot.is_object() && slot.size() == 5 && slot.contains("ceng") &&
+                      slot.contains("type") && slot.contains("ico") && slot.contains("att_num") &&
+                      slot.contains("undo") && slot["undo"].is_array() &&
+                      slot["undo"].size() == undo_size;
+  if (!shaped) {
+    Json undo = Json::array();
+    records.ForEachOf(source, [&undo](const Modifier& m) {
+      undo.push_back(Json::array({m.stat, m.amount}));
+    });
+    slot = {{"ceng", ceng}, {"type", type}, {"ico", ico}, {"att_num", att_num}, {"undo", undo}};
+    return true;
+  }
+  bool changed = false;
+  auto put = [&changed](Json& field, const Json& value) {
+    if (field == value) return;
+    field = value;
+    changed = true;
   };
-  if (!holds("ceng", ceng) || !holds("type", type) || !holds("ico", ico) ||
-      !holds("att_num", att_num))
-    return false;
-  const auto undo = slot.find("undo");
-  if (undo == slot.end() || !undo->is_array()) return false;
+  put(slot["ceng"], ceng);
+  put(slot["type"], type);
+  put(slot["ico"], ico);
+  put(slot["att_num"], att_num);
+  Json& undo = slot["undo"];
   size_t i = 0;
-  bool same = true;
-  user()->ModifierRecords().ForEachOf(Source(), [&](const Modifier& m) {
-    const Json* pair = i < undo->size() ? &(*undo)[i] : nullptr;
-    same = same && pair && pair->is_array() && pair->size() == 2 && (*pair)[0] == m.stat &&
-           (*pair)[1] == m.amount;
-    ++i;
+  records.ForEachOf(source, [&](const Modifier& m) {
+    Json& pair = undo[i++];
+    if (pair.is_array() && pair.size() == 2) {
+      put(pair[0], m.stat);
+      put(pair[1], m.amount);
+    } else {
+      pair = Json::array({m.stat, m.amount});
+      changed = true;
+    }
   });
-  return same && i == undo->size();
+  return changed;
 }
 
 void Buff::WriteEntry() const {
   platform::Store& store = node()->engine()->store();
-  Json& slot = ReadEntries(store)[std::to_string(id)];
-  if (EntryHolds(slot)) return;
-  // The hero's own records of this buff (a kept buff has no carrying enemy).
-  Json undo = Json::array();
-  user()->ModifierRecords().ForEachOf(Source(), [&undo](const Modifier& m) {
-    undo.push_back(Json::array({m.stat, m.amount}));
-  });
-  slot = {{"ceng", ceng}, {"type", type}, {"ico", ico}, {"att_num", att_num}, {"undo", undo}};
-  SaveEntries(store);
+  if (PutEntry(ReadEntries(store)[std::to_string(id)])) SaveEntries(store);
 }
 
 void Buff::EraseEntry() const {

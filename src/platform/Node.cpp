@@ -1,5 +1,7 @@
 #include "platform/Node.h"
 
+#include <algorithm>
+
 #include "platform/Component.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -37,6 +39,15 @@ Node* Node::AddChild(std::unique_ptr<Node> child) {
     engine_->MarkRedraw();
   }
   return raw;
+}
+
+void Node::Raise(Node* child) {
+  auto it = std::find_if(children_.begin(), children_.end(),
+                         [child](const std::unique_ptr<Node>& c) { return c.get() == child; });
+  if (it == children_.end() || it + 1 == children_.end()) return;
+  std::rotate(it, it + 1, children_.end());
+  MarkLayout();
+  if (engine_) engine_->MarkRedraw();
 }
 
 void Node::MarkLayout() {

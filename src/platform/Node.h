@@ -50,6 +50,8 @@ class Node {
   Node* ChildAt(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
 
   Node* AddChild(std::unique_ptr<Node> child);
+  // Moves a child to the end of the list: drawn above its siblings, as if just added.
+  void Raise(Node* child);
   // Looks a descendant up by a path of names separated by "/". Null when absent.
   Node* FindOrNull(std::string_view path) const;
   // The same, but a missing node is logged loudly with its full path.
