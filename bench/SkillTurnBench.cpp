@@ -1,6 +1,6 @@
 // One automatic turn of a hero with a full skill bar, two companions (the mercenary and a summon)
-// and four engaged enemies: its time and its heap allocations in the steady state. Its own binary,
-// since it replaces the global operator new to count.
+// and four engaged enemies holding two skills each: its time and its heap allocations in the
+// steady state. Its own binary, since it replaces the global operator new to count.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -90,6 +90,14 @@ User* Summon(Battle& b) {
   return summon;
 }
 
+// Two skill rows of the enemy table (the swamp slime's on the second difficulty), given to every
+// enemy through the record a run places it with, so each enemy skill the run gives is played.
+void TwoSkills(Battle& b, Enemy& e) {
+  Json record = e.enemyjob;
+  record["skill"] = {{std::to_string(b.store->GetInt("runlv_diff")), {{"527", 1}, {"526", 1}}}};
+  e.InitializationGo(record, e.isboss);
+}
+
 void TopUp(Battle& b, User& unit) {
   if (unit.life < kBig / 2) unit.life = kBig;
   unit.neng = unit.GetMaxAttr(2);
@@ -115,12 +123,17 @@ void BM_SkillTurn(benchmark::State& state) {
   for (int i = 1; i <= 4; ++i) {
     Enemy* e = b.Slot(i);
     if (!e || !e->Alive()) return state.SkipWithError("a slot holds no enemy");
+    TwoSkills(b, *e);
     e->life = e->max_life = kBig;
   }
   for (int i = 1; i <= 4; ++i) {
     b.engine->Tap(b.Slot(i)->node());
     b.Frames(kFramesPerAutoTurn);
   }
+  int enemy_skills = 0;
+  for (int i = 1; i <= 4; ++i)
+    if (Node* held = b.Slot(i)->node()->FindOrNull("Buffs"))
+      enemy_skills += static_cast<int>(held->Children().size());
   battle::AttRunLv& run = *battle::AttRunLv::Instance;
   // One automatic turn and the frame that follows it (timed, counted in `allocations`); the rest
   // of the turn's frames, where the enemies' answers and the floating texts play out, only
@@ -171,6 +184,7 @@ void BM_SkillTurn(benchmark::State& state) {
   state.counters["allocating_turns"] = static_cast<double>(allocating_turns) / n;
   state.counters["cast_turns"] = static_cast<double>(casts) / n;
   state.counters["companions"] = static_cast<double>(run.Companions().size());
+  state.counters["enemy_skills"] = enemy_skills;
 }
 BENCHMARK(BM_SkillTurn)
     ->Arg(1)

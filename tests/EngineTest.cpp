@@ -118,6 +118,29 @@ TEST_F(EngineTest, WaitsResumeOnGameTimeOnly) {
   }
 }
 
+// Finished routines leave their slot and frame for the next ones: a later routine in a reused
+// slot waits its own time, and the id of the one before stays dead.
+TEST_F(EngineTest, ReusedRoutineSlotsKeepEachRoutineApart) {
+  platform::Scheduler& scheduler = world->engine->scheduler();
+  Trace first;
+  const platform::RoutineId old_id = probe()->StartRoutine(probe()->WaitThen(&first, 0.1));
+  world->Seconds(0.2);
+  ASSERT_EQ(first.resumed, 1);
+  Trace a, b;
+  const platform::RoutineId id_a = probe()->StartRoutine(probe()->WaitThen(&a, 1));
+  probe()->StartRoutine(probe()->WaitThen(&b, 0.3));
+  EXPECT_NE(id_a, old_id);
+  EXPECT_FALSE(scheduler.Alive(old_id));
+  scheduler.Kill(old_id);  // names nothing any more
+  world->Seconds(0.5);
+  EXPECT_EQ(a.resumed, 0);
+  EXPECT_EQ(b.resumed, 1);
+  EXPECT_TRUE(scheduler.Alive(id_a));
+  world->Seconds(0.6);
+  EXPECT_EQ(a.resumed, 1);
+  EXPECT_EQ(first.resumed, 1) << "a finished routine never runs again";
+}
+
 TEST_F(EngineTest, RoutineDiesWithItsNodeWithoutResuming) {
   Trace trace;
   Node* panel = world->Find("Panel");

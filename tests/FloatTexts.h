@@ -1,5 +1,6 @@
 #pragma once
-// What the battle's layer of floating numbers shows: each live text with its markup and place.
+// What the battle's layer of floating numbers shows: each live text with its markup and place
+// (a hidden one rests in the layer's pool).
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ inline std::vector<Floating> FloatTexts(const TestWorld& world) {
   platform::Node* layer = world.Find("FloatTexts");
   if (!layer) return out;
   for (const auto& child : layer->Children()) {
-    if (child->Dying()) continue;
+    if (child->Dying() || !child->Shown()) continue;
     const auto* label = child->GetInChildren<platform::Label>();
     if (label && !label->text().empty())
       out.push_back({label->text(), child->WorldRect(), label->font_size()});
@@ -35,7 +36,7 @@ inline std::vector<Floating> FloatTextsOver(TestWorld& world, double seconds) {
     platform::Node* layer = world.Find("FloatTexts");
     for (const auto& child : layer->Children()) {
       const auto* label = child->GetInChildren<platform::Label>();
-      if (child->Dying() || !label || label->text().empty()) continue;
+      if (child->Dying() || !child->Shown() || !label || label->text().empty()) continue;
       bool known = false;
       for (const platform::Node* n : nodes) known |= n == child.get();
       if (known) continue;

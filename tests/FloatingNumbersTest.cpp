@@ -3,6 +3,7 @@
 // the last blow's numbers leave with the enemy they belong to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "FloatTexts.h"
 #include "ScenePicture.h"
 #include "SkillBattle.h"
+#include "battle/AttRunLv.h"
+#include "battle/FloatText.h"
 #include "platform/Widgets.h"
 
 namespace {
@@ -57,6 +60,56 @@ TEST(FloatingNumbers, TheLastBlowsNumbersLeaveWithTheEnemy) {
   e.GetInjury(30, 8, 0, nullptr);
   EXPECT_FALSE(FloatTextsOver(b.world, 0.3).empty()) << "the new enemy's own numbers show";
   EXPECT_LT(e.life, before);
+}
+
+// The numbers and hit marks of a steady battle reuse the nodes of the ones before: none is made
+// or destroyed per hit, and a reused one reads and sits as a new one would.
+TEST(FloatingNumbers, LaterHitsReuseTheNodesOfEarlierOnes) {
+  SkillBattle b;
+  Node* layer = b.world.Find("FloatTexts");
+  auto burst = [&](int base) {
+    for (int i = 0; i < 3; ++i) b.target().GetInjury(base + i, 8, 0, nullptr);
+    b.world.Seconds(0.35);  // all three up, none fading yet
+  };
+  burst(40);
+  b.world.Seconds(1);
+  EXPECT_TRUE(FloatTexts(b.world).empty()) << "the first burst has gone";
+  std::vector<const Node*> first;
+  for (const auto& child : layer->Children()) first.push_back(child.get());
+
+  burst(70);
+  std::vector<const Node*> second;
+  for (const auto& child : layer->Children()) second.push_back(child.get());
+  std::sort(first.begin(), first.end());
+  std::sort(second.begin(), second.end());
+  EXPECT_EQ(second, first) << "the second burst took the first one's nodes";
+  const std::vector<Floating> live = FloatTexts(b.world);
+  ASSERT_EQ(live.size(), 3u);
+  for (const auto& child : layer->Children()) {
+    if (!child->Shown()) continue;
+    EXPECT_EQ(child->Get<platform::Group>()->alpha(), 1.0f) << "not faded";
+  }
+  // Fresh or reused, a number is drawn above the texts before it: the first node rests while
+  // the third still shows, and the next number takes the first.
+  b.world.Seconds(0.57);
+  b.target().GetInjury(99, 8, 0, nullptr);
+  b.world.Seconds(0.13);
+  const Node* top = layer->Children().back().get();
+  ASSERT_TRUE(top->Shown());
+  ASSERT_GE(FloatTexts(b.world).size(), 2u);
+  for (const auto& child : layer->Children()) {
+    if (!child->Shown() || child.get() == top) continue;
+    EXPECT_LT(top->Get<battle::FloatText>()->Age(), child->Get<battle::FloatText>()->Age());
+  }
+
+  battle::AttRunLv& run = *battle::AttRunLv::Instance;
+  Node* at = b.target().node();
+  const size_t children = at->Children().size();
+  for (int i = 0; i < 4; ++i) {
+    run.PlayAnim("", at);
+    b.world.Seconds(0.5);
+  }
+  EXPECT_EQ(at->Children().size(), children + 1) << "one hit mark, shown and rested in turn";
 }
 
 TEST(FloatingNumbers, LettersAreRingedOverABrightPicture) {

@@ -2,13 +2,21 @@
 // what a fresh build would.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "LevelStart.h"
 #include "TestWorld.h"
+#include "battle/AttRunLv.h"
+#include "battle/Enemy.h"
+#include "battle/User.h"
 #include "platform/ChildList.h"
 #include "platform/Json.h"
 #include "platform/Widgets.h"
+#include "skills/RunSkillSystem.h"
+#include "skills/Skill.h"
 #include "skills/SkillStore.h"
 
 namespace {
@@ -72,6 +80,80 @@ TEST(SkillStore, KeptDocumentFollowsTheStoreItWrites) {
   EXPECT_TRUE(SkillStore::Read(*a).empty());
   SkillStore::Put(*a, 2, 1, 1, 0);
   EXPECT_EQ(a->GetString("skill"), R"({"2":{"lv":1,"max_lv":1,"num":0}})");
+}
+
+// Counts the writes of one key, keeping everything in a memory store.
+class KeyWrites : public platform::Store {
+ public:
+  explicit KeyWrites(std::string key) : key_(std::move(key)) {}
+  int64_t GetInt(std::string_view k) const override { return inner_->GetInt(k); }
+  std::string GetString(std::string_view k) const override { return inner_->GetString(k); }
+  bool TextEquals(std::string_view k, std::string_view t) const override {
+    return inner_->TextEquals(k, t);
+  }
+  void SetInt(std::string_view k, int64_t v) override {
+    count += k == key_;
+    inner_->SetInt(k, v);
+  }
+  void SetString(std::string_view k, std::string_view v) override {
+    count += k == key_;
+    inner_->SetString(k, v);
+  }
+  bool HasKey(std::string_view k) const override { return inner_->HasKey(k); }
+  void DeleteKey(std::string_view k) override {
+    count += k == key_;
+    inner_->DeleteKey(k);
+  }
+  void DeleteAll() override { inner_->DeleteAll(); }
+  void Commit() override {}
+  int count = 0;
+
+ private:
+  std::string key_;
+  std::unique_ptr<platform::Store> inner_ = platform::MakeMemoryStore();
+};
+
+// The bar's document is written in a turn only when a slot changed in it: automatic turns of
+// ordinary blows leave it alone, a cast and its cooldown count down are written at once.
+TEST(SkillStore, ATurnWritesTheBarOnlyWhenASlotChanged) {
+  auto backing = std::make_unique<KeyWrites>("skill");
+  KeyWrites& writes = *backing;
+  TestWorld world(RPG_DATA_DIR, std::move(backing));
+  StartLevel(world);
+  battle::AttRunLv& run = *battle::AttRunLv::Instance;
+  auto& bar = dynamic_cast<skills::RunSkillSystem&>(run.Skills());
+  battle::User& hero = *world.Find("Bottom")->Get<battle::User>();
+  battle::Enemy& enemy = *world.Find("Y1/Enemy")->Get<battle::Enemy>();
+  bar.AddSkill(hero, 1, 1);
+  skills::Skill& wall = *bar.BarSlot(1);
+  enemy.att = 1;
+  enemy.life = enemy.max_life = 1'000'000;
+  hero.life = hero.max_life = 1'000'000;
+  world.store->SetString("skillauto", "{}");
+  auto turn = [&] {
+    hero.neng = hero.GetMaxAttr(2);
+    run.EnemyAutomaticRun(enemy);
+    world.Seconds(0.7);
+  };
+  turn();
+  const int before = writes.count;
+  for (int i = 0; i < 3; ++i) turn();
+  EXPECT_EQ(writes.count, before) << "ordinary blows changed no slot";
+  wall.ClearCooling();
+  EXPECT_EQ(writes.count, before) << "a refresh of a ready slot changed nothing";
+
+  world.store->SetString("skillauto", R"({"1": 1})");
+  turn();
+  ASSERT_GT(wall.cooling, 0) << "the skill was cast";
+  EXPECT_GT(writes.count, before);
+  world.store->SetString("skillauto", "{}");
+  for (int i = 0; i < 2; ++i) {
+    const int at = writes.count;
+    turn();
+    EXPECT_GT(writes.count, at) << "the cooldown counted down";
+    // What a resumed run reads is what the bar holds.
+    EXPECT_EQ(SkillStore::Read(*world.store)["1"]["num"], wall.cooling);
+  }
 }
 
 class EngineData : public testing::Test {

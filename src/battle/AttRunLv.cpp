@@ -26,6 +26,7 @@
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/NodePool.h"
 #include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
@@ -850,7 +851,7 @@ void AttRunLv::RefTop() {
 
 void AttRunLv::PlayAnim(const std::string& /*anim*/, Node* at, float x, float y) {
   if (!at || !at->ShownInTree()) return;
-  Node* n = engine().Instantiate("Run/Hit", at);
+  Node* n = platform::NodePool::Take(engine(), "Run/Hit", at);
   if (!n) return;
   const platform::Rect r = at->rect();
   const platform::Rect a = n->rect();
@@ -860,7 +861,7 @@ void AttRunLv::PlayAnim(const std::string& /*anim*/, Node* at, float x, float y)
 
 platform::Routine AttRunLv::AnimRoutine(platform::NodeHandle node) {
   co_await platform::Wait{0.3};
-  if (Node* n = node.Get()) n->Destroy();
+  platform::NodePool::Rest(node.Get());
 }
 
 namespace {

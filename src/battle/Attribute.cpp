@@ -15,6 +15,7 @@
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/NodePool.h"
 #include "platform/Widgets.h"
 
 namespace battle {
@@ -581,12 +582,23 @@ Attribute* Attribute::Hero() {
 }
 
 std::optional<std::string> Attribute::KindText(int kind, const std::string& text) {
+  std::string out;
+  if (!KindTextInto(kind, text, out)) return std::nullopt;
+  return out;
+}
+
+bool Attribute::KindTextInto(int kind, std::string_view text, std::string& out) {
   static const char* const colours[] = {"#FFF500", "#4B8040", "#E54524", "#24B2E5", "#F89690",
                                         "#D813FF", "#30E524", nullptr,   "#00FF00", "#4C4CFF",
                                         "#FF0091", "#FF9C00", "#C58C72"};
-  if (kind < 1 || kind > 13) return std::nullopt;
-  if (kind == 8) return text;
-  return std::string("<color=") + colours[kind - 1] + ">" + text + "</color>";
+  out.clear();
+  if (kind < 1 || kind > 13) return false;
+  if (kind == 8) {
+    out.assign(text);
+    return true;
+  }
+  out.append("<color=").append(colours[kind - 1]).append(">").append(text).append("</color>");
+  return true;
 }
 
 float Attribute::Fill(long long num, long long max) {
@@ -606,8 +618,18 @@ void Attribute::GetAttText(const std::string& templ, platform::Node* anchor,
   if (time_text <= 0) text_lane_ = 0;  // a new burst starts at the anchor
   time_text += 0.1f;
   if (!node() || !node()->engine() || node()->Dying() || !node()->ShownInTree() || !anchor) return;
-  StartRoutine(TextRoutine(templ, anchor->Handle(), att_num, att_type, size, time_text,
+  StartRoutine(TextRoutine(HoldText(templ, att_num), anchor->Handle(), att_type, size, time_text,
                            text_lane_++, text_epoch_));
+}
+
+size_t Attribute::HoldText(std::string_view templ, std::string_view text) {
+  auto free = std::find_if(pending_texts_.begin(), pending_texts_.end(),
+                           [](const PendingText& p) { return !p.held; });
+  if (free == pending_texts_.end()) free = pending_texts_.emplace(pending_texts_.end());
+  free->templ.assign(templ);
+  free->text.assign(text);
+  free->held = true;
+  return static_cast<size_t>(free - pending_texts_.begin());
 }
 
 void Attribute::DropTexts() {
@@ -616,19 +638,27 @@ void Attribute::DropTexts() {
   if (!node() || !node()->engine()) return;
   if (Node* layer = engine().Scene()->FindOrNull("FloatTexts"))
     for (const auto& child : layer->Children())
-      if (auto* text = child->Get<FloatText>(); text && text->owner.Get() == node())
-        child->Destroy();
+      if (auto* text = child->Get<FloatText>();
+          text && child->Shown() && text->owner.Get() == node())
+        text->Rest();
 }
 
-platform::Routine Attribute::TextRoutine(std::string templ, platform::NodeHandle anchor,
-                                         std::string text, int kind, float size, float delay,
-                                         int lane, uint64_t epoch) {
+platform::Routine Attribute::TextRoutine(size_t held, platform::NodeHandle anchor, int kind,
+                                         float size, float delay, int lane, uint64_t epoch) {
+  // The held text goes back when the routine ends, however it ends.
+  struct Release {
+    std::vector<PendingText>& texts;
+    size_t i;
+    ~Release() { texts[i].held = false; }
+  } release{pending_texts_, held};
   co_await platform::Wait{delay};
   Node* at = anchor.Get();
   if (!at || epoch != text_epoch_) co_return;
+  const std::string& templ = pending_texts_[held].templ;
   // Above every unit and hit mark: the scene's layer of floating texts, when it has one.
   Node* layer = engine().Scene()->FindOrNull("FloatTexts");
-  Node* copy = engine().Instantiate(templ, layer ? layer : at);
+  Node* copy =
+      layer ? platform::NodePool::Take(engine(), templ, layer) : engine().Instantiate(templ, at);
   if (!copy) co_return;
   if (layer) {
     const platform::Rect anchor = at->WorldRect(), origin = layer->WorldRect(), r = copy->rect();
@@ -642,8 +672,8 @@ platform::Routine Attribute::TextRoutine(std::string templ, platform::NodeHandle
   static constexpr int kRows[] = {0, 1, -1, 2, -2};
   const float row_px = size * floating->font_px + 13;
   const int a = Random(-15, 16);
-  floating->Show(KindText(kind, text).value_or(""), size, a / 150.0f,
-                 kRows[lane % 5] * row_px / floating->unit_px);
+  KindTextInto(kind, pending_texts_[held].text, text_markup_);
+  floating->Show(text_markup_, size, a / 150.0f, kRows[lane % 5] * row_px / floating->unit_px);
 }
 
 std::optional<float> Attribute::BuffAmount(int id) const {

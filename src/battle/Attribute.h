@@ -2,7 +2,9 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "battle/Modifier.h"
 #include "platform/Component.h"
@@ -137,6 +139,8 @@ class Attribute : public platform::Component {
   static float LevelValue(float num, float num_lv, int lv);
   // Colour markup of a text kind (1..13); kind 8 is bare; other kinds give no text at all.
   static std::optional<std::string> KindText(int kind, const std::string& text);
+  // The same into `out`, whose buffer is kept; false (and `out` empty) for no text.
+  static bool KindTextInto(int kind, std::string_view text, std::string& out);
   // num / max as a bar fill in 0..1; 0 when the maximum is not positive.
   static float Fill(long long num, long long max);
   // The shield bar's main and second (red) fill.
@@ -216,8 +220,17 @@ class Attribute : public platform::Component {
 
   void ShowShieldBar();
   void PersistAllBut(std::initializer_list<std::string_view> skip);
-  platform::Routine TextRoutine(std::string templ, platform::NodeHandle anchor, std::string text,
-                                int kind, float size, float delay, int lane, uint64_t epoch);
+  // The template and text of a number still to come, kept in reused buffers: a hit starts its
+  // routine without building strings.
+  struct PendingText {
+    std::string templ, text;
+    bool held = false;
+  };
+  size_t HoldText(std::string_view templ, std::string_view text);
+  platform::Routine TextRoutine(size_t held, platform::NodeHandle anchor, int kind, float size,
+                                float delay, int lane, uint64_t epoch);
+  std::vector<PendingText> pending_texts_;
+  std::string text_markup_;
   int text_lane_ = 0;        // the next number's row around the anchor, within one burst
   uint64_t text_epoch_ = 0;  // moved on by DropTexts: numbers still to come are not shown
 };

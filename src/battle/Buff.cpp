@@ -11,6 +11,7 @@
 #include "battle/SkillHooks.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
+#include "platform/ChildList.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Registrations.h"
@@ -58,7 +59,7 @@ Json& ReadEntries(const platform::Store& store) {
 // Writes the kept entries (changed in place since ReadEntries) back to the store.
 void SaveEntries(platform::Store& store) {
   KeptEntries& kept = Kept();
-  kept.text = kept.doc.dump();
+  platform::DumpInto(kept.doc, kept.text);
   store.SetString(Buff::kStoreKey, kept.text);
 }
 
@@ -302,18 +303,53 @@ bool Buff::Persisted() const {
   return ispre == 0 && owner && owner->IsHero() && !carried_ && node() && node()->engine();
 }
 
+// A layer counting down every turn rewrites numbers of the entry in place, never its nodes:
+// building the entry anew each turn was most of a turn's allocations. True when it changed.
+bool Buff::PutEntry(Json& slot) const {
+  const ModifierSource source = Source();
+  const ModifierList& records = user()->ModifierRecords();
+  size_t undo_size = 0;
+  records.ForEachOf(source, [&undo_size](const Modifier&) { ++undo_size; });
+  const bool shaped = slot.is_object() && slot.size() == 5 && slot.contains("ceng") &&
+                      slot.contains("type") && slot.contains("ico") && slot.contains("att_num") &&
+                      slot.contains("undo") && slot["undo"].is_array() &&
+                      slot["undo"].size() == undo_size;
+  if (!shaped) {
+    Json undo = Json::array();
+    records.ForEachOf(source, [&undo](const Modifier& m) {
+      undo.push_back(Json::array({m.stat, m.amount}));
+    });
+    slot = {{"ceng", ceng}, {"type", type}, {"ico", ico}, {"att_num", att_num}, {"undo", undo}};
+    return true;
+  }
+  bool changed = false;
+  auto put = [&changed](Json& field, const Json& value) {
+    if (field == value) return;
+    field = value;
+    changed = true;
+  };
+  put(slot["ceng"], ceng);
+  put(slot["type"], type);
+  put(slot["ico"], ico);
+  put(slot["att_num"], att_num);
+  Json& undo = slot["undo"];
+  size_t i = 0;
+  records.ForEachOf(source, [&](const Modifier& m) {
+    Json& pair = undo[i++];
+    if (pair.is_array() && pair.size() == 2) {
+      put(pair[0], m.stat);
+      put(pair[1], m.amount);
+    } else {
+      pair = Json::array({m.stat, m.amount});
+      changed = true;
+    }
+  });
+  return changed;
+}
+
 void Buff::WriteEntry() const {
   platform::Store& store = node()->engine()->store();
-  Json& doc = ReadEntries(store);
-  // The hero's own records of this buff (a kept buff has no carrying enemy).
-  Json undo = Json::array();
-  for (const Modifier& m : user()->ModifierRecords().Of(Source()))
-    undo.push_back(Json::array({m.stat, m.amount}));
-  Json entry{{"ceng", ceng}, {"type", type}, {"ico", ico}, {"att_num", att_num}, {"undo", undo}};
-  Json& slot = doc[std::to_string(id)];
-  if (slot == entry) return;
-  slot = std::move(entry);
-  SaveEntries(store);
+  if (PutEntry(ReadEntries(store)[std::to_string(id)])) SaveEntries(store);
 }
 
 void Buff::EraseEntry() const {
@@ -326,13 +362,10 @@ void Buff::EraseEntry() const {
 }
 
 void Buff::NegativeBuff(const Node* holder, int ntype) {
-  // Ticks can end buffs and create new ones; walk what was there when the turn began.
-  std::vector<platform::NodeHandle> ticking;
-  for (Buff* b : List(holder))
-    if (b->type == ntype) ticking.push_back(b->node()->Handle());
-  for (const platform::NodeHandle& h : ticking)
-    if (Node* n = h.Get())
-      if (Buff* b = n->Get<Buff>()) b->AddCeng(1, 2);
+  // Ticks can end buffs and create new ones; walk what was there when the turn began. A buff
+  // ended meanwhile is only queued for removal, and AddCeng leaves it alone.
+  for (Buff* b : platform::ChildList<Buff>(holder))
+    if (b->type == ntype) b->AddCeng(1, 2);
 }
 
 void Buff::Clear(Node* holder) {

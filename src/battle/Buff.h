@@ -97,6 +97,7 @@ class Buff : public platform::Component {
   void Apply(bool on_enemy, int code, float amount);
 
  private:
+  bool PutEntry(Json& slot) const;
   void StartEffect(float num, float num_c);
   // Markers and flags that live on the units but not in the hero's persisted stats.
   void Markers(bool on);

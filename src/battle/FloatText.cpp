@@ -5,6 +5,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/NodePool.h"
 #include "platform/Registrations.h"
 #include "platform/Widgets.h"
 
@@ -20,11 +21,6 @@ const platform::Fields& FloatText::Declared() {
   return fields;
 }
 
-void FloatText::Start() {
-  born_ = engine().Time();
-  StartRoutine(Drift());
-}
-
 void FloatText::Show(const std::string& text, float size, float x, float y) {
   auto* label = node()->GetInChildren<platform::Label>();
   if (label) {
@@ -36,11 +32,20 @@ void FloatText::Show(const std::string& text, float size, float x, float y) {
   x_ = r.x + x * unit_px;
   y_ = r.y - y * unit_px;  // battle units point up, pixels down
   node()->SetPosition(x_, y_);
+  StopRoutines();
+  born_ = engine().Time();
+  StartRoutine(Drift());
+}
+
+void FloatText::Rest() {
+  StopRoutines();
+  platform::NodePool::Rest(node());
 }
 
 platform::Routine FloatText::Drift() {
   auto* group = node()->Get<platform::Group>();
   if (!group) group = node()->Add<platform::Group>();
+  group->SetAlpha(1);  // a text taken from the pool faded out last time
   double last = born_;
   while (true) {
     co_await platform::NextFrame{};
@@ -49,7 +54,7 @@ platform::Routine FloatText::Drift() {
     last = now;
     age_ = static_cast<float>(now - born_);
     if (age_ >= lifetime) {
-      node()->Destroy();
+      platform::NodePool::Rest(node());
       co_return;
     }
     x_ += velocity_x * unit_px * dt;

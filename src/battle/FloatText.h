@@ -7,15 +7,18 @@
 
 namespace battle {
 
-// One floating combat text: drifts by its velocity, fades out and removes its node 0.8 s after
-// it appeared. Velocities and offsets are in battle units; `unit_px` converts them to pixels.
+// One floating combat text: drifts by its velocity, fades out and goes 0.8 s after it appeared,
+// back to its layer's pool of texts (platform::NodePool). Velocities and offsets are in battle
+// units; `unit_px` converts them to pixels.
 class FloatText : public platform::Component {
  public:
   static const platform::Fields& Declared();
-  void Start() override;
 
-  // Places the text at (x, y) battle units from the anchor, with its markup and font size.
+  // Places the text at (x, y) battle units from the anchor, with its markup and font size, and
+  // starts its drift.
   void Show(const std::string& text, float size, float x, float y);
+  // Ends it now.
+  void Rest();
 
   float velocity_x = 0, velocity_y = 0.2f;
   float lifetime = 0.8f;

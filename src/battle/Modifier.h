@@ -62,6 +62,11 @@ class ModifierList {
   void Clear() { records_.clear(); }
   // The records of one source, oldest first.
   std::vector<Modifier> Of(const ModifierSource& source) const;
+  template <class Visit>
+  void ForEachOf(const ModifierSource& source, const Visit& visit) const {
+    for (const Modifier& m : records_)
+      if (m.source == source) visit(m);
+  }
   size_t size() const { return records_.size(); }
 
  private:

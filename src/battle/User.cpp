@@ -37,6 +37,13 @@ void SetText(Node* root, const std::string& path, const std::string& text) {
     if (auto* label = n->Get<platform::Label>()) label->SetText(text);
 }
 
+// "num/max" in a buffer kept between calls (main thread): the hero's bar is written every turn.
+const std::string& Ratio(long long num, long long max) {
+  static std::string text;
+  text.assign(std::to_string(num)).append("/").append(std::to_string(max));
+  return text;
+}
+
 void SetFill(Node* root, const std::string& path, float fill) {
   if (!root) return;
   if (Node* n = root->FindOrNull(path))
@@ -268,7 +275,9 @@ void User::MerDieTime(int mertype) {
     mer_die_num -= 1;
   }
   if (mer_die_num > 0) {
-    SetText(die, "Text", "离复活还需" + std::to_string(mer_die_num) + "回合");
+    static std::string countdown;  // rewritten every turn the companion is down: kept
+    countdown.assign("离复活还需").append(std::to_string(mer_die_num)).append("回合");
+    SetText(die, "Text", countdown);
     return;
   }
   mer_die_num = 0;
@@ -330,14 +339,12 @@ void User::ShowHeroBar() {
   const int max_life_now = GetMaxAttr(1), max_neng_now = GetMaxAttr(2);
   SetText(bar, "Att/Num", std::to_string(GetMaxAttr(3)));
   SetText(bar, "Def/Num", std::to_string(GetMaxAttr(4)));
-  SetText(bar, "Life/Num", std::to_string(std::max(life, 0)) + "/" + std::to_string(max_life_now));
+  SetText(bar, "Life/Num", Ratio(std::max(life, 0), max_life_now));
   SetFill(bar, "Life/Fill", Fill(life, max_life_now));
-  SetText(bar, "Neng/Num", std::to_string(neng) + "/" + std::to_string(max_neng_now));
+  SetText(bar, "Neng/Num", Ratio(neng, max_neng_now));
   SetFill(bar, "Neng/Fill", Fill(neng, max_neng_now));
-  SetText(bar, "M1/Num",
-          std::to_string(store.GetInt("m1")) + "/" + std::to_string(store.GetInt("m_max1")));
-  SetText(bar, "M2/Num",
-          std::to_string(store.GetInt("m2")) + "/" + std::to_string(store.GetInt("m_max2")));
+  SetText(bar, "M1/Num", Ratio(store.GetInt("m1"), store.GetInt("m_max1")));
+  SetText(bar, "M2/Num", Ratio(store.GetInt("m2"), store.GetInt("m_max2")));
 }
 
 void User::RefUser() {

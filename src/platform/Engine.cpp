@@ -105,7 +105,7 @@ void Engine::SwitchScene() {
   scene_name_ = name;
   scene_->AttachTo(this);
   panels_.SceneOpened();
-  MarkDirty();
+  MarkRedraw();
   StartComponents(*scene_);
   Layout();
 }
@@ -264,7 +264,7 @@ void Engine::Frame(double dt) {
   StartPending();
   FlushDestroyed();
   if (!pending_scene_.empty() && scene_load_.Ready()) SwitchScene();
-  if (layout_dirty_) Layout();
+  Layout();
   if (config_.store) config_.store->Commit();
 }
 
@@ -283,7 +283,7 @@ void Engine::FlushDestroyed() {
   for (Node* n : roots) {
     if (Node* parent = n->Parent()) parent->Detach(n);  // the returned owner frees it here
   }
-  MarkDirty();
+  MarkRedraw();
   queue.clear();
   roots.clear();
   spare_destroy_ = std::move(queue);
@@ -304,7 +304,7 @@ void Engine::Forget(Component* c) {
 
 void Engine::Focus(InputField* field) {
   focused_ = field;
-  MarkDirty();
+  MarkRedraw();
 }
 
 bool Engine::Tap(Node* node, std::string* why) {
@@ -322,7 +322,7 @@ bool Engine::Tap(Node* node, std::string* why) {
     node->Components()[i]->OnTap();
   ++taps_;
   StartPending();
-  MarkDirty();
+  MarkRedraw();
   return true;
 }
 
@@ -338,7 +338,7 @@ Node* Engine::HitTest(Node& node, float x, float y) {
 
 bool Engine::TapAt(float x, float y, std::optional<double> pressed) {
   if (!scene_) return false;
-  if (layout_dirty_) Layout();
+  Layout();
   Node* hit = HitTest(*scene_, x, y);
   if (!hit || !hit->Get<Button>()) {
     if (focused_) Focus(nullptr);
@@ -349,7 +349,7 @@ bool Engine::TapAt(float x, float y, std::optional<double> pressed) {
 }
 
 void Engine::PointerDown(float x, float y) {
-  if (layout_dirty_) Layout();
+  Layout();
   Node* hit = scene_ ? HitTest(*scene_, x, y) : nullptr;
   press_ = {};
   press_.down = true;
@@ -400,20 +400,13 @@ void Engine::PointerUp(float x, float y) {
   }
   if (Component* c = Alive(press.target_node, press.target))
     c->OnDrag(x - press.x, y - press.y, true);
-  MarkDirty();
+  MarkRedraw();
 }
-
-namespace {
-void ArrangeGrids(Node& node) {
-  if (!node.Shown()) return;
-  if (Grid* grid = node.Get<Grid>()) grid->Arrange();
-  for (auto& child : node.Children()) ArrangeGrids(*child);
-}
-}  // namespace
 
 void Engine::Layout() {
-  layout_dirty_ = false;
-  if (scene_) ArrangeGrids(*scene_);
+  last_layout_ = {};
+  if (!scene_ || !scene_->LayoutPending()) return;
+  scene_->ArrangeChanged(last_layout_);
 }
 
 bool Engine::WantsEveryFrame() const {

@@ -99,11 +99,8 @@ class Engine {
   void Focus(InputField* field);
   InputField* Focused() const { return focused_; }
 
-  // Redraw bookkeeping: the loop draws only when something changed. A change of the tree
-  // (nodes added, removed, shown, hidden, moved) also re-arranges the grids; a change of what
-  // a component shows (text, picture, fill) only redraws: automatic play moves its bar every
-  // frame, and walking the tree for it was most of a frame's cost.
-  void MarkDirty() { dirty_ = layout_dirty_ = true; }
+  // Redraw bookkeeping: the loop draws only when something changed. The grids are arranged
+  // again only where the nodes say their children changed (Node::LayoutPending).
   void MarkRedraw() { dirty_ = true; }
   bool Dirty() const { return dirty_; }
   void ClearDirty() { dirty_ = false; }
@@ -112,8 +109,10 @@ class Engine {
   // Seconds of game time until the next timed routine wants to run.
   double NextWakeIn() const;
   bool HasBackgroundWork() const { return outstanding_.load() > 0 || scheduler_.HasPendingWaits(); }
-  // Positions the children of grid containers.
+  // Positions the children of the grid containers whose children changed.
   void Layout();
+  // What the last Layout walked.
+  Node::LayoutCount LastLayout() const { return last_layout_; }
 
   // Runs `work` on a worker thread; the result is set on the main thread at a frame start.
   template <class T>
@@ -175,7 +174,7 @@ class Engine {
   std::string pending_scene_;
   Pending<std::optional<Json>> scene_load_;
   std::vector<NodeHandle> pending_start_;
-  bool layout_dirty_ = true;
+  Node::LayoutCount last_layout_;
   uint64_t taps_ = 0;
   std::vector<Node*> destroy_queue_;
   // Emptied buffers of the batches above, kept for the next frame's batch; a nested batch finds

@@ -1,8 +1,11 @@
 #include "platform/Node.h"
 
+#include <algorithm>
+
 #include "platform/Component.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Widgets.h"
 
 namespace platform {
 
@@ -30,11 +33,44 @@ Node* Node::AddChild(std::unique_ptr<Node> child) {
   Node* raw = child.get();
   raw->parent_ = this;
   children_.push_back(std::move(child));
+  MarkLayout();
   if (engine_) {
     raw->AttachTo(engine_);
-    engine_->MarkDirty();
+    engine_->MarkRedraw();
   }
   return raw;
+}
+
+void Node::Raise(Node* child) {
+  auto it = std::find_if(children_.begin(), children_.end(),
+                         [child](const std::unique_ptr<Node>& c) { return c.get() == child; });
+  if (it == children_.end() || it + 1 == children_.end()) return;
+  std::rotate(it, it + 1, children_.end());
+  MarkLayout();
+  if (engine_) engine_->MarkRedraw();
+}
+
+void Node::MarkLayout() {
+  layout_dirty_ = true;
+  // The marks above stop at one already made, and at a hidden node: showing it marks its parent.
+  for (Node* n = this; n && !n->subtree_dirty_; n = n->parent_) {
+    n->subtree_dirty_ = true;
+    if (!n->shown_) break;
+  }
+}
+
+void Node::ArrangeChanged(LayoutCount& count) {
+  if (!subtree_dirty_ || !shown_) return;
+  ++count.visited;
+  if (layout_dirty_) {
+    if (grid_) {
+      grid_->Arrange();
+      ++count.arranged;
+    }
+    layout_dirty_ = false;  // after Arrange: the cells it moves mark this node again
+  }
+  subtree_dirty_ = false;
+  for (auto& child : children_) child->ArrangeChanged(count);
 }
 
 void Node::AttachTo(Engine* engine) {
@@ -83,12 +119,17 @@ bool Node::ShownInTree() const {
 void Node::SetShown(bool shown) {
   if (shown_ == shown) return;
   shown_ = shown;
-  if (engine_) engine_->MarkDirty();
+  // The parent's grid counts shown children; from the parent down, the walk also reaches what
+  // changed inside this node while it was hidden.
+  if (parent_) parent_->MarkLayout();
+  if (engine_) engine_->MarkRedraw();
 }
 
 void Node::SetRect(const Rect& r) {
+  const bool moved = r.x != rect_.x || r.y != rect_.y || r.w != rect_.w || r.h != rect_.h;
   rect_ = r;
-  // Grids place their children by order and visibility only, so a move just redraws.
+  // A grid's cell moved or resized by hand goes back to its place.
+  if (moved && parent_ && parent_->grid_) parent_->MarkLayout();
   if (engine_) engine_->MarkRedraw();
 }
 
@@ -116,6 +157,8 @@ Component* Node::AddComponent(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->node_ = this;
   components_.push_back(std::move(component));
+  if (!grid_)
+    if ((grid_ = dynamic_cast<Grid*>(raw))) MarkLayout();
   if (engine_ && raw->Updating()) engine_->SetUpdating(raw, true);
   return raw;
 }
@@ -123,6 +166,7 @@ Component* Node::AddComponent(std::unique_ptr<Component> component) {
 void Node::Destroy() {
   if (dying_) return;
   MarkDying();
+  if (parent_) parent_->MarkLayout();  // a grid skips a dying child at once
   if (engine_) {
     engine_->QueueDestroy(this);
   } else if (parent_) {
@@ -147,7 +191,8 @@ std::unique_ptr<Node> Node::Detach(Node* child) {
       std::unique_ptr<Node> out = std::move(*it);
       children_.erase(it);
       out->parent_ = nullptr;
-      if (engine_) engine_->MarkDirty();
+      MarkLayout();
+      if (engine_) engine_->MarkRedraw();
       return out;
     }
   }

@@ -8,6 +8,7 @@ namespace platform {
 
 class Component;
 class Engine;
+class Grid;
 
 // Position and size in logical pixels, relative to the parent's top-left corner.
 struct Rect {
@@ -49,6 +50,8 @@ class Node {
   Node* ChildAt(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
 
   Node* AddChild(std::unique_ptr<Node> child);
+  // Moves a child to the end of the list: drawn above its siblings, as if just added.
+  void Raise(Node* child);
   // Looks a descendant up by a path of names separated by "/". Null when absent.
   Node* FindOrNull(std::string_view path) const;
   // The same, but a missing node is logged loudly with its full path.
@@ -107,16 +110,31 @@ class Node {
   void AttachTo(Engine* engine);
   void MarkDying();
 
+  // Layout runs only where something changed: a node whose children a grid must place again
+  // (a child added, removed, shown, hidden or moved off its cell) marks itself, and the path up
+  // to the scene shows where to look. A hidden subtree keeps its marks until it shows again.
+  bool LayoutPending() const { return subtree_dirty_; }
+  struct LayoutCount {
+    int visited = 0;   // nodes on a changed path
+    int arranged = 0;  // grids that placed their children
+  };
+  void ArrangeChanged(LayoutCount& count);
+
  private:
   void TearDown();
+  void MarkLayout();
   std::string name_;
   Node* parent_ = nullptr;
   Engine* engine_ = nullptr;
   std::vector<std::unique_ptr<Node>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   Rect rect_;
+  Grid* grid_ = nullptr;  // found once, when the component is added
   bool shown_ = true;
   bool dying_ = false;
+  // A new node has never been laid out.
+  bool layout_dirty_ = true;
+  bool subtree_dirty_ = true;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,6 +1,7 @@
 #include "platform/Routine.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <exception>
 #include <limits>
@@ -20,6 +21,56 @@ void Routine::promise_type::unhandled_exception() {
   std::abort();
 }
 
+namespace {
+
+// Frames are kept by size class up to 2 KB, one list per thread, freed when the thread ends.
+constexpr std::size_t kGrain = 64;
+constexpr std::size_t kClasses = 32;
+
+struct FreeFrame {
+  FreeFrame* next;
+};
+
+struct FreeFrames {
+  std::array<FreeFrame*, kClasses> lists{};
+  ~FreeFrames() {
+    for (FreeFrame*& head : lists)
+      while (FreeFrame* f = head) {
+        head = f->next;
+        ::operator delete(f);
+      }
+  }
+};
+
+thread_local FreeFrames free_frames;
+
+std::size_t SizeClass(std::size_t size) {
+  return (size + kGrain - 1) / kGrain;
+}
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  const std::size_t c = SizeClass(size);
+  if (c >= kClasses) return ::operator new(size);
+  if (FreeFrame* f = free_frames.lists[c]) {
+    free_frames.lists[c] = f->next;
+    return f;
+  }
+  return ::operator new(c* kGrain);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  const std::size_t c = SizeClass(size);
+  if (c >= kClasses) {
+    ::operator delete(frame);
+    return;
+  }
+  auto* f = static_cast<FreeFrame*>(frame);
+  f->next = free_frames.lists[c];
+  free_frames.lists[c] = f;
+}
+
 Routine& Routine::operator=(Routine&& other) noexcept {
   if (this != &other) {
     if (handle_) handle_.destroy();
@@ -37,7 +88,14 @@ Scheduler::~Scheduler() {
 }
 
 RoutineId Scheduler::Start(const void* owner, Routine routine) {
-  auto slot = std::make_unique<RoutineSlot>();
+  std::unique_ptr<RoutineSlot> slot;
+  if (spare_slots_.empty()) {
+    slot = std::make_unique<RoutineSlot>();
+  } else {
+    slot = std::move(spare_slots_.back());
+    spare_slots_.pop_back();
+    *slot = RoutineSlot{};
+  }
   slot->id = next_id_++;
   slot->owner = owner;
   slot->handle = routine.Release();
@@ -105,7 +163,19 @@ void Scheduler::Tick() {
     if (!s.waiting && s.timed) s.timer_fired_frame = frame;
     Resume(s);
   }
-  std::erase_if(slots_, [](const auto& s) { return s->dead && !s->handle; });
+  // Finished slots are kept for the routines still to come.
+  size_t kept = 0;
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i]->dead && !slots_[i]->handle) {
+      slots_[i]->waiting.reset();
+      spare_slots_.push_back(std::move(slots_[i]));
+    } else if (i != kept) {
+      slots_[kept++] = std::move(slots_[i]);
+    } else {
+      ++kept;
+    }
+  }
+  slots_.resize(kept);
 }
 
 size_t Scheduler::Count() const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,9 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
+    // Frames come from free lists by size: a battle starts routines at every hit.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
   };
   using Handle = std::coroutine_handle<promise_type>;
 
@@ -142,6 +146,7 @@ class Scheduler {
   void Resume(RoutineSlot& slot);
   void Destroy(RoutineSlot& slot);
   std::vector<std::unique_ptr<RoutineSlot>> slots_;
+  std::vector<std::unique_ptr<RoutineSlot>> spare_slots_;  // finished ones, for the next Start
   RoutineId next_id_ = 1;
   double now_ = 0;
   uint64_t frame_ = 0;

@@ -51,6 +51,8 @@ void SkillStore::Set(platform::Store& store, int id, const char* field, const Js
   Kept& kept = Current(store);
   auto it = kept.slots.find(std::to_string(id));
   if (it == kept.slots.end() || !it->is_object()) return;
+  // A slot's refresh that changed nothing writes nothing.
+  if (const auto held = it->find(field); held != it->end() && *held == value) return;
   (*it)[field] = value;
   Write(store, kept);
 }
