@@ -451,6 +451,10 @@ bool AttRunLv::EnemyAutomatic() {
   if (BossShown()) {
     Enemy* e = BossEnemy();
     if (e && e->node()->Shown()) target = e;
+  } else if (Enemy* engaged = EngagedEnemy()) {
+    // Every engaged enemy answers each turn: a new one pulled in while the first still
+    // stands would double what the hero takes.
+    target = engaged;
   } else {
     // A living enemy first; one that is only dying still keeps automatic play going (the turn
     // then passes without a hit) instead of switching it off.
@@ -467,6 +471,12 @@ bool AttRunLv::EnemyAutomatic() {
   if (!target) return false;
   EnemyAutomaticRun(*target);
   return true;
+}
+
+Enemy* AttRunLv::EngagedEnemy() const {
+  for (const char* s : kSlots)
+    if (Enemy* e = SlotEnemy(s); e && e->node()->Shown() && e->isAtt && e->Alive()) return e;
+  return nullptr;
 }
 
 void AttRunLv::StopAutomatic(const std::string& why) {
