@@ -115,6 +115,19 @@ void Enemy::SaveSkillRun(Node* tr, const std::string& id, int lv) {
   tal[id] = lv;
 }
 
+std::vector<Enemy::HeldSkill> Enemy::Skills() const {
+  std::vector<HeldSkill> held;
+  const Node* holder = node() ? node()->FindOrNull("Buffs") : nullptr;
+  if (!holder) return held;
+  for (const auto& icon : holder->Children()) {
+    if (icon->Dying()) continue;
+    const std::string& id = icon->Name();
+    // No enemy keeps a cooldown of its own yet: every skill reads as ready.
+    held.push_back({TableInt(Json(id)), TableInt(tal.value(id, Json(1)), 1), 0});
+  }
+  return held;
+}
+
 void Enemy::UserRef() {
   Node* n = node();
   if (!n) return;

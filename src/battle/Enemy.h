@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <utility>
+#include <vector>
 #include "platform/Fields.h"
 
 #include "battle/Attribute.h"
@@ -19,6 +20,14 @@ class Enemy : public Attribute {
   void InitializationGo(const Json& userjob, int boss);
   void SaveSkill(const Json& skills, platform::Node* tr);
   void SaveSkillRun(platform::Node* tr, const std::string& id, int lv);
+  // A skill as the player reads it: its level and the turns its cooldown has left.
+  struct HeldSkill {
+    int id = 0;
+    int lv = 0;
+    int cooling = 0;
+  };
+  // The skills the enemy holds, in the order of their icons.
+  std::vector<HeldSkill> Skills() const;
   void UserRef();
   void RefUser() override { UserRef(); }
   void AttRun(int atype);
