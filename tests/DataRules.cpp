@@ -109,6 +109,7 @@ std::vector<ShapeRule> Shapes() {
         {"ico", T::String},
         {"skill", T::Object}}},
       {"Enemy.json", "enemy/*/skill/*", {{"", T::Object}}},
+      {"Enemy.json", "enemy/*/treasure", {{"gold", T::Int}, {"drop", T::Int}}},
       {"Enemy.json", "enemy/*/skill/*/*", {{"", T::Int}}},
 
       {"Level.json",
@@ -288,6 +289,8 @@ std::vector<RangeRule> Ranges() {
   std::vector<RangeRule> r = {
       {"Enemy.json", "enemy/*/life", 1, kBig},
       {"Enemy.json", "enemy/*/skill/*/*", 1, 20},
+      {"Enemy.json", "enemy/*/treasure/gold", 1, 100},
+      {"Enemy.json", "enemy/*/treasure/drop", 0, 100000},
       {"User.json", "user/*/life", 1, kBig},
       {"User.json", "user/*/lv", 1, 15},  // the ordinary level that unlocks the hero
       {"User.json", "mercenary/*/life", 1, kBig},

@@ -1,5 +1,6 @@
 #include "battle/AttRunLv.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <ctime>
@@ -574,7 +575,10 @@ void AttRunLv::AddEnemy(const Json& enemy, const std::string& trname, int isboss
   rec["life"] = s.life;
   rec["att"] = s.att;
   rec["def"] = s.def;
-  rec["gold"] = s.gold;
+  // A treasure enemy pays a multiple of its level's gold and drops more often.
+  const Json treasure = enemy.value("treasure", Json::object());
+  rec["gold"] = s.gold * std::max(1, TableInt(treasure.value("gold", Json(1))));
+  if (treasure.contains("drop")) rec["drop"] = treasure["drop"];
   for (const char* key : {"ico", "skill", "name", "id"})
     if (enemy.contains(key)) rec[key] = enemy[key];
   PlaceEnemy(rec, trname, isboss);
