@@ -59,7 +59,7 @@ def enemy_unit(w, h, pic):
                    [deco(tint="#1E7A30E6", radius=8), label("目标", 18, "#FFFFFF", bold=True)])],
              shown=False),
         # What the enemy is and can do, without a turn: a tap on the card itself attacks.
-        button("Info", [8, 6, 48, 40], "详", [action("BtnUp", "EnemyInfo")], size=22)])
+        button("Info", [8, 4, 48, 36], "详", [action("BtnUp", "EnemyInfo")], size=22)])
 
 
 def choice_button(w, h):
