@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "skills/BuffTable.h"
@@ -573,6 +574,16 @@ void CheckSkillRows(const Tables& t, Problems& out) {
   for (const auto& m : Walk(t.at("Talent.json"), "talent/*/describe"))
     if (m.value->is_string())
       CheckTemplate("Talent.json: " + m.path, m.value->get<std::string>(), "A", nullptr, out);
+  // A skill named like a talent, an item or a suit reads as the same thing on the cards.
+  std::map<std::string, std::string> taken;
+  for (const NameRule& r : Names())
+    if (r.path != "skill/*/name" && t.count(r.file))
+      for (const auto& m : Walk(t.at(r.file), r.path))
+        if (m.value->is_string()) taken.emplace(m.value->get<std::string>(), r.file + " " + m.path);
+  for (const auto& m : Walk(t.at("User.json"), "skill/*/name"))
+    if (auto at = m.value->is_string() ? taken.find(m.value->get<std::string>()) : taken.end();
+        at != taken.end())
+      out.push_back("User.json: " + m.path + ": the name of " + at->second);
 }
 
 // Every id the effect registry and the buff table act on has its row: a skill's in `skill`, a
