@@ -319,6 +319,24 @@ TEST(Automatic, DrinksWhenLowAndSkipsAShieldThatIsFull) {
   EXPECT_EQ(store.GetInt("m2"), 1) << "no energy potion when no skill is cast";
 }
 
+TEST(Automatic, KeepsHittingTheEngagedEnemyUntilItFalls) {
+  Controls r;
+  battle::Enemy& front = r.SkillBattle::slot(1);
+  battle::Enemy& engaged = r.SkillBattle::slot(3);
+  engaged.ClickRun();
+  ASSERT_TRUE(engaged.isAtt);
+  const int front_life = front.life, engaged_life = engaged.life;
+  ASSERT_TRUE(r.run().EnemyAutomatic());
+  EXPECT_FALSE(front.isAtt) << "a fresh enemy in front is not pulled in";
+  EXPECT_EQ(front.life, front_life);
+  EXPECT_LT(engaged.life, engaged_life);
+
+  engaged.life = 0;
+  ASSERT_TRUE(r.run().EnemyAutomatic());
+  EXPECT_TRUE(front.isAtt) << "with the engaged one down, the first slot again";
+  EXPECT_LT(front.life, front_life);
+}
+
 TEST(Automatic, SaysWhyItStops) {
   Controls r;
   platform::Store& store = *r.world.store;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,41 @@ TEST(Choices, TeleportEnemiesComeFromTheTable) {
     EXPECT_FALSE(b.world.Find("Y1/Btn")->Shown());
     EXPECT_EQ(b.slot(1).node()->FindOrNull("Name")->Get<platform::Label>()->text(),
               kind == 4 ? "贪财鼠" : "黄金哥布林");
+  }
+}
+
+// The teleport's treasure: no harder than what each ordinary level fields (no stat above its
+// strongest, no more life × attack than its weakest), and worth more gold and drops.
+TEST(Choices, TeleportTreasureIsNoHarderThanTheLevelAndPaysMore) {
+  const Choices loaded;
+  const platform::Json& table = (*core::Tool::Instance->enemyJob)["enemy"];
+  const platform::Json& levels = (*core::Tool::Instance->levelJob)["1"];
+  auto stat = [&](const std::string& id, const char* key) { return table[id][key].get<int64_t>(); };
+  for (const char* treasure : {"8", "9"})
+    for (const auto& [lv, level] : levels.items()) {
+      SCOPED_TRACE(std::string(treasure) + " on level " + lv);
+      int64_t weakest = INT64_MAX;
+      for (const platform::Json& id : level["enemy"]) {
+        const std::string own = std::to_string(id.get<int>());
+        weakest = std::min(weakest, stat(own, "life") * stat(own, "att"));
+      }
+      EXPECT_LE(stat(treasure, "life") * stat(treasure, "att"), weakest);
+      for (const char* key : {"life", "att", "def"}) {
+        int64_t strongest = 0;
+        for (const platform::Json& id : level["enemy"])
+          strongest = std::max(strongest, stat(std::to_string(id.get<int>()), key));
+        EXPECT_LE(stat(treasure, key), strongest) << key;
+      }
+    }
+
+  for (int kind : {4, 5}) {
+    SCOPED_TRACE(kind);
+    Choices b;
+    TeleportUntil(b, kind);
+    const battle::Enemy &found = b.slot(1), &ordinary = b.slot(2);
+    ASSERT_TRUE(found.Alive());
+    EXPECT_GT(found.gold, 2 * ordinary.gold) << "a treasure pays what several enemies pay";
+    EXPECT_GT(found.DropChance(), 100 * ordinary.DropChance());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "skills/BuffTable.h"
@@ -109,6 +110,7 @@ std::vector<ShapeRule> Shapes() {
         {"ico", T::String},
         {"skill", T::Object}}},
       {"Enemy.json", "enemy/*/skill/*", {{"", T::Object}}},
+      {"Enemy.json", "enemy/*/treasure", {{"gold", T::Int}, {"drop", T::Int}}},
       {"Enemy.json", "enemy/*/skill/*/*", {{"", T::Int}}},
 
       {"Level.json",
@@ -288,6 +290,8 @@ std::vector<RangeRule> Ranges() {
   std::vector<RangeRule> r = {
       {"Enemy.json", "enemy/*/life", 1, kBig},
       {"Enemy.json", "enemy/*/skill/*/*", 1, 20},
+      {"Enemy.json", "enemy/*/treasure/gold", 1, 100},
+      {"Enemy.json", "enemy/*/treasure/drop", 0, 100000},
       {"User.json", "user/*/life", 1, kBig},
       {"User.json", "user/*/lv", 1, 15},  // the ordinary level that unlocks the hero
       {"User.json", "mercenary/*/life", 1, kBig},
@@ -512,8 +516,12 @@ void CheckDropTables(const Tables& t, Problems& out) {
     }
 }
 
+// An offer text's growth per level, dropped when the row's step is 0.
+const std::string kStep = "（每级+";
+
 // Descriptions substitute every "A", "B", "C", "E" in the text; any other Latin letter would be
 // shown as is, and a "C" or "E" without its value would stay a letter.
+
 void CheckTemplate(const std::string& where, const std::string& text, const std::string& letters,
                    const Json* row, Problems& out) {
   std::set<char> bad;
@@ -521,7 +529,22 @@ void CheckTemplate(const std::string& where, const std::string& text, const std:
     if (std::isalpha(c) && letters.find(static_cast<char>(c)) == std::string::npos)
       bad.insert(static_cast<char>(c));
   for (char c : bad) out.push_back(where + ": stray letter '" + std::string(1, c) + "'");
+  // Card texts use full-width brackets; a half-width one beside them looks like a typo.
+  if (text.find_first_of("()") != std::string::npos)
+    out.push_back(where + ": half-width bracket, write （ ）");
+  // "生命为A的10倍" reads as one number of another once A is filled in.
+  for (char letter : letters)
+    for (size_t at = text.find(letter); at != std::string::npos; at = text.find(letter, at + 1))
+      if (text.compare(at + 1, 3, "的") == 0 && at + 4 < text.size() &&
+          std::isdigit(static_cast<unsigned char>(text[at + 4])))
+        out.push_back(where + ": a number right after " + std::string(1, letter) + "的");
   if (!row) return;
+  // The step is dropped when it is 0, so it must stand in its own bracket.
+  for (size_t at = text.find('B');
+       letters.find('B') != std::string::npos && at != std::string::npos;
+       at = text.find('B', at + 1))
+    if (at < kStep.size() || text.compare(at - kStep.size(), kStep.size(), kStep) != 0)
+      out.push_back(where + ": B outside a step （每级+B…）");
   if (text.find('C') != std::string::npos && !row->contains("num_c"))
     out.push_back(where + ": uses C without num_c");
   if (text.find('E') != std::string::npos && !row->contains("num_e"))
@@ -551,6 +574,16 @@ void CheckSkillRows(const Tables& t, Problems& out) {
   for (const auto& m : Walk(t.at("Talent.json"), "talent/*/describe"))
     if (m.value->is_string())
       CheckTemplate("Talent.json: " + m.path, m.value->get<std::string>(), "A", nullptr, out);
+  // A skill named like a talent, an item or a suit reads as the same thing on the cards.
+  std::map<std::string, std::string> taken;
+  for (const NameRule& r : Names())
+    if (r.path != "skill/*/name" && t.count(r.file))
+      for (const auto& m : Walk(t.at(r.file), r.path))
+        if (m.value->is_string()) taken.emplace(m.value->get<std::string>(), r.file + " " + m.path);
+  for (const auto& m : Walk(t.at("User.json"), "skill/*/name"))
+    if (auto at = m.value->is_string() ? taken.find(m.value->get<std::string>()) : taken.end();
+        at != taken.end())
+      out.push_back("User.json: " + m.path + ": the name of " + at->second);
 }
 
 // Every id the effect registry and the buff table act on has its row: a skill's in `skill`, a

@@ -213,7 +213,7 @@ TEST_F(MercenaryPage, TheSkillListSaysWhatEachSkillDoesWhenItOpensAndWhatItCosts
   Start([](Json& s) { s["mer"]["1"]["lv"] = 9; });
   Press(world, "Mercenary/LvCenter/Qh", 40);
   const std::string tiles = "Mercenary/Talent/Skills/";
-  EXPECT_EQ(Text(tiles + "322/Name"), "生命回复\r\n(主动)");
+  EXPECT_EQ(Text(tiles + "322/Name"), "愈息\r\n(主动)");
   EXPECT_EQ(Text(tiles + "322/Lv"), "Lv1/10");
   EXPECT_EQ(Text(tiles + "322/Money"), "1000");
   EXPECT_TRUE(Text(tiles + "322/Des").starts_with("生命低于80%时触发\r\n当前等级 "))

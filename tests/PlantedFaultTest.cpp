@@ -64,7 +64,7 @@ const Planted kPlanted[] = {
      [](Tables& t) { At(t, "User.json", "skill/1/describe") = "获得A点护盾，持续C回合"; },
      {"User.json: skill/1/describe: uses C without num_c"}},
     {"StrayLetterInDescription",
-     [](Tables& t) { At(t, "User.json", "skill/341/describe") = "造成A%攻击力的火焰伤害(BOSS)"; },
+     [](Tables& t) { At(t, "User.json", "skill/341/describe") = "造成A%攻击力的火焰伤害（BOSS）"; },
      {"User.json: skill/341/describe: stray letter 'B'",
       "User.json: skill/341/describe: stray letter 'O'",
       "User.json: skill/341/describe: stray letter 'S'"}},
@@ -74,8 +74,21 @@ const Planted kPlanted[] = {
      },
      {"User.json: skill/3/describe: uses E without num_e"}},
     {"OfferLetterInCurrentDescription",
-     [](Tables& t) { At(t, "User.json", "skill/3/describe") = "造成A%(每级+B%)攻击力的物理伤害"; },
+     [](Tables& t) {
+       At(t, "User.json", "skill/3/describe") = "造成A%（每级+B%）攻击力的物理伤害";
+     },
      {"User.json: skill/3/describe: stray letter 'B'"}},
+    {"CardTextFaults",
+     [](Tables& t) {
+       At(t, "User.json", "skill/338/describe") = "召唤霜狼（攻击A，生命为A的10倍)";
+       At(t, "User.json", "skill/338/describe2") = "召唤霜狼，攻击A，每级+B";
+     },
+     {"User.json: skill/338/describe: half-width bracket, write （ ）",
+      "User.json: skill/338/describe: a number right after A的",
+      "User.json: skill/338/describe2: B outside a step （每级+B…）"}},
+    {"SkillNamedLikeATalent",
+     [](Tables& t) { At(t, "User.json", "skill/512/name") = "致命"; },
+     {"User.json: skill/512/name: the name of Talent.json talent/7/name"}},
     {"SkillIdDiffersFromKey",
      [](Tables& t) { At(t, "User.json", "skill/302/id") = 303; },
      {"User.json: skill/302: id differs from its key"}},

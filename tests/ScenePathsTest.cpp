@@ -100,7 +100,6 @@ const SceneField kSceneFields[] = {
 // fails the test.
 const std::set<std::string> kNotBuiltYet = {
     "SetUp/HomeSetUp",  // the settings panel's rows (reward-video counts)
-    "EnemyDes",         // a companion's or an enemy's details
     "TopBtn/Masonry",   // the currency counter under the Tool node
     "Bg1",              // the scrolling background's layers
     "Bg2",

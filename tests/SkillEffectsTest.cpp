@@ -200,7 +200,7 @@ TEST(SkillEffects, ASummonHasAtLeastOneLife) {
 
 TEST(SkillEffects, WolfStacksTwiceAndDragonRefills) {
   SkillBattle b;
-  b.Cast(338, 1);  // n = 15
+  b.Cast(338, 1);  // attack 30, life 150
   b.Cast(338, 1);
   User* wolf = Companion("338");
   ASSERT_NE(wolf, nullptr);

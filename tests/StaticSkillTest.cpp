@@ -114,6 +114,8 @@ TEST(StaticSkill, DescriptionsInTheirThreeModes) {
       "describe2": "获得A(每级+B)点护盾C"})";
   const char* c_no_step = R"({"num": 0.1, "num_lv": 0.2, "num_c": 40, "describe": "A与C",
       "describe2": "A+B与C"})";
+  const char* no_growth =
+      R"({"num": 1, "num_lv": 0, "describe2": "造成A（每级+B）倍伤害，A（每级+B%）次"})";
   struct Case {
     const char* row;
     int lv, type;
@@ -136,6 +138,8 @@ TEST(StaticSkill, DescriptionsInTheirThreeModes) {
       // num_c without num_lv_c: shown as num_c + 0 × level (effects read 0).
       {c_no_step, 1, 1, "0.3与40"},
       {c_no_step, 5, 2, "0.1+0.2与40"},
+      // A step of 0 is left out, not shown as "+0".
+      {no_growth, 1, 2, "造成1倍伤害，1次"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(StaticSkill::SkillDes(Row(c.row), c.lv, c.type), c.text)

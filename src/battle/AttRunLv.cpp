@@ -1,5 +1,6 @@
 #include "battle/AttRunLv.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <ctime>
@@ -449,6 +450,10 @@ bool AttRunLv::EnemyAutomatic() {
   if (BossShown()) {
     Enemy* e = BossEnemy();
     if (e && e->node()->Shown()) target = e;
+  } else if (Enemy* engaged = EngagedEnemy()) {
+    // Every engaged enemy answers each turn: a new one pulled in while the first still
+    // stands would double what the hero takes.
+    target = engaged;
   } else {
     // A living enemy first; one that is only dying still keeps automatic play going (the turn
     // then passes without a hit) instead of switching it off.
@@ -465,6 +470,12 @@ bool AttRunLv::EnemyAutomatic() {
   if (!target) return false;
   EnemyAutomaticRun(*target);
   return true;
+}
+
+Enemy* AttRunLv::EngagedEnemy() const {
+  for (const char* s : kSlots)
+    if (Enemy* e = SlotEnemy(s); e && e->node()->Shown() && e->isAtt && e->Alive()) return e;
+  return nullptr;
 }
 
 void AttRunLv::StopAutomatic(const std::string& why) {
@@ -562,7 +573,10 @@ void AttRunLv::AddEnemy(const Json& enemy, const std::string& trname, int isboss
   rec["life"] = s.life;
   rec["att"] = s.att;
   rec["def"] = s.def;
-  rec["gold"] = s.gold;
+  // A treasure enemy pays a multiple of its level's gold and drops more often.
+  const Json treasure = enemy.value("treasure", Json::object());
+  rec["gold"] = s.gold * std::max(1, TableInt(treasure.value("gold", Json(1))));
+  if (treasure.contains("drop")) rec["drop"] = treasure["drop"];
   for (const char* key : {"ico", "skill", "name", "id"})
     if (enemy.contains(key)) rec[key] = enemy[key];
   PlaceEnemy(rec, trname, isboss);

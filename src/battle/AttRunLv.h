@@ -77,6 +77,8 @@ class AttRunLv : public platform::Component {
 
   // Scene lookups.
   Enemy* SlotEnemy(const std::string& trname) const;
+  // The first living slot enemy already engaged, or null.
+  Enemy* EngagedEnemy() const;
   Enemy* BossEnemy() const;
   bool BossShown() const;
   User* Hero() const;

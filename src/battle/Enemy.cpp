@@ -1,5 +1,6 @@
 #include "battle/Enemy.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "battle/AttRunLv.h"
@@ -125,6 +126,12 @@ std::vector<EnemySkill::State> Enemy::SkillList() const {
   std::vector<EnemySkill::State> out;
   for (const EnemySkill* s : SkillIcons()) out.push_back(s->Look());
   return out;
+}
+
+int Enemy::DropChance() const {
+  if (isboss == 2 || isboss == 3) return 100000;
+  if (isboss == 1) return 4000;
+  return std::clamp(TableInt(enemyjob.value("drop", Json(10))), 0, 100000);
 }
 
 void Enemy::UserRef() {
@@ -427,14 +434,14 @@ void Enemy::GetEquip() {
     return;
   }
   const int a = Draw(0, 100000);
-  int x1 = 5000, x2 = 500, x3 = 100, b = 10;
+  int x1 = 5000, x2 = 500, x3 = 100, b = DropChance();
   const Json* pool = nullptr;
   const Json* level = Member(*tool->levelJob, type);
   level = level ? Member(*level, store.GetString("runlv")) : nullptr;
   const Json* drops = level ? Member(*level, "equip") : nullptr;
   drops = drops ? Member(*drops, diff) : nullptr;
   if (isboss == 2 || isboss == 3) {
-    x1 = 15000, x2 = 3000, x3 = 200, b = 100000;
+    x1 = 15000, x2 = 3000, x3 = 200;
     if (type == "2") {
       // The boss drops from the list it came from.
       const Json* over = level ? Member(*level, "enemy_over_boss") : nullptr;
@@ -445,7 +452,6 @@ void Enemy::GetEquip() {
       pool = drops ? Member(*drops, "boss") : nullptr;
     }
   } else {
-    if (isboss == 1) b = 4000;
     pool = drops ? Member(*drops, "enemy") : nullptr;
   }
   if (!pool) return;

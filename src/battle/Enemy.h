@@ -37,6 +37,8 @@ class Enemy : public Attribute {
   std::pair<int, int> OrdinaryInjury(int att_num, int type, User* user, int fatal);
   std::pair<int, int> GetInjury(int att_num, int type, int is_fatal, User* user);
   void GetEquip();
+  // Chance in 100000 that its death drops an item (a tenth of it for a material).
+  int DropChance() const;
   void DieSkill();
   void DelHalo();
   void AddAllEnemy(int type, int num);

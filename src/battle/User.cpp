@@ -364,18 +364,6 @@ void User::RefUser() {
   SetText(n, "Call/Count", count);
 }
 
-void User::OnTap() {
-  if (IsHero()) return;
-  Node* panel = engine().Scene()->FindOrNull("EnemyDes");
-  if (!panel) return;
-  engine().Panels().Open(*panel);
-  if (Node* img = panel->FindOrNull("Image"))
-    if (auto* image = img->Get<platform::Image>()) image->SetSprite(user_ico);
-  SetText(panel, "Name", user_name);
-  SetText(panel, "Att", "攻击：" + std::to_string(GetMaxAttr(3)));
-  SetText(panel, "Def", "防御：" + std::to_string(GetMaxAttr(4)));
-}
-
 namespace {
 [[maybe_unused]] const bool registered = platform::RegisterPanel<User>("User");
 }  // namespace

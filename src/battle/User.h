@@ -15,7 +15,6 @@ class User : public Attribute {
   // Scene fields beyond the stat block's: "buffs" (the buff row below this node), "portrait"
   // (the portrait image), "bar" (the hero's top bar).
   static const platform::Fields& Declared();
-  void OnTap() override;
 
   void InitializationGo(const Json& userjob);
   // Reads the persisted stats of a resumed run back and records what its learned skills gave

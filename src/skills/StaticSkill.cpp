@@ -43,6 +43,16 @@ void Replace(std::string& text, char letter, std::optional<float> with) {
   if (with) Replace(text, letter, StaticSkill::NumText(*with));
 }
 
+// Removes every step "（每级+B…）" of an offer text.
+void DropSteps(std::string& text) {
+  static const std::string open = "（每级+B", close = "）";
+  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+    const size_t end = text.find(close, at + open.size());
+    if (end == std::string::npos) return;
+    text.erase(at, end + close.size() - at);
+  }
+}
+
 // `describe` with the values of level `level`.
 std::string AtLevel(const SkillDef& skill, int level) {
   std::string text = skill.describe;
@@ -103,6 +113,8 @@ std::string StaticSkill::SkillDes(const SkillDef& skill, int level, int type) {
       return AtLevel(skill, level);
     case 2: {
       std::string text = skill.describe2;
+      // A skill that does not grow says so by showing no step: "1倍", not "1（每级+0）倍".
+      if (skill.num_lv == 0) DropSteps(text);
       Replace(text, 'A', NumText(skill.num));
       Replace(text, 'B', NumText(skill.num_lv));
       Replace(text, 'C', skill.ShownNumC(level));

@@ -118,9 +118,9 @@ void StaticSkill::SummonDragon(User& caster, const SkillDef& skill, int level) {
 }
 
 void StaticSkill::SummonWolf(User& /*caster*/, const SkillDef& skill, int level) {
-  const int64_t n = Whole(skill.Num(level));
-  const int twice = battle::StaticRun::Sat(2 * n);
-  Raise(kWolf, twice, twice, battle::StaticRun::Sat(10 * n), platform::Json{{"dodge", 10}}, 2);
+  // The value is the wolf's attack and defence, as its card says; life is five times that.
+  const int n = Whole(skill.Num(level));
+  Raise(kWolf, n, n, battle::StaticRun::Sat(5 * int64_t{n}), platform::Json{{"dodge", 10}}, 2);
 }
 
 }  // namespace skills

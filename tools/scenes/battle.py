@@ -3,6 +3,7 @@ import choices
 import controls
 import guide
 import result
+import unitdes
 from common import (CREAM, GOLD, action, button, deco, grid, img, label, list_view, node,
                     shared_services, text)
 
@@ -56,7 +57,9 @@ def enemy_unit(w, h, pic):
              [deco(tint="#48FF6A22", radius=(pic + 24) // 2, border="#48FF6AFF", border_width=4)],
              [node("Tag", [(pic + 24) // 2 - 42, pic - 8, 84, 28],
                    [deco(tint="#1E7A30E6", radius=8), label("目标", 18, "#FFFFFF", bold=True)])],
-             shown=False)])
+             shown=False),
+        # What the enemy is and can do, without a turn: a tap on the card itself attacks.
+        button("Info", [8, 4, 48, 36], "详", [action("BtnUp", "EnemyInfo")], size=22)])
 
 
 def choice_button(w, h):
@@ -172,7 +175,7 @@ def battle_scene():
         # Companions stand left of the hero.
         node("Users", [16, 966, 210, 250], [{"component": "Grid", "cell_w": 210, "cell_h": 250,
                                              "columns": 1}]),
-        skill_des(), choices.center_map(),
+        skill_des(), choices.center_map(), unitdes.unit_des(),
         # Damage and healing numbers, above every unit and hit mark.
         node("FloatTexts", [0, 0, 720, 1280]),
         result.result_panel([choices.run_drops_button(), choices.run_drops()]),
@@ -186,7 +189,7 @@ def battle_prefabs():
     companion = node("User", [0, 0, 210, 250],
                      [{"component": "User", "buffs": "Call/Buffs", "portrait": "Call/Bg/Image",
                        "textPositon": "Call/Bg/TextPos", "attText": "Run/FloatTextSmall"},
-                      {"component": "Button"}], [
+                      {"component": "Button"}, action("BtnUp", "CompanionInfo")], [
         node("Call", [0, 0, 210, 250],
              [deco(tint="#16110DD9", radius=14, border="#5C7A44FF", border_width=2)], [
             node("Name", [0, 2, 210, 28], [label("", 20, "#D8F0C0", bold=True)]),
@@ -238,7 +241,8 @@ def battle_prefabs():
     return {"Run/User": companion, "Run/Skill": skill_slot(SLOT_W, SLOT_H, 14),
             "Run/MerSkill": skill_slot(40, 40, 14, tappable=False), "Run/NullSkill": free, "Run/Buffimg": skill_icon, "Run/Buff": buff,
             "Run/FloatText": float_text, "Run/FloatTextSmall": float_small, "Run/Hit": hit, **result.result_prefabs(),
-            **choices.choice_prefabs(), **controls.control_prefabs()}
+            **choices.choice_prefabs(), **controls.control_prefabs(),
+            **unitdes.unit_des_prefabs()}
 
 
 def files():

@@ -8,7 +8,7 @@ kinds("BtnUp", {0: "Nothing", 1: "AttributeCards", 2: "SelectCard", 3: "Confirm"
                 8: "EventOption", 9: "Event", 10: "SkillShop", 11: "Close", 12: "ShopRefresh",
                 13: "ShopBuy", 14: "SelectUpgrade", 15: "LoadHome", 16: "EnemyInfo",
                 17: "OverBoss", 18: "LifePotion", 19: "EnergyPotion", 20: "Teleport",
-                21: "GoldMine", 22: "RunDrops"})
+                21: "GoldMine", 22: "RunDrops", 23: "CompanionInfo"})
 
 PANEL_BOX = [40, 200, 640, 880]
 CARD_W, CARD_H = 560, 170
