@@ -293,7 +293,7 @@ std::string SaveMemberLog(Ctx& c) {
   // A device locked out by a newer login still uploads before it wipes: its earlier token is
   // accepted here, where only an audit record is written, for a while.
   int64_t since = c.now - int64_t{c.opt.retired_token_days} * 86400;
-  if (!account || !KnownToken(c.db, *account, c.Token(), since)) return "0";
+  if (!account || !KnownToken(c.db, *account, c.Token(), since)) return c.RefuseToken("0");
   auto type = ParseInt(c.Field("type"));
   if (!type || (*type != 2 && *type != 3)) return "0";
   std::string_view save = c.Field("usersave");
@@ -316,12 +316,12 @@ std::string SaveMemberLog(Ctx& c) {
 
 std::string RefUserNew(Ctx& c) {
   auto first = Authenticate(c.db, c.Field("username"), c.Token(), false);
-  if (!first) return "0";
+  if (!first) return c.RefuseToken("0");
   auto body = CheckSave(c.Field("usersave"), first->vip);
   if (!body) return "0";
   Transaction tx(c.db, true);
   auto account = Authenticate(c.db, c.Field("username"), c.Token(), true);
-  if (!account) return "0";
+  if (!account) return c.RefuseToken("0");
   if (account->vip != first->vip) body = CheckSave(c.Field("usersave"), account->vip);
   StoreCloudSave(c.db, account->id, *body, c.now);
   tx.Commit();
@@ -330,7 +330,7 @@ std::string RefUserNew(Ctx& c) {
 
 std::string ZdMember(Ctx& c) {
   auto account = Authenticate(c.db, c.Field("username"), c.Token(), false);
-  if (!account) return "0";
+  if (!account) return c.RefuseToken("0");
   auto save = CloudSave(c.db, account->id);
   auto body = save ? NormalizeSave(*save, account->vip) : std::nullopt;
   if (!body) return "1";

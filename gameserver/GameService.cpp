@@ -123,7 +123,8 @@ struct GameService::Impl {
         int64_t now = clock.Now();
         Ctx ctx{**conn, pool.database(), form,      opt, now, DayNumber(now, opt.utc_offset_hours),
                 caller, hasher,          dummy_hash};
-        return {200, fn(ctx)};
+        std::string body = fn(ctx);
+        return {ctx.token_refused ? 401 : 200, std::move(body)};
       } catch (const Busy&) {
         return {503, ""};
       } catch (const DbLost& e) {
@@ -282,6 +283,7 @@ struct Queued {
   std::function<void(Reply)> reply;
   std::string body;
   std::string request_id;  // for the log lines written after the commit, on another thread
+  bool token_refused = false;
 };
 
 }  // namespace
@@ -314,10 +316,11 @@ bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
             impl.hasher,
             impl.dummy_hash};
     q->body = q->fn(ctx);
+    q->token_refused = ctx.token_refused;
     return true;
   };
   auto done = [q, &impl](std::exception_ptr error) {
-    Reply r{200, std::move(q->body)};
+    Reply r{q->token_refused ? 401 : 200, std::move(q->body)};
     RequestScope scope(q->request_id);
     if (error) {
       Metrics::Get().DbError();

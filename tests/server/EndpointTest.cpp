@@ -400,6 +400,7 @@ const std::vector<RefusalCase>& RefusalCases() {
 }
 
 // Every endpoint that needs the token: a wrong one gets the endpoint's refusal and writes nothing.
+// The refusal comes as HTTP 401, except the account check's, whose 13 fields say it.
 TEST_P(Endpoints, WrongTokenChangesNothing) {
   Player p = s.Guest();
   s.Credit(p, "masonry", 500);
@@ -410,12 +411,19 @@ TEST_P(Endpoints, WrongTokenChangesNothing) {
   for (const std::string& token :
        {std::string(), std::string("00000000000000000000000000000000"), p.token + "0"}) {
     for (const RefusalCase& c : RefusalCases()) {
-      EXPECT_EQ(s.As({p.name, token}, c.endpoint, c.fields), c.refusal) << c.endpoint;
+      Fields fields = c.fields;
+      fields.insert(fields.begin(), {"username", p.name});
+      fields.emplace_back("logintime", token);
+      const gs::Reply r = s.Raw(c.endpoint, fields);
+      EXPECT_EQ(r.body, c.refusal) << c.endpoint;
+      EXPECT_EQ(r.status, std::string(c.endpoint) == "savemembercode" ? 200 : 401) << c.endpoint;
     }
     // No token field at all.
     Fields bare = RefusalCases()[9].fields;
     bare.insert(bare.begin(), {"username", p.name});
-    EXPECT_EQ(s.Call("upmasonry", bare), "0");
+    const gs::Reply r = s.Raw("upmasonry", bare);
+    EXPECT_EQ(r.body, "0");
+    EXPECT_EQ(r.status, 401);
   }
   EXPECT_EQ(s.Snapshot(), before);
 }

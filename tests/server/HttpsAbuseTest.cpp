@@ -22,6 +22,9 @@
 namespace gstest {
 namespace {
 
+// What a tokenless refusernew gets from the endpoint itself: the mark of a request let through.
+constexpr long kAnswered = 401;
+
 // A TCP connection to the server from `source` (any 127.x address). The receive timeout is only
 // a safety net, so a broken server fails the test instead of hanging it.
 int Connect(uint16_t port, const char* source = "127.0.0.1") {
@@ -182,7 +185,7 @@ TEST(HttpsAbuse, AnnouncedBodiesReserveNothing) {
     for (int i = 0; i < 4; ++i) hogs.push_back(StartBody(s, from, 60000, 0));
   }
   Client c(s.ca());
-  EXPECT_EQ(c.Post(s.url("refusernew"), "usersave=" + std::string(40000, 'x')).status, 200);
+  EXPECT_EQ(c.Post(s.url("refusernew"), "usersave=" + std::string(40000, 'x')).status, kAnswered);
   for (const auto& hog : hogs) EXPECT_FALSE(Answered(*hog, 0));
 }
 
@@ -209,15 +212,15 @@ TEST(HttpsAbuse, ArrivedBodiesShareTheBudgetPerAddress) {
     return c.Post(s.url("refusernew"), "usersave=" + std::string(size, 'x')).status;
   };
   // The peers' bytes are counted as the server reads them: ask until they all are.
-  long big = 200;
-  for (int i = 0; i < 200 && big == 200; ++i) big = status(20000);
+  long big = kAnswered;
+  for (int i = 0; i < 200 && big == kAnswered; ++i) big = status(20000);
   EXPECT_EQ(big, 503);
-  EXPECT_EQ(status(12000), 200);
-  EXPECT_EQ(status(10), 200);
+  EXPECT_EQ(status(12000), kAnswered);
+  EXPECT_EQ(status(10), kAnswered);
   same[1 - refused].reset();
   long got = 503;
   for (int i = 0; i < 200 && got == 503; ++i) got = status(20000);
-  EXPECT_EQ(got, 200);
+  EXPECT_EQ(got, kAnswered);
 }
 
 // A body that keeps below the minimum rate is cut once its grace is over.
@@ -319,7 +322,7 @@ TEST(HttpsAbuse, AHashFloodStarvesNoOtherAddress) {
       typo_refused += ask(c, "formallogin", {{"username", name}, {"password", "typo-pw"}}) == "1";
       signed_in +=
           ask(c, "formallogin", {{"username", name}, {"password", "secret-pw"}}).starts_with("2|");
-      checked += c.Post(s.url("refusernew"), "usersave=x").status == 200;
+      checked += c.Post(s.url("refusernew"), "usersave=x").status == kAnswered;
     });
   }
   for (auto& p : pupils) p.join();
