@@ -77,7 +77,10 @@ int HashQueue(const GameOptions& opt) {
 
 struct GameService::Impl {
   Impl(Database& db, const Clock& clock, GameOptions options)
-      : pool(db), clock(clock), opt(options), hasher(HashSlots(opt), HashQueue(opt)) {}
+      : pool(db),
+        clock(clock),
+        opt(options),
+        hasher(HashSlots(opt), HashQueue(opt), std::chrono::seconds(opt.hash_wait_seconds)) {}
   ConnPool pool;
   const Clock& clock;
   GameOptions opt;
@@ -289,11 +292,14 @@ struct Queued {
 }  // namespace
 
 bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
-                              std::string_view remote, std::function<void(Reply)> reply) {
+                              std::string_view remote, std::function<void(Reply)> reply,
+                              std::function<bool()> gone) {
   Impl& impl = *impl_;
   auto it = Endpoints().find(endpoint);
   if (it == Endpoints().end()) return false;
-  if (it->second.hashes) return HashLater(endpoint, body, remote, std::move(reply));
+  if (it->second.hashes) {
+    return HashLater(endpoint, body, remote, std::move(reply), std::move(gone));
+  }
   if (!impl.pool.database().GroupsWrites() || !it->second.write_only) return false;
   auto form = Form::Parse(body);
   if (!form) return false;  // Handle answers that
@@ -348,7 +354,8 @@ bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
 }
 
 bool GameService::HashLater(std::string_view endpoint, std::string_view body,
-                            std::string_view remote, std::function<void(Reply)> reply) {
+                            std::string_view remote, std::function<void(Reply)> reply,
+                            std::function<bool()> gone) {
   Impl& impl = *impl_;
   auto form = Form::Parse(body);
   if (!form) return false;  // Handle answers that
@@ -366,12 +373,14 @@ bool GameService::HashLater(std::string_view endpoint, std::string_view body,
     impl.Finished();
   };
   auto refuse = [q, &impl] {
-    Trip("password hash queue full or waited too long: login or registration answered 503");
+    Trip(
+        "password hash queue full, waited too long or caller gone: login or registration "
+        "answered 503");
     q->reply({503, ""});
     impl.Finished();
   };
   impl.Started();
-  if (!impl.hasher.Submit(NetworkKey(q->remote), answer, refuse)) refuse();
+  if (!impl.hasher.Submit(NetworkKey(q->remote), answer, refuse, std::move(gone))) refuse();
   return true;
 }
 

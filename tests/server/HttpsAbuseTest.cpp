@@ -335,5 +335,37 @@ TEST(HttpsAbuse, AHashFloodStarvesNoOtherAddress) {
   EXPECT_GT(flood_busy.load(), 0);
 }
 
+// A login whose caller hangs up while it waits for a hash thread is not hashed when its turn
+// comes: the hashes go to those still waiting. One slow hash thread, 20 logins queued behind a
+// first one and their connections closed, then one more that stays.
+TEST(HttpsAbuse, AQueuedLoginWhoseCallerLeftIsNotHashed) {
+  gs::GameOptions o;  // real argon2id: each hash takes long enough for the others to queue
+  o.hash_slots = 1;
+  HttpsService s("sqlite", o);
+  // TLS 1.2, so that no ticket is left unread and a close is a plain FIN.
+  auto connect = [&] {
+    auto peer = std::make_unique<TlsPeer>(Connect(s.http->port()), s.ca(), nullptr, TLS1_2_VERSION);
+    EXPECT_TRUE(peer->Handshake());
+    return peer;
+  };
+  auto login = [](TlsPeer& peer, const std::string& name) {
+    const std::string body = FormEncode({{"username", name}, {"password", "secret-pw"}});
+    EXPECT_TRUE(peer.Write("POST /api/index/formallogin HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body));
+  };
+  std::vector<std::unique_ptr<TlsPeer>> leavers;
+  for (int i = 0; i < 21; ++i) leavers.push_back(connect());
+  auto stayer = connect();
+  const uint64_t before = s.service->PasswordHashes();
+  for (size_t i = 0; i < leavers.size(); ++i) login(*leavers[i], "leaver-" + std::to_string(i));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // read and queued by then
+  leavers.clear();
+  login(*stayer, "stayer");
+  ASSERT_TRUE(Answered(*stayer));
+  EXPECT_TRUE(stayer->Read().starts_with("HTTP/1.1 200"));
+  EXPECT_LE(s.service->PasswordHashes() - before, 4u)
+      << "of 22, only the stayer and those hashed before the others left";
+}
+
 }  // namespace
 }  // namespace gstest
