@@ -70,7 +70,7 @@ Routine Refunsh(Tool* tool, const ServerAction* action, int type) {
   HttpReply reply = co_await action->Post("refusernew", std::move(form), overlay);
   if (reply.network_error || type != 1) co_return;
   platform::LogDebug("refusernew: " + reply.body);
-  const bool stored = !StaticServer::Busy(reply) && reply.status != 401 && reply.body == "1";
+  const bool stored = StaticServer::Accepted(reply) && reply.body == "1";
   tool->NoText(stored ? "更新成功" : StaticRefusals::TextOf("refusernew", reply));
 }
 
