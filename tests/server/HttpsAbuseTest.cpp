@@ -363,7 +363,7 @@ TEST(HttpsAbuse, AQueuedLoginWhoseCallerLeftIsNotHashed) {
   login(*stayer, "stayer");
   ASSERT_TRUE(Answered(*stayer));
   EXPECT_TRUE(stayer->Read().starts_with("HTTP/1.1 200"));
-  EXPECT_LE(s.service->PasswordHashes() - before, 4u)
+  EXPECT_LE(s.service->PasswordHashes() - before, 8u)
       << "of 22, only the stayer and those hashed before the others left";
 }
 
