@@ -157,9 +157,13 @@ std::string FormalLogin(Ctx& c) {
   // A failed attempt keeps its place in the counts; one never judged gives it back.
   bool usable = account && !account->pw_hash.empty() && !account->banned;
   bool ok = false;
+  std::string rehash;  // the password again at today's limits, when stored with others
   try {
     OnHashPool(c, [&] {
       ok = crypto::VerifyPassword(usable ? account->pw_hash : c.dummy_hash, password) && usable;
+      if (ok && crypto::NeedsRehash(account->pw_hash, c.opt.fast_hash)) {
+        rehash = crypto::HashPassword(password, c.opt.fast_hash);
+      }
     });
   } catch (...) {
     GiveBackAll(c, slots);
@@ -179,6 +183,9 @@ std::string FormalLogin(Ctx& c) {
   if (!body) return "0";
   std::string token = crypto::NewToken();
   RotateToken(c.db, *locked, crypto::TokenHash(token), c.now);
+  if (!rehash.empty()) {
+    c.db.Exec("UPDATE accounts SET pw_hash = ? WHERE id = ?", {rehash, locked->id});
+  }
   tx.Commit();
   return "2|" + std::to_string(locked->masonry) + "|" + *body + "|" + token;
 }
@@ -188,10 +195,11 @@ std::string FormalLogin(Ctx& c) {
 // device has started with yet, and only with its own password; a wrong one counts as a failed
 // login, so this is no way round the name's limits.
 std::string RepeatedRegistration(Ctx& c, const Account& account, std::string_view password) {
-  constexpr int64_t kRepeatSeconds = 300;
   if (account.pw_hash.empty() || account.banned || account.last_check_day != -1) return "2";
   auto made = c.db.Exec("SELECT created_at FROM accounts WHERE id = ?", {account.id});
-  if (made.rows.empty() || c.now - made.rows[0][0].Int() > kRepeatSeconds) return "2";
+  if (made.rows.empty() || c.now - made.rows[0][0].Int() > c.opt.registration_repeat_seconds) {
+    return "2";
+  }
   auto slots = TakeLoginSlots(c, account.name, false);
   if (slots.empty()) return "2";
   bool ok = false;
@@ -293,7 +301,7 @@ std::string SaveMemberLog(Ctx& c) {
   // A device locked out by a newer login still uploads before it wipes: its earlier token is
   // accepted here, where only an audit record is written, for a while.
   int64_t since = c.now - int64_t{c.opt.retired_token_days} * 86400;
-  if (!account || !KnownToken(c.db, *account, c.Token(), since)) return "0";
+  if (!account || !KnownToken(c.db, *account, c.Token(), since)) return c.RefuseToken("0");
   auto type = ParseInt(c.Field("type"));
   if (!type || (*type != 2 && *type != 3)) return "0";
   std::string_view save = c.Field("usersave");
@@ -316,12 +324,12 @@ std::string SaveMemberLog(Ctx& c) {
 
 std::string RefUserNew(Ctx& c) {
   auto first = Authenticate(c.db, c.Field("username"), c.Token(), false);
-  if (!first) return "0";
+  if (!first) return c.RefuseToken("0");
   auto body = CheckSave(c.Field("usersave"), first->vip);
   if (!body) return "0";
   Transaction tx(c.db, true);
   auto account = Authenticate(c.db, c.Field("username"), c.Token(), true);
-  if (!account) return "0";
+  if (!account) return c.RefuseToken("0");
   if (account->vip != first->vip) body = CheckSave(c.Field("usersave"), account->vip);
   StoreCloudSave(c.db, account->id, *body, c.now);
   tx.Commit();
@@ -330,7 +338,7 @@ std::string RefUserNew(Ctx& c) {
 
 std::string ZdMember(Ctx& c) {
   auto account = Authenticate(c.db, c.Field("username"), c.Token(), false);
-  if (!account) return "0";
+  if (!account) return c.RefuseToken("0");
   auto save = CloudSave(c.db, account->id);
   auto body = save ? NormalizeSave(*save, account->vip) : std::nullopt;
   if (!body) return "1";

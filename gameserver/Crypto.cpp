@@ -19,6 +19,17 @@ std::string Hex(const unsigned char* data, size_t size) {
   return out;
 }
 
+constexpr unsigned long long kOps = 2;
+constexpr size_t kMem = size_t{19} << 20;
+
+unsigned long long Ops(bool fast) {
+  return fast ? crypto_pwhash_OPSLIMIT_MIN : kOps;
+}
+
+size_t Mem(bool fast) {
+  return fast ? crypto_pwhash_MEMLIMIT_MIN : kMem;
+}
+
 }  // namespace
 
 void Init() {
@@ -27,9 +38,7 @@ void Init() {
 
 std::string HashPassword(std::string_view password, bool fast) {
   char out[crypto_pwhash_STRBYTES];
-  unsigned long long ops = fast ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
-  size_t mem = fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
-  if (crypto_pwhash_str_alg(out, Bytes(password), password.size(), ops, mem,
+  if (crypto_pwhash_str_alg(out, Bytes(password), password.size(), Ops(fast), Mem(fast),
                             crypto_pwhash_ALG_ARGON2ID13) != 0) {
     throw std::runtime_error("password hashing ran out of memory");
   }
@@ -38,6 +47,10 @@ std::string HashPassword(std::string_view password, bool fast) {
 
 bool VerifyPassword(const std::string& hash, std::string_view password) {
   return crypto_pwhash_str_verify(hash.c_str(), Bytes(password), password.size()) == 0;
+}
+
+bool NeedsRehash(const std::string& hash, bool fast) {
+  return crypto_pwhash_str_needs_rehash(hash.c_str(), Ops(fast), Mem(fast)) != 0;
 }
 
 std::string NewToken() {

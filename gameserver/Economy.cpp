@@ -35,6 +35,7 @@ std::string WithAccount(Ctx& c, std::string_view refusal, Body&& body) {
     const std::string_view request_id = tx.Field("request_id");
     auto account = Authenticate(db, tx.Field("username"), tx.Token(), true);
     if (!account || (!request_id.empty() && !ValidRequestId(request_id))) {
+      c.token_refused = !account;
       reply = refusal;
       return false;
     }
@@ -202,7 +203,7 @@ std::string NewTalentCz(Ctx& c) {
   auto claimed = ParseInt(c.Field("talent_num"));
   if (!charge || !claimed || *charge < 0 || *claimed < 0 || *claimed > kMaxAmount) return "0";
   auto first = Authenticate(c.db, c.Field("username"), c.Token(), false);
-  if (!first) return "0";
+  if (!first) return c.RefuseToken("0");
   auto body = CheckSave(c.Field("usersave"), first->vip);
   if (!body) return "0";
   return WithAccount(c, "0", [&](Ctx& c, Account& a) -> std::string {
@@ -228,7 +229,7 @@ std::string GetSlny(Ctx& c) {
   auto type = ParseInt(c.Field("type"));
   if (type == 1) {
     auto a = Authenticate(c.db, c.Field("username"), c.Token(), false);
-    return a ? N(a->limited_bought) : "100";
+    return a ? N(a->limited_bought) : c.RefuseToken("100");
   }
   if (type != 2) return "100";
   return WithAccount(c, "100", [&](Ctx& c, Account& a) -> std::string {

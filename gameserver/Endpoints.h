@@ -26,9 +26,16 @@ struct Ctx {
   std::string_view remote;  // the caller's AddressKey
   HashPool& hasher;
   const std::string& dummy_hash;  // verified for unknown names, so timing tells nothing
+  // The caller's token was refused: the endpoint's own refusal goes out as HTTP 401, so a
+  // client can tell it from the same text meaning a short balance or a spent grant.
+  bool token_refused = false;
 
   std::string_view Field(std::string_view key) const { return form.Get(key); }
   std::string_view Token() const { return form.Get("logintime"); }
+  std::string RefuseToken(std::string_view refusal) {
+    token_refused = true;
+    return std::string(refusal);
+  }
   // Free space is below the reserve: no new accounts or audit records.
   bool SpaceLow() const {
     auto free = store.FreeBytes();

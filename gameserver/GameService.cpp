@@ -77,7 +77,10 @@ int HashQueue(const GameOptions& opt) {
 
 struct GameService::Impl {
   Impl(Database& db, const Clock& clock, GameOptions options)
-      : pool(db), clock(clock), opt(options), hasher(HashSlots(opt), HashQueue(opt)) {}
+      : pool(db),
+        clock(clock),
+        opt(options),
+        hasher(HashSlots(opt), HashQueue(opt), std::chrono::seconds(opt.hash_wait_seconds)) {}
   ConnPool pool;
   const Clock& clock;
   GameOptions opt;
@@ -123,7 +126,8 @@ struct GameService::Impl {
         int64_t now = clock.Now();
         Ctx ctx{**conn, pool.database(), form,      opt, now, DayNumber(now, opt.utc_offset_hours),
                 caller, hasher,          dummy_hash};
-        return {200, fn(ctx)};
+        std::string body = fn(ctx);
+        return {ctx.token_refused ? 401 : 200, std::move(body)};
       } catch (const Busy&) {
         return {503, ""};
       } catch (const DbLost& e) {
@@ -282,16 +286,20 @@ struct Queued {
   std::function<void(Reply)> reply;
   std::string body;
   std::string request_id;  // for the log lines written after the commit, on another thread
+  bool token_refused = false;
 };
 
 }  // namespace
 
 bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
-                              std::string_view remote, std::function<void(Reply)> reply) {
+                              std::string_view remote, std::function<void(Reply)> reply,
+                              std::function<bool()> gone) {
   Impl& impl = *impl_;
   auto it = Endpoints().find(endpoint);
   if (it == Endpoints().end()) return false;
-  if (it->second.hashes) return HashLater(endpoint, body, remote, std::move(reply));
+  if (it->second.hashes) {
+    return HashLater(endpoint, body, remote, std::move(reply), std::move(gone));
+  }
   if (!impl.pool.database().GroupsWrites() || !it->second.write_only) return false;
   auto form = Form::Parse(body);
   if (!form) return false;  // Handle answers that
@@ -314,10 +322,11 @@ bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
             impl.hasher,
             impl.dummy_hash};
     q->body = q->fn(ctx);
+    q->token_refused = ctx.token_refused;
     return true;
   };
   auto done = [q, &impl](std::exception_ptr error) {
-    Reply r{200, std::move(q->body)};
+    Reply r{q->token_refused ? 401 : 200, std::move(q->body)};
     RequestScope scope(q->request_id);
     if (error) {
       Metrics::Get().DbError();
@@ -345,7 +354,8 @@ bool GameService::HandleLater(std::string_view endpoint, std::string_view body,
 }
 
 bool GameService::HashLater(std::string_view endpoint, std::string_view body,
-                            std::string_view remote, std::function<void(Reply)> reply) {
+                            std::string_view remote, std::function<void(Reply)> reply,
+                            std::function<bool()> gone) {
   Impl& impl = *impl_;
   auto form = Form::Parse(body);
   if (!form) return false;  // Handle answers that
@@ -363,12 +373,14 @@ bool GameService::HashLater(std::string_view endpoint, std::string_view body,
     impl.Finished();
   };
   auto refuse = [q, &impl] {
-    Trip("password hash queue full or waited too long: login or registration answered 503");
+    Trip(
+        "password hash queue full, waited too long or caller gone: login or registration "
+        "answered 503");
     q->reply({503, ""});
     impl.Finished();
   };
   impl.Started();
-  if (!impl.hasher.Submit(NetworkKey(q->remote), answer, refuse)) refuse();
+  if (!impl.hasher.Submit(NetworkKey(q->remote), answer, refuse, std::move(gone))) refuse();
   return true;
 }
 

@@ -25,9 +25,11 @@ class GameService {
   Reply Handle(std::string_view endpoint, std::string_view body, std::string_view remote);
   // For endpoints whose whole work is one write transaction, when the database groups writes:
   // queues the request without blocking and returns true; `reply` is then called once, from
-  // another thread, after the commit. False: nothing was done, use Handle.
+  // another thread, after the commit. False: nothing was done, use Handle. Logins and
+  // registrations are queued for a password hash; one whose `gone` says its caller has left by
+  // the time its turn comes is answered 503 unhashed.
   bool HandleLater(std::string_view endpoint, std::string_view body, std::string_view remote,
-                   std::function<void(Reply)> reply);
+                   std::function<void(Reply)> reply, std::function<bool()> gone = {});
 
   // Removes the rows that no longer serve (expired throttle windows, old retired tokens and
   // audit records, abandoned guests); runs hourly on its own, callable at any time. Abandoned
@@ -47,7 +49,7 @@ class GameService {
  private:
   // HandleLater for the endpoints that hash a password: queued in the hash pool.
   bool HashLater(std::string_view endpoint, std::string_view body, std::string_view remote,
-                 std::function<void(Reply)> reply);
+                 std::function<void(Reply)> reply, std::function<bool()> gone);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -48,13 +48,13 @@ bool HashPool::TakeRoom(const std::string& caller) {
 }
 
 bool HashPool::Submit(const std::string& caller, std::function<void()> job,
-                      std::function<void()> refused) {
+                      std::function<void()> refused, std::function<bool()> gone) {
   {
     std::lock_guard lock(mutex_);
     if (threads_.empty() || !TakeRoom(caller)) return false;
     auto& mine = jobs_[caller];
     if (mine.empty()) turns_.push_back(caller);
-    mine.push_back({std::move(job), std::move(refused), Clock::now()});
+    mine.push_back({std::move(job), std::move(refused), std::move(gone), Clock::now()});
     ++waiting_;
   }
   wake_.notify_all();
@@ -130,7 +130,7 @@ void HashPool::Loop() {
     Job job = Next();
     ++running_;
     lock.unlock();
-    if (Clock::now() - job.queued > max_wait_) {
+    if (Clock::now() - job.queued > max_wait_ || (job.gone && job.gone())) {
       job.refused();
     } else {
       job.run();

@@ -18,8 +18,9 @@ namespace gs {
 // I/O threads. Waiting jobs are kept per caller (a network) and taken in turn, one from each, so
 // a flood from one caller delays another by at most one hash a turn; when the queue is full, a
 // newcomer displaces the newest job of the caller holding the most, so no caller is shut out.
-// A job that waited past `max_wait` is refused when its turn comes: its client has given up
-// (its time-out is 30 s), so hashing it would only delay those still waiting.
+// A job that waited past `max_wait`, or whose caller has left, is refused when its turn comes:
+// its client has given up (its time-out is 30 s), so hashing it would only delay those still
+// waiting.
 class HashPool {
  public:
   using Clock = std::chrono::steady_clock;
@@ -30,9 +31,11 @@ class HashPool {
 
   // Queues `job` and returns at once. False, without queueing it, when the queue is full and
   // `caller` already holds as many waiting jobs as anyone. A job queued and later displaced, or
-  // that waited too long, gets `refused` run instead, on a pool thread. Nothing waits on a thread
-  // while queued. Neither may throw.
-  bool Submit(const std::string& caller, std::function<void()> job, std::function<void()> refused);
+  // that waited too long, gets `refused` run instead, on a pool thread; so does one for which
+  // `gone` (asked when its turn comes, when given) answers true. Nothing waits on a thread while
+  // queued. None of them may throw.
+  bool Submit(const std::string& caller, std::function<void()> job, std::function<void()> refused,
+              std::function<bool()> gone = {});
   // Runs `job` on a pool thread and returns once it has run, or runs it at once when called
   // from one; false when it was refused or displaced, without running it.
   bool Run(const std::function<void()>& job, const std::string& caller = {});
@@ -43,6 +46,7 @@ class HashPool {
   struct Job {
     std::function<void()> run;
     std::function<void()> refused;
+    std::function<bool()> gone;
     Clock::time_point queued;
   };
   bool TakeRoom(const std::string& caller);

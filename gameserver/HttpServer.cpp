@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
@@ -268,11 +269,20 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   HttpRequest Request() {
-    return {request_.method_string(), request_.target(), request_.body(), Caller(), request_id_};
+    return {
+        request_.method_string(), request_.target(), request_.body(), Caller(), request_id_, {}};
+  }
+
+  // The caller shut its side or the connection broke: the kernel says so while the request
+  // waits, though nothing reads the socket then.
+  bool PeerGone() {
+    pollfd p{beast::get_lowest_layer(stream_).socket().native_handle(), POLLRDHUP, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
   }
 
   bool Queue(bool keep) {
     HttpRequest req = Request();
+    req.peer_gone = [self = shared_from_this()] { return self->PeerGone(); };
     RequestScope scope(request_id_);
     {
       std::lock_guard lock(srv_.pending_mutex);

@@ -56,6 +56,9 @@ struct HttpRequest {
   std::string_view body;
   std::string_view remote;      // the caller's address (see trust_forwarded)
   std::string_view request_id;  // X-Request-Id from the caller, or one made here; echoed back
+  // For a request queued by an HttpQueue: whether its caller has closed the connection since.
+  // Callable from any thread until the request is answered.
+  std::function<bool()> peer_gone;
 };
 
 struct HttpResponse {

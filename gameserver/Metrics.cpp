@@ -11,7 +11,7 @@ namespace {
 constexpr std::array<double, 12> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
                                              0.05,   0.1,   0.25,   0.5,   1,    2.5};
 // The answers the server gives; anything else is counted as "other".
-constexpr std::array<int, 8> kStatuses = {200, 400, 404, 405, 413, 500, 503, 0};
+constexpr std::array<int, 9> kStatuses = {200, 400, 401, 404, 405, 413, 500, 503, 0};
 
 std::string_view EndpointName(std::string_view target) {
   target = target.substr(0, target.find('?'));

@@ -66,8 +66,14 @@ struct GameOptions {
   int audit_keep_days = 30;
   int request_keep_seconds = 86400;  // a numbered request's first answer is repeated this long
   int guest_keep_days = 30;  // guests never seen since, with no ledger row, are removed then
-  int hash_slots = 0;        // concurrent password hashes (64 MiB each); 0 = half the CPUs
-  int hash_queue = 0;        // hashes waiting for a slot before 503; 0 = 2 × slots
+  int hash_slots = 0;        // concurrent password hashes (19 MiB each); 0 = the usable CPUs
+  int hash_queue = 0;        // hashes waiting for a slot before 503; 0 = 512
+  // A queued hash older than this is not run when its turn comes: its client (30 s time-out)
+  // has given up or is about to.
+  int hash_wait_seconds = 25;
+  // A registration sent again this soon after its account was made, with its password, gets a
+  // token as the first did: its client lost the first answer.
+  int registration_repeat_seconds = 300;
   // How long a request lost with its database connection is tried again (a failover) before
   // it is answered 500.
   int db_retry_ms = 15000;

@@ -51,9 +51,12 @@ HttpQueue GameQueue(GameService& service) {
   return [&service](const HttpRequest& req, HttpRespond respond) {
     std::string_view name = Endpoint(req);
     if (name.empty() || req.method != "POST") return false;
-    return service.HandleLater(name, req.body, req.remote, [respond](Reply r) mutable {
-      respond({r.status, std::move(r.body)});
-    });
+    return service.HandleLater(
+        name, req.body, req.remote,
+        [respond](Reply r) mutable {
+          respond({r.status, std::move(r.body)});
+        },
+        req.peer_gone);
   };
 }
 

@@ -68,6 +68,8 @@ constexpr Limit kLimits[] = {
     {"guest-tidy-percent", &gs::GameOptions::guest_tidy_percent, nullptr},
     {"hash-slots", &gs::GameOptions::hash_slots, nullptr},
     {"hash-queue", &gs::GameOptions::hash_queue, nullptr},
+    {"hash-wait-seconds", &gs::GameOptions::hash_wait_seconds, nullptr},
+    {"registration-repeat-seconds", &gs::GameOptions::registration_repeat_seconds, nullptr},
     {"connections-per-address", nullptr, &gs::HttpOptions::connections_per_address},
     {"max-connections", nullptr, &gs::HttpOptions::max_connections},
     {"handshake-seconds", nullptr, &gs::HttpOptions::handshake_seconds},

@@ -13,6 +13,10 @@
 
 namespace {
 
+std::string Prompt(Device& phone) {
+  return phone.world.Find("Prompt")->GetInChildren<platform::Label>()->text();
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server.Up()) << "the game server did not start"; }
@@ -78,12 +82,17 @@ TEST_F(EndToEnd, RefusedDebitAndAWrongTokenChangeNothing) {
   core::Tool::Instance->UpMasonry("3", static_cast<int>(before) + 1000, 2);
   phone.world.Frames(3);
   EXPECT_EQ(phone.world.store->GetInt("masonry"), before);
-  EXPECT_EQ(phone.world.Find("Prompt")->GetInChildren<platform::Label>()->text(), "砖石不足");
+  EXPECT_EQ(Prompt(phone), "砖石不足");
 
   const std::string token = phone.world.store->GetString("logintime");
   phone.world.store->SetString("logintime", "not-my-token");
   core::Tool::Instance->DownUser(1);
   phone.world.Frames(3);
+  EXPECT_EQ(Prompt(phone), "登录已失效，请重新登录") << "not the upload's own refusal";
+  core::Tool::Instance->UpMasonry("3", 1, 2);
+  phone.world.Frames(3);
+  EXPECT_EQ(Prompt(phone), "登录已失效，请重新登录") << "not a short balance";
+  EXPECT_EQ(phone.world.store->GetInt("masonry"), before);
   phone.world.store->SetString("logintime", token);
   auto* setup = phone.world.Find("Tool")->Add<meta::SetUp>();
   phone.world.store->SetString("user_system", "{\"changed\":1}");

@@ -314,6 +314,16 @@ TEST_F(LvRealmEntry, GoldShortOrRecordingFailed) {
   EXPECT_EQ(PromptText(), "网络连接错误");
   EXPECT_EQ(Money(), 130000);  // spent, and no run
   EXPECT_EQ(world->engine->SceneName(), "AttHome");
+  // A busy server recorded nothing either: the entry stays owed, so it is not paid again.
+  SetUp();
+  Answer("secretrealmcs", "1_5");
+  Tap("MansoryPay/Btns/M2");
+  world->http.Reply(world->http.Last("secretrealmlvrun"), "", 503);
+  world->Frames(3);
+  EXPECT_EQ(PromptText(), "服务器繁忙，请稍后再试");
+  EXPECT_EQ(Money(), 130000);
+  EXPECT_EQ(world->engine->SceneName(), "AttHome");
+  EXPECT_TRUE(world->store->HasKey("owed_entry_3"));
 }
 
 TEST_F(LvRealmEntry, PaidInPremiumCurrencyOnlyWhenTheServerAccepts) {

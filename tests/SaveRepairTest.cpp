@@ -147,7 +147,7 @@ TEST_F(SaveRepairCloud, CloudCopyReplacesTheDamagedDocumentOnce) {
 
 TEST_F(SaveRepairCloud, RefusedOrFailedLoadStaysOnThePanel) {
   const std::pair<const char*, const char*> replies[] = {
-      {"1|", "未找到加载数据"}, {"2|77|[1]", "系统错误请联系开发者"}, {"", "连接异常"}};
+      {"1|", "未找到加载数据"}, {"2|77|[1]", "数据错误"}, {"", "网络连接错误"}};
   for (auto [reply, prompt] : replies) {
     world.engine->Tap(world.Find("Repair/Cloud"));
     const int at = world.http.Last("zdmember");

@@ -6,6 +6,7 @@
 #include "core/StaticSave.h"
 #include "core/Tool.h"
 #include "platform/Widgets.h"
+#include "server/StaticRefusals.h"
 #include "server/StaticServer.h"
 
 using core::Tool;
@@ -150,7 +151,8 @@ TEST_F(ServerClient, NoGuestOrABusyServerIsAskedAgainLater) {
   world->store->SetString("logintime", "");
   EnterHome();
   AnswerCheck("0");
-  EXPECT_EQ(world->Find("Prompt")->GetInChildren<platform::Label>()->text(), server::kBusyText);
+  EXPECT_EQ(world->Find("Prompt")->GetInChildren<platform::Label>()->text(),
+            server::StaticRefusals::Text(server::Refusal::kBusy));
   world->Seconds(4);
   EXPECT_EQ(world->http.Count("savemembercode"), 1);
   world->Seconds(2);
@@ -177,7 +179,8 @@ TEST_F(ServerClient, ABusyServerAppliesNothing) {
     ASSERT_TRUE(done.Ready()) << endpoint;
     EXPECT_FALSE(done.Value()) << endpoint;
     EXPECT_EQ(world->store->GetInt("masonry"), 10) << endpoint;
-    EXPECT_EQ(world->Find("Prompt")->GetInChildren<platform::Label>()->text(), server::kBusyText)
+    EXPECT_EQ(world->Find("Prompt")->GetInChildren<platform::Label>()->text(),
+              server::StaticRefusals::Text(server::Refusal::kBusy))
         << endpoint;
   }
 }
@@ -257,7 +260,7 @@ TEST_F(ServerClient, EveryEndOfAPaidExchangeBringsTheOverlayDown) {
       {"upmasonry", nullptr, "网络连接错误"},  {"upmasonry", "3", "砖石不足"},
       {"upmasonry", "1_x_5", "数据错误"},      {"upmasonry", "<html>502</html>", "数据错误"},
       {"savetalent", nullptr, "网络连接错误"}, {"savetalent", "2_5", "强化石不足"},
-      {"savetalent", "1_7_8", nullptr},        {"savetalent", "1_", nullptr},
+      {"savetalent", "1_7_8", "数据错误"},     {"savetalent", "1_", "数据错误"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.endpoint) + " " + (c.reply ? c.reply : "network error"));
@@ -406,7 +409,9 @@ TEST_F(LoginPanel, ABusyServerIsAskedAgainAFewTimes) {
     EXPECT_EQ(login.Field("logintime"), "held-token");
     world->http.Reply(world->http.Last("formallogin"), "", 503);
     world->Frames(2);
-    EXPECT_EQ(Prompt(), sent < 3 ? server::kRetryingText : server::kBusyText) << sent;
+    EXPECT_EQ(Prompt(), sent < 3 ? server::kRetryingText
+                                 : server::StaticRefusals::Text(server::Refusal::kBusy))
+        << sent;
     world->engine->Tap(world->Find("Login/Register"));
     EXPECT_EQ(world->http.Count("formalzc"), sent < 3 ? 0 : 1) << "one exchange at a time";
     world->Seconds(sent == 1 ? 6 : 11);
@@ -434,7 +439,7 @@ TEST_F(LoginPanel, LoginReplyIsCheckedBeforeTheSaveIsReplaced) {
     world->http.Reply(world->http.Last("formallogin"), reply);
     world->Frames(2);
     EXPECT_EQ(world->store->GetString("user_system"), before) << reply;
-    EXPECT_EQ(Prompt(), "系统错误请联系开发者") << reply;
+    EXPECT_EQ(Prompt(), "数据错误") << reply;
   }
   world->engine->Tap(world->Find("Login/SignIn"));
   Json copy = core::HomeLogin::InitialDocument();

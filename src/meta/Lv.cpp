@@ -14,6 +14,7 @@
 #include "platform/Registrations.h"
 #include "platform/Widgets.h"
 #include "server/ServerAction.h"
+#include "server/StaticRefusals.h"
 #include "server/StaticServer.h"
 
 namespace meta {
@@ -25,6 +26,7 @@ using platform::Node;
 using platform::Routine;
 using server::Exchange;
 using server::ServerAction;
+using server::StaticRefusals;
 using server::StaticServer;
 
 namespace {
@@ -147,6 +149,10 @@ void EntryRecorded(Engine& e, const platform::HttpReply& reply, int run_mode,
                    const std::string& tile_id) {
   platform::LogDebug("secretrealmlvrun: " + reply.body);
   if (reply.network_error) return;  // the entry stays owed; the exchange said why
+  if (StaticServer::Busy(reply)) {  // nothing was recorded: the entry stays owed
+    NoText(StaticRefusals::TextOf("secretrealmlvrun", reply));
+    return;
+  }
   e.store().DeleteKey(OwedEntry(run_mode));
   Lv::LvRun(e, tile_id);
 }
@@ -157,8 +163,8 @@ Routine EntryCheck(Engine* e, const ServerAction* action, int realmtype, std::st
   platform::HttpReply reply = co_await action->Post("secretrealmcs", std::move(form));
   platform::LogDebug("secretrealmcs: " + reply.body);
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
-  if (reply.network_error || f.size() != 2) {
-    NoText("网络连接错误");
+  if (!StaticServer::Accepted(reply) || f.size() != 2) {
+    NoText(StaticRefusals::TextOf("secretrealmcs", reply));
     co_return;
   }
   if (f[0] == "2") {

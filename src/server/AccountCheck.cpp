@@ -8,6 +8,7 @@
 #include "server/PaidJobs.h"
 #include "server/ServerAction.h"
 #include "server/ServerConfig.h"
+#include "server/StaticRefusals.h"
 #include "server/StaticServer.h"
 
 namespace server {
@@ -50,7 +51,7 @@ platform::Routine Run(Home* home, const ServerAction* action) {
     const bool answered = !reply.network_error && !StaticServer::Busy(reply);
     if (answered && reply.body == "2" && !name.empty()) {
       if (Tool* tool = Tool::Instance)
-        tool->NoText("账号已不存在，将用本机存档重新开始", nullptr, 3);
+        tool->NoText(StaticRefusals::Text(Refusal::kAccountGone), nullptr, 3);
       store.SetString("username", "");
       store.SetString("logintime", "");
       name.clear();
@@ -58,7 +59,7 @@ platform::Routine Run(Home* home, const ServerAction* action) {
     }
     if (answered && !(name.empty() && reply.body == "0")) break;
     if (reply.network_error) co_return;
-    if (Tool* tool = Tool::Instance) tool->NoText(kBusyText, nullptr, 2);
+    if (Tool* tool = Tool::Instance) tool->NoText(StaticRefusals::Text(Refusal::kBusy), nullptr, 2);
     co_await platform::Wait{StaticServer::BusyPause(tries)};
   }
   if (reply.body == "2") co_return;
@@ -71,7 +72,7 @@ platform::Routine Run(Home* home, const ServerAction* action) {
   }
   if (f.size() != 13) co_return;
   if (f[11] != kClientVersion) {
-    Block(*home, "请更新到最新版本");
+    Block(*home, StaticRefusals::Text(Refusal::kOldVersion));
     co_return;
   }
   // Every number is checked before anything is stored.
@@ -94,9 +95,7 @@ platform::Routine Run(Home* home, const ServerAction* action) {
       home->engine().LoadScene("HomeLogin");
       co_return;
     }
-    Block(*home,
-          "您已在其他设备登陆，如需登陆请退出游戏从新进入。"
-          "本机的进度已保留，再次登录此账号时可以恢复。");
+    Block(*home, StaticRefusals::Text(Refusal::kElsewhere));
     if (tool) tool->DelCache(2);
     co_return;
   }

@@ -10,6 +10,7 @@
 #include "platform/Registrations.h"
 #include "platform/Widgets.h"
 #include "server/ServerAction.h"
+#include "server/StaticRefusals.h"
 #include "server/StaticServer.h"
 
 namespace server {
@@ -52,16 +53,14 @@ platform::FormFields FormOf(platform::Store& store, bool registering, const std:
 void AdoptRegistration(platform::Engine& engine, const NodeHandle& button, const std::string& name,
                        const HttpReply& reply) {
   const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
-  if (f[0] == "1" && f.size() >= 2 && !f[1].empty()) {
-    engine.store().SetString("username", name);
-    engine.store().SetString("logintime", f[1]);
-    core::Home::arrival_prompt = "注册成功，您的账号：" + name;
-    engine.LoadScene("AttHome");
-  } else if (f[0] == "2") {
-    Say(button, "账号已存在");
-  } else {
-    Say(button, "系统错误，请联系开发者");
+  if (!StaticServer::Accepted(reply) || f[0] != "1" || f.size() < 2 || f[1].empty()) {
+    Say(button, StaticRefusals::TextOf("formalzc", reply));
+    return;
   }
+  engine.store().SetString("username", name);
+  engine.store().SetString("logintime", f[1]);
+  core::Home::arrival_prompt = "注册成功，您的账号：" + name;
+  engine.LoadScene("AttHome");
 }
 
 // Whether the reply signed the device in; the whole reply is checked before the local save is
@@ -69,13 +68,10 @@ void AdoptRegistration(platform::Engine& engine, const NodeHandle& button, const
 bool AdoptSignIn(platform::Store& store, const NodeHandle& button, const std::string& name,
                  const HttpReply& reply) {
   const std::vector<std::string> f = StaticServer::Split(reply.body, '|');
-  if (f[0] == "1") {
-    Say(button, "登录失败账号或密码错误");
-    return false;
-  }
   std::optional<int64_t> masonry = f.size() == 4 ? StaticServer::ToInt(f[1]) : std::nullopt;
-  if (f[0] != "2" || !masonry || !StaticServer::IsSaveDocument(f[2]) || f[3].empty()) {
-    Say(button, "系统错误请联系开发者");
+  if (!StaticServer::Accepted(reply) || f[0] != "2" || !masonry ||
+      !StaticServer::IsSaveDocument(f[2]) || f[3].empty()) {
+    Say(button, StaticRefusals::TextOf("formallogin", reply));
     return false;
   }
   store.SetString("username", name);
@@ -103,19 +99,16 @@ platform::Routine Send(platform::Engine* engine, const ServerAction* action, Nod
   platform::Store& store = engine->store();
   if (!registering) store.SetString(kSignInPending, name);
   const platform::FormFields form = FormOf(store, registering, name, password);
+  const char* endpoint = registering ? "formalzc" : "formallogin";
   HttpReply reply;
   for (int retries = 0;; ++retries) {
-    reply = co_await action->Post(registering ? "formalzc" : "formallogin", form);
+    reply = co_await action->Post(endpoint, form);
     if (!StaticServer::Busy(reply) || retries == kBusyRetries) break;
     Say(button, kRetryingText);
     co_await platform::Wait{StaticServer::BusyPause(retries)};
   }
-  if (reply.network_error) {
-    Say(button, "服务器连接失败");
-    co_return;
-  }
-  if (StaticServer::Busy(reply)) {
-    Say(button, kBusyText);
+  if (reply.network_error || StaticServer::Busy(reply)) {
+    Say(button, StaticRefusals::TextOf(endpoint, reply));
     co_return;
   }
   if (registering) {

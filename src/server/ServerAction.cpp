@@ -5,13 +5,12 @@
 #include "core/Tool.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "server/StaticRefusals.h"
 #include "server/StaticServer.h"
 
 namespace server {
 
 namespace {
-
-constexpr const char* kNoServer = "网络连接错误";
 
 core::Tool* ToolOf(platform::Engine& engine) {
   core::Tool* tool = core::Tool::Instance;
@@ -47,7 +46,8 @@ platform::HttpReply Exchange::await_resume() {
   tool_ = {};
   platform::HttpReply reply = awaiter_.await_resume();
   core::OfflineMark::Note(engine_, !reply.network_error);
-  if (reply.network_error && overlay_ == Overlay::kShown) Say(engine_, kNoServer);
+  if (reply.network_error && overlay_ == Overlay::kShown)
+    Say(engine_, StaticRefusals::Text(Refusal::kNetwork));
   return reply;
 }
 
@@ -73,7 +73,7 @@ Exchange ServerAction::Post(const std::string& endpoint, platform::FormFields fi
 }
 
 void ServerAction::SayBusy(platform::Engine& engine) {
-  Say(engine, "请稍候", 1);
+  Say(engine, StaticRefusals::Text(Refusal::kInFlight), 1);
 }
 
 ServerAction& ScreenAction::Of(platform::Node& screen) {

@@ -30,6 +30,10 @@ bool StaticServer::Busy(const platform::HttpReply& reply) {
   return !reply.network_error && reply.status == 503;
 }
 
+bool StaticServer::Accepted(const platform::HttpReply& reply) {
+  return !reply.network_error && reply.status >= 200 && reply.status < 300;
+}
+
 float StaticServer::BusyPause(int tries) {
   return static_cast<float>(std::min(60, 5 << std::clamp(tries, 0, 4)));
 }

@@ -11,8 +11,6 @@
 namespace server {
 
 constexpr const char* kClientVersion = "1.02";
-// What a player sees when the server is too busy to take a request now.
-constexpr const char* kBusyText = "服务器繁忙，请稍后再试";
 // Said while the same request waits to be sent to a busy server again.
 constexpr const char* kRetryingText = "服务器繁忙，正在重试…";
 
@@ -27,6 +25,9 @@ class StaticServer {
   // The server answered that it cannot take the request now (HTTP 503): nothing was done, and
   // the same request may be sent again later.
   static bool Busy(const platform::HttpReply& reply);
+  // An answer with a 2xx status, which alone may carry an acceptance; refusals of the token
+  // (401), a busy server (503) and server faults come with other statuses.
+  static bool Accepted(const platform::HttpReply& reply);
   // How long to wait before sending a busy server the same request again, after `tries`
   // earlier retries: 5 s, doubling up to a minute, so that a crowd of devices thins out.
   static float BusyPause(int tries);

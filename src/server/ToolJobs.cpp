@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "server/PaidJobs.h"
 #include "server/ServerAction.h"
+#include "server/StaticRefusals.h"
 #include "server/StaticServer.h"
 
 namespace server {
@@ -69,10 +70,8 @@ Routine Refunsh(Tool* tool, const ServerAction* action, int type) {
   HttpReply reply = co_await action->Post("refusernew", std::move(form), overlay);
   if (reply.network_error || type != 1) co_return;
   platform::LogDebug("refusernew: " + reply.body);
-  const char* prompt = reply.body == "1"   ? "更新成功"
-                       : reply.body == "2" ? "更新数据每日只能进行一次更新"
-                                           : "更新失败";
-  tool->NoText(prompt);
+  const bool stored = StaticServer::Accepted(reply) && reply.body == "1";
+  tool->NoText(stored ? "更新成功" : StaticRefusals::TextOf("refusernew", reply));
 }
 
 Routine DelCacheRun(Tool* tool, const ServerAction* action, int type) {
@@ -95,19 +94,14 @@ Routine DelCacheRun(Tool* tool, const ServerAction* action, int type) {
 
 bool ApplyTalent(platform::Engine& engine, const HttpReply& reply, bool isref) {
   if (reply.network_error) return false;  // the exchange said why
-  if (StaticServer::Busy(reply)) {
-    Say(engine, kBusyText);
-    return false;
-  }
-  const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
-  if (f.size() != 2) return false;
-  if (f[0] == "2") {
-    Say(engine, "强化石不足");
-    return false;
-  }
   // Only an explicit acceptance with the new balance pays for what the caller does next.
-  std::optional<int64_t> balance = StaticServer::ToInt(f[1]);
-  if (f[0] != "1" || !balance) return false;
+  const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
+  std::optional<int64_t> balance =
+      f.size() == 2 && f[0] == "1" ? StaticServer::ToInt(f[1]) : std::nullopt;
+  if (!StaticServer::Accepted(reply) || !balance) {
+    Say(engine, StaticRefusals::TextOf("savetalent", reply));
+    return false;
+  }
   engine.store().SetInt("talent", *balance);
   if (!isref) RefTop();
   return true;
@@ -118,8 +112,7 @@ bool ApplyMasonry(platform::Engine& engine, const HttpReply& reply) {
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   const std::vector<int64_t> n =
       f.size() >= 3 ? Numbers({f[0], f[1], f[2]}) : std::vector<int64_t>();
-  const bool busy = StaticServer::Busy(reply);
-  const bool accepted = !reply.network_error && !busy && f[0] == "1" && n.size() == 2;
+  const bool accepted = StaticServer::Accepted(reply) && f[0] == "1" && n.size() == 2;
   if (accepted) {
     store.SetInt("masonry", n[0]);
     store.SetInt("masonry_count", n[1]);
@@ -127,12 +120,8 @@ bool ApplyMasonry(platform::Engine& engine, const HttpReply& reply) {
       Tool::SpendingAchievements(*save, n[1]);
       StaticSave::Write(store, *save);
     }
-  } else if (busy) {
-    Say(engine, kBusyText);
-  } else if (!reply.network_error && f[0] == "3") {
-    Say(engine, "砖石不足");
   } else if (!reply.network_error) {
-    Say(engine, "数据错误");
+    Say(engine, StaticRefusals::TextOf("upmasonry", reply));
   }
   RefTop();
   return accepted;
@@ -185,8 +174,9 @@ bool ApplyVideo(platform::Engine& engine, const HttpReply& reply, int64_t type, 
   const std::vector<std::string> f = StaticServer::Split(reply.body, '_');
   const std::vector<int64_t> n = f.size() == 3 ? Numbers(f) : std::vector<int64_t>();
   std::optional<Json> save = StaticSave::Read(store);
-  const bool counted = n.size() == 2 && save;
+  const bool counted = StaticServer::Accepted(reply) && n.size() == 2 && save;
   const bool credited = counted && f[0] == "1";
+  if (!credited) Say(engine, StaticRefusals::TextOf("savenum", reply));
   if (credited) CreditVideo(engine, *save, type, sign_masonry, std::to_string(n[0]));
   if (counted) {
     store.SetInt("ad_count", n[1]);

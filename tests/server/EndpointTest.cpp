@@ -1,10 +1,12 @@
 // Endpoint rules on both storage backends, called without HTTP.
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <thread>
 
 #include "Fixtures.h"
 #include "gameserver/Admin.h"
+#include "gameserver/Crypto.h"
 
 namespace gstest {
 namespace {
@@ -111,6 +113,17 @@ TEST_P(Endpoints, ARegistrationSentAgainGetsTheAccountItMade) {
   s.Register("slow-retry");
   s.clock.Advance(301);
   EXPECT_EQ(again("slow-retry", "secret-pw")[0], "2") << "too long after";
+
+  // The window is a limit of its own: a server given 30 s refuses at 31 what 300 s still takes.
+  gs::GameOptions short_window = Service::FastOptions();
+  short_window.registration_repeat_seconds = 30;
+  gs::GameService other(*s.db, s.clock, short_window);
+  s.Register("short-window");
+  s.clock.Advance(31);
+  const std::string form = FormEncode(
+      {{"username", "short-window"}, {"password", "secret-pw"}, {"usersave", Service::kSave}});
+  EXPECT_EQ(other.Handle("formalzc", form, "198.51.100.7").body, "2");
+  EXPECT_EQ(again("short-window", "secret-pw")[0], "1");
 }
 
 TEST_P(Endpoints, LoginOnSecondDeviceLocksOutTheFirst) {
@@ -400,6 +413,7 @@ const std::vector<RefusalCase>& RefusalCases() {
 }
 
 // Every endpoint that needs the token: a wrong one gets the endpoint's refusal and writes nothing.
+// The refusal comes as HTTP 401, except the account check's, whose 13 fields say it.
 TEST_P(Endpoints, WrongTokenChangesNothing) {
   Player p = s.Guest();
   s.Credit(p, "masonry", 500);
@@ -410,12 +424,19 @@ TEST_P(Endpoints, WrongTokenChangesNothing) {
   for (const std::string& token :
        {std::string(), std::string("00000000000000000000000000000000"), p.token + "0"}) {
     for (const RefusalCase& c : RefusalCases()) {
-      EXPECT_EQ(s.As({p.name, token}, c.endpoint, c.fields), c.refusal) << c.endpoint;
+      Fields fields = c.fields;
+      fields.insert(fields.begin(), {"username", p.name});
+      fields.emplace_back("logintime", token);
+      const gs::Reply r = s.Raw(c.endpoint, fields);
+      EXPECT_EQ(r.body, c.refusal) << c.endpoint;
+      EXPECT_EQ(r.status, std::string(c.endpoint) == "savemembercode" ? 200 : 401) << c.endpoint;
     }
     // No token field at all.
     Fields bare = RefusalCases()[9].fields;
     bare.insert(bare.begin(), {"username", p.name});
-    EXPECT_EQ(s.Call("upmasonry", bare), "0");
+    const gs::Reply r = s.Raw("upmasonry", bare);
+    EXPECT_EQ(r.body, "0");
+    EXPECT_EQ(r.status, 401);
   }
   EXPECT_EQ(s.Snapshot(), before);
 }
@@ -488,6 +509,48 @@ TEST_P(Endpoints, ANumberedRequestIsActedOnOnceAndAnsweredAgainForADay) {
   s.service->Tidy();
   EXPECT_EQ(debit(p, id), "1_110_90");
   EXPECT_EQ(s.LedgerSum(p, "masonry"), 110);
+}
+
+// A password stored with other argon2id limits than today's still signs in, and that sign-in
+// stores it again with today's; a wrong password changes nothing. (Here today's are the tests'
+// minimum limits, and the stored hash has the production ones.)
+TEST_P(Endpoints, ASignInStoresAnOlderPasswordHashAgainWithTodaysLimits) {
+  Player p = s.Register("rehash-one");
+  const std::string older = gs::crypto::HashPassword("secret-pw", false);
+  auto stored = [&] {
+    auto conn = s.service->pool().Acquire();
+    return conn->Exec("SELECT pw_hash FROM accounts WHERE name = ?", {p.name}).rows.at(0)[0].text;
+  };
+  {
+    auto conn = s.service->pool().Acquire();
+    conn->Exec("UPDATE accounts SET pw_hash = ? WHERE name = ?", {older, p.name});
+  }
+  auto login = [&](const char* password) {
+    return s.Call("formallogin", {{"username", p.name}, {"password", password}}).substr(0, 1);
+  };
+  EXPECT_EQ(login("wrong-pw"), "1");
+  EXPECT_EQ(stored(), older);
+  EXPECT_EQ(login("secret-pw"), "2");
+  const std::string renewed = stored();
+  EXPECT_NE(renewed, older);
+  EXPECT_FALSE(gs::crypto::NeedsRehash(renewed, true));
+  EXPECT_EQ(login("secret-pw"), "2");
+  EXPECT_EQ(stored(), renewed) << "stored again only while the limits differ";
+}
+
+// The production limits: 19 MiB, 2 passes, 1 lane; libsodium's INTERACTIVE hashes (64 MiB) of
+// earlier builds verify and are due for a new hash.
+TEST(PasswordHash, ProductionLimitsAndOlderHashes) {
+  gs::crypto::Init();
+  const std::string hash = gs::crypto::HashPassword("secret-pw", false);
+  EXPECT_NE(hash.find("$m=19456,t=2,p=1$"), std::string::npos) << hash;
+  EXPECT_FALSE(gs::crypto::NeedsRehash(hash, false));
+  char interactive[crypto_pwhash_STRBYTES];
+  ASSERT_EQ(crypto_pwhash_str(interactive, "secret-pw", 9, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE),
+            0);
+  EXPECT_TRUE(gs::crypto::VerifyPassword(interactive, "secret-pw"));
+  EXPECT_TRUE(gs::crypto::NeedsRehash(interactive, false));
 }
 
 TEST_P(Endpoints, TwoServersOnOneDatabaseShareEverything) {

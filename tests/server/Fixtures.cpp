@@ -182,7 +182,8 @@ gs::Reply Service::Raw(const std::string& endpoint, const Fields& fields,
 std::string Service::Call(const std::string& endpoint, const Fields& fields,
                           const std::string& remote) {
   gs::Reply r = Raw(endpoint, fields, remote);
-  EXPECT_EQ(r.status, 200) << endpoint;
+  // 401 carries the endpoint's refusal of the token, which the tests read from the body.
+  EXPECT_TRUE(r.status == 200 || r.status == 401) << endpoint << " " << r.status;
   return r.body;
 }
 

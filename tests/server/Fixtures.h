@@ -71,6 +71,7 @@ class Service {
 
   gs::Reply Raw(const std::string& endpoint, const Fields& fields,
                 const std::string& remote = "198.51.100.7");
+  // The body of an answer with status 200, or 401 (a refused token).
   std::string Call(const std::string& endpoint, const Fields& fields,
                    const std::string& remote = "198.51.100.7");
   // Fields + the player's name and token, the way the client sends them.

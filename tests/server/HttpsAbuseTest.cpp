@@ -22,6 +22,9 @@
 namespace gstest {
 namespace {
 
+// What a tokenless refusernew gets from the endpoint itself: the mark of a request let through.
+constexpr long kAnswered = 401;
+
 // A TCP connection to the server from `source` (any 127.x address). The receive timeout is only
 // a safety net, so a broken server fails the test instead of hanging it.
 int Connect(uint16_t port, const char* source = "127.0.0.1") {
@@ -182,7 +185,7 @@ TEST(HttpsAbuse, AnnouncedBodiesReserveNothing) {
     for (int i = 0; i < 4; ++i) hogs.push_back(StartBody(s, from, 60000, 0));
   }
   Client c(s.ca());
-  EXPECT_EQ(c.Post(s.url("refusernew"), "usersave=" + std::string(40000, 'x')).status, 200);
+  EXPECT_EQ(c.Post(s.url("refusernew"), "usersave=" + std::string(40000, 'x')).status, kAnswered);
   for (const auto& hog : hogs) EXPECT_FALSE(Answered(*hog, 0));
 }
 
@@ -209,15 +212,15 @@ TEST(HttpsAbuse, ArrivedBodiesShareTheBudgetPerAddress) {
     return c.Post(s.url("refusernew"), "usersave=" + std::string(size, 'x')).status;
   };
   // The peers' bytes are counted as the server reads them: ask until they all are.
-  long big = 200;
-  for (int i = 0; i < 200 && big == 200; ++i) big = status(20000);
+  long big = kAnswered;
+  for (int i = 0; i < 200 && big == kAnswered; ++i) big = status(20000);
   EXPECT_EQ(big, 503);
-  EXPECT_EQ(status(12000), 200);
-  EXPECT_EQ(status(10), 200);
+  EXPECT_EQ(status(12000), kAnswered);
+  EXPECT_EQ(status(10), kAnswered);
   same[1 - refused].reset();
   long got = 503;
   for (int i = 0; i < 200 && got == 503; ++i) got = status(20000);
-  EXPECT_EQ(got, 200);
+  EXPECT_EQ(got, kAnswered);
 }
 
 // A body that keeps below the minimum rate is cut once its grace is over.
@@ -319,7 +322,7 @@ TEST(HttpsAbuse, AHashFloodStarvesNoOtherAddress) {
       typo_refused += ask(c, "formallogin", {{"username", name}, {"password", "typo-pw"}}) == "1";
       signed_in +=
           ask(c, "formallogin", {{"username", name}, {"password", "secret-pw"}}).starts_with("2|");
-      checked += c.Post(s.url("refusernew"), "usersave=x").status == 200;
+      checked += c.Post(s.url("refusernew"), "usersave=x").status == kAnswered;
     });
   }
   for (auto& p : pupils) p.join();
@@ -330,6 +333,38 @@ TEST(HttpsAbuse, AHashFloodStarvesNoOtherAddress) {
   EXPECT_EQ(signed_in.load(), 8);
   EXPECT_EQ(checked.load(), 8);
   EXPECT_GT(flood_busy.load(), 0);
+}
+
+// A login whose caller hangs up while it waits for a hash thread is not hashed when its turn
+// comes: the hashes go to those still waiting. One slow hash thread, 20 logins queued behind a
+// first one and their connections closed, then one more that stays.
+TEST(HttpsAbuse, AQueuedLoginWhoseCallerLeftIsNotHashed) {
+  gs::GameOptions o;  // real argon2id: each hash takes long enough for the others to queue
+  o.hash_slots = 1;
+  HttpsService s("sqlite", o);
+  // TLS 1.2, so that no ticket is left unread and a close is a plain FIN.
+  auto connect = [&] {
+    auto peer = std::make_unique<TlsPeer>(Connect(s.http->port()), s.ca(), nullptr, TLS1_2_VERSION);
+    EXPECT_TRUE(peer->Handshake());
+    return peer;
+  };
+  auto login = [](TlsPeer& peer, const std::string& name) {
+    const std::string body = FormEncode({{"username", name}, {"password", "secret-pw"}});
+    EXPECT_TRUE(peer.Write("POST /api/index/formallogin HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body));
+  };
+  std::vector<std::unique_ptr<TlsPeer>> leavers;
+  for (int i = 0; i < 21; ++i) leavers.push_back(connect());
+  auto stayer = connect();
+  const uint64_t before = s.service->PasswordHashes();
+  for (size_t i = 0; i < leavers.size(); ++i) login(*leavers[i], "leaver-" + std::to_string(i));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // read and queued by then
+  leavers.clear();
+  login(*stayer, "stayer");
+  ASSERT_TRUE(Answered(*stayer));
+  EXPECT_TRUE(stayer->Read().starts_with("HTTP/1.1 200"));
+  EXPECT_LE(s.service->PasswordHashes() - before, 8u)
+      << "of 22, only the stayer and those hashed before the others left";
 }
 
 }  // namespace

@@ -20,10 +20,11 @@ class Https : public ::testing::TestWithParam<std::string> {
   HttpsService s{GetParam()};
   Client device{s.ca()};
 
-  std::string Post(const std::string& endpoint, const Fields& f, Client* via = nullptr) {
+  std::string Post(const std::string& endpoint, const Fields& f, Client* via = nullptr,
+                   long status = 200) {
     HttpResult r = (via ? via : &device)->Post(s.url(endpoint), FormEncode(f));
     EXPECT_FALSE(r.transport_error) << endpoint;
-    EXPECT_EQ(r.status, 200) << endpoint;
+    EXPECT_EQ(r.status, status) << endpoint;
     return r.body;
   }
   std::string Check(const Player& p, Client* via = nullptr) {
@@ -72,18 +73,22 @@ TEST_P(Https, GuestThenRegisterAndLoginElsewhereLocksOutTheFirstDevice) {
 TEST_P(Https, OverdraftAndWrongTokenChangeNothingAndSignInPaysOncePerDay) {
   Player p = s.Guest();
   s.Credit(p, "masonry", 30);
-  auto debit = [&](const Player& who, int amount) {
-    return Post("upmasonry", {{"username", who.name},
-                              {"type", "2"},
-                              {"json", "6_3"},
-                              {"masonry", std::to_string(amount)},
-                              {"logintime", who.token}});
+  auto debit = [&](const Player& who, int amount, long status = 200) {
+    return Post("upmasonry",
+                {{"username", who.name},
+                 {"type", "2"},
+                 {"json", "6_3"},
+                 {"masonry", std::to_string(amount)},
+                 {"logintime", who.token}},
+                nullptr, status);
   };
   std::string before = s.Snapshot();
   EXPECT_EQ(debit(p, 31), "3");
-  EXPECT_EQ(debit({p.name, "deadbeefdeadbeefdeadbeefdeadbeef"}, 5), "0");
+  // A refused token says so by its status, as the same "0" may also mean a spent grant.
+  EXPECT_EQ(debit({p.name, "deadbeefdeadbeefdeadbeefdeadbeef"}, 5, 401), "0");
   EXPECT_EQ(
-      Post("refusernew", {{"username", p.name}, {"usersave", "{\"lv\":99}"}, {"logintime", "x"}}),
+      Post("refusernew", {{"username", p.name}, {"usersave", "{\"lv\":99}"}, {"logintime", "x"}},
+           nullptr, 401),
       "0");
   EXPECT_EQ(s.Snapshot(), before);
   EXPECT_EQ(debit(p, 30), "1_0_30");
