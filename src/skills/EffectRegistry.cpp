@@ -396,10 +396,13 @@ struct Table {
     for (EffectRow& r : rows)
       r.key = (r.holder == Holder::kFeature ? "fea" : "") + std::to_string(r.id);
     std::ranges::stable_sort(rows, {}, [](const EffectRow& r) { return r.hook; });
+    // Sorted by hook, each hook's rows follow the previous hook's.
+    size_t first = 0;
     for (size_t h = 0; h < kHooks; ++h) {
-      const auto [first, last] = std::ranges::equal_range(
-          rows, static_cast<Hook>(h), {}, [](const EffectRow& r) { return r.hook; });
-      at[h] = {first, last};
+      size_t last = first;
+      while (last < rows.size() && rows[last].hook == static_cast<Hook>(h)) ++last;
+      at[h] = std::span<const EffectRow>(rows.data() + first, last - first);
+      first = last;
     }
   }
 };
