@@ -35,7 +35,7 @@ struct Customer {
     name = phone.world.store->GetString("username");
     db.Int("UPDATE accounts SET masonry = " + std::to_string(masonry) + " WHERE name = ?1", name);
     Json save = *core::StaticSave::Read(*phone.world.store);
-    save["back"] = {kHelmet};
+    save["back"] = Json::array({kHelmet});
     if (used) save["wks"] = 1;
     core::StaticSave::Write(*phone.world.store, save);
     Tap("Home/Tabs/EquipBtn");
