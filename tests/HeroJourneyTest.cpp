@@ -210,6 +210,10 @@ TEST_F(HeroJourney, ASecondHeroAndATrainedMercenaryFightTheNextRunAsThePagesShow
   EXPECT_EQ(hero_shown[0], "攻击：" + std::to_string(hero->att));
   EXPECT_EQ(hero_shown[1], "防御：" + std::to_string(hero->def));
   EXPECT_EQ(hero_shown[2], "生命：" + std::to_string(hero->max_life));
+  // The top bar adds the run's own bonuses: nothing is worn, so attack and defence are the
+  // page's; its life carries the run's passive skills and features on top.
+  EXPECT_EQ(Text("Bottom/TopAtt/Att/Num"), std::to_string(hero->att));
+  EXPECT_EQ(Text("Bottom/TopAtt/Def/Num"), std::to_string(hero->def));
   platform::Node* card = World().Find("Users/Mer");
   ASSERT_NE(card, nullptr);
   const battle::User& mer = *card->Get<battle::User>();
