@@ -26,7 +26,7 @@ namespace {
 class HeroJourney : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server.Up()) << "the game server did not start"; }
-  TestWorld& World() { return phone->world; }
+  TestWorld& World() { return phone.world; }
   void Tap(const std::string& path, double seconds = 0.6) {
     Press(World(), path);
     World().Seconds(seconds);
@@ -80,12 +80,11 @@ class HeroJourney : public ::testing::Test {
   }
 
   LocalServer server;
-  std::unique_ptr<Device> phone;
+  Device phone{server};
 };
 
 TEST_F(HeroJourney, ASecondHeroAndATrainedMercenaryFightTheNextRunAsThePagesShowed) {
-  phone = std::make_unique<Device>(server);
-  phone->StartHome();
+  phone.StartHome();
   World().store->SetInt("automatic2", 0);  // automatic play takes on the final boss too
   ServerDb db(server.DbFile());
   const std::string name = World().store->GetString("username");
@@ -108,6 +107,7 @@ TEST_F(HeroJourney, ASecondHeroAndATrainedMercenaryFightTheNextRunAsThePagesShow
   int runs = 0;
   for (; runs < 150 && !(enough() && (!Potion(Save()).empty() || runs >= 60)); ++runs) {
     const bool won = PlayLevel(target);
+    ASSERT_FALSE(HasFatalFailure());
     EmptyBag();
     target = won ? std::min(Save()["lv"].get<int>(), 15) : std::max(1, target - 1);
   }
