@@ -88,6 +88,16 @@ TEST_F(SettingsPanel, TheGearOpensItToo) {
   EXPECT_EQ(Text("Arr1/Text"), "50%");
 }
 
+// Sign-in and the reward videos are shown and say they are not open yet.
+TEST_F(SettingsPanel, SignInAndVideosSayTheyAreComingSoon) {
+  Open(Arrange(1, 1, 1, 1, 0, 1));
+  for (const char* button : {"Sign/Btn", "Arr4/Btn", "Arr5/Btn", "Arr6/Btn"}) {
+    Tap(button);
+    EXPECT_EQ(LabelText(world, "Prompt"), "该功能即将开放") << button;
+    world.Seconds(2);
+  }
+}
+
 TEST_F(SettingsPanel, SteppingStopsAtEachSettingsLimits) {
   struct Case {
     int arr, from;

@@ -53,11 +53,10 @@ Json Settings(const platform::Store& store) {
 }  // namespace
 
 const platform::Fields& SetUp::Declared() {
-  static const platform::Fields fields =
-      platform::Fields()
-          .Kind("type", &SetUp::type, Taps())
-          .Add("num", &SetUp::num, 0)
-          .Add("setUpTra", &SetUp::set_up_tra, "SetUp/HomeSetUp");
+  static const platform::Fields fields = platform::Fields()
+                                             .Kind("type", &SetUp::type, Taps())
+                                             .Add("num", &SetUp::num, 0)
+                                             .Add("setUpTra", &SetUp::set_up_tra, kPanel);
   return fields;
 }
 
@@ -149,7 +148,7 @@ namespace {
 // The home screen's 设置 button and the gear open the panel.
 [[maybe_unused]] const bool registered = platform::RegisterPanel<SetUp>("SetUp", [] {
   core::HomeMenu::Taps().Set(
-      "SetUp", [](core::HomeMenu& menu) { SetUp::OpenSetUp(menu.engine(), "SetUp/HomeSetUp"); });
+      "SetUp", [](core::HomeMenu& menu) { SetUp::OpenSetUp(menu.engine(), SetUp::kPanel); });
 });
 }  // namespace
 

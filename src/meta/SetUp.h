@@ -24,9 +24,11 @@ class SetUp : public platform::Component {
   static platform::Actions<SetUp>& Taps();
   void OnTap() override;
 
+  static constexpr const char* kPanel = "SetUp/HomeSetUp";
+
   platform::TapKind type;
   int num = 0;
-  std::string set_up_tra = "SetUp/HomeSetUp";
+  std::string set_up_tra = kPanel;
 
   // Shows the panel with the account name, the settings as stored and the sign-in's reward.
   static void OpenSetUp(platform::Engine& engine, const std::string& panel_path);
