@@ -37,7 +37,8 @@ TEST(HomeScreen, TheSettingsGearTakesItsOwnTapsNotTheAccountButtons) {
   EXPECT_FALSE(h.world.engine->SceneSwitchPending()) << "the account button took the tap";
   // The gear answers as the settings button does.
   h.world.Frames(1);
-  EXPECT_EQ(h.Prompt(), "该功能即将开放") << "the gear did nothing";
+  EXPECT_TRUE(h.world.Find("SetUp/HomeSetUp")->Shown()) << "the gear did nothing";
+  h.world.engine->Panels().Back();
   EXPECT_TRUE(h.TapMiddle("Home/AccountBtn"));
   EXPECT_TRUE(h.world.engine->SceneSwitchPending()) << "the account button opens the login";
 }

@@ -27,6 +27,7 @@
 #include "meta/Hero.h"
 #include "meta/Lv.h"
 #include "meta/Mercenary.h"
+#include "meta/SetUp.h"
 #include "platform/Widgets.h"
 #include "server/Login.h"
 
@@ -530,7 +531,8 @@ TEST(SceneData, KindsTheCodeSetsAreNamedListedAndHandled) {
       {"BtnUp", &battle::BtnUp::Taps()},
       {"Login", &server::Login::Taps()},
       {"Medicament", &battle::Medicament::Taps()},
-      {"Guide", &battle::Guide::Taps()}};
+      {"Guide", &battle::Guide::Taps()},
+      {"SetUp", &meta::SetUp::Taps()}};
   EXPECT_TRUE(WritesKindNumber("up->type = platform::TapKind{ 21 };"));
   EXPECT_FALSE(WritesKindNumber("up->type = platform::TapKind::Nothing();"));
   int checked = 0;

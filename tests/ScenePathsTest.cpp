@@ -92,16 +92,15 @@ const SceneField kSceneFields[] = {
     {"User", "shield_bar", Kind::kOwnNode},   {"User", "attText", Kind::kTemplate},
     {"Enemy", "textPositon", Kind::kOwnNode}, {"Enemy", "shield_bar", Kind::kOwnNode},
     {"Enemy", "attText", Kind::kTemplate},    {"ListView", "tile", Kind::kTemplate},
-    {"ListView", "page_label", Kind::kScene},
+    {"ListView", "page_label", Kind::kScene}, {"SetUp", "setUpTra", Kind::kScene},
 };
 
 // Looked up by screens not built yet: each feature that adds its screen removes its entries.
 // An entry covers the paths under it too. One that resolves, or that the code no longer looks up,
 // fails the test.
 const std::set<std::string> kNotBuiltYet = {
-    "SetUp/HomeSetUp",  // the settings panel's rows (reward-video counts)
-    "TopBtn/Masonry",   // the currency counter under the Tool node
-    "Bg1",              // the scrolling background's layers
+    "TopBtn/Masonry",  // the currency counter under the Tool node
+    "Bg1",             // the scrolling background's layers
     "Bg2",
 };
 

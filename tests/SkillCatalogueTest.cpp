@@ -406,7 +406,7 @@ TEST(SkillCatalogue, SoundsByNumber) {
     const char* clip;
   };
   for (const Case& c : {Case{1, "Sound/hit"}, Case{5, "Sound/lightning"}, Case{9, "Sound/buff"},
-                        Case{0, ""}, Case{10, ""}}) {
+                        Case{0, ""}, Case{10, "Sound/hit"}}) {
     SkillBattle b;
     SkillBattle::SetRow(341, {{"audio", c.audio}});
     const int plays = b.world.audio.plays;

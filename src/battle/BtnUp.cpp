@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "battle/AttRunLv.h"
+#include "battle/AudioAtt.h"
 #include "battle/StaticChoice.h"
 #include "battle/StaticEvent.h"
 #include "core/Tool.h"
@@ -15,6 +16,8 @@
 namespace battle {
 
 namespace {
+
+constexpr int kClickSound = 8;  // the battle sound of its buttons
 
 // The tile's slot: "Y1/Btn" → "Y1".
 platform::Node* Slot(BtnUp& tile) {
@@ -113,7 +116,7 @@ void BtnUp::OnTap() {
   const bool after_run =
       Taps().Is(engine(), type, "LoadHome") || Taps().Is(engine(), type, "RunDrops");
   if (!after_run && !run->RunOn()) return;
-  if (core::Tool* tool = core::Tool::Instance) tool->ClickAudio();
+  AudioAtt::Pay(kClickSound);
   Taps().Run(*this, type);
 }
 

@@ -142,17 +142,29 @@ void Tool::ArrangeClickAudio() {
   Node* n = click_node_.Get();
   auto* source = n ? n->Get<platform::SoundSource>() : nullptr;
   if (!source) return;
-  if (std::optional<float> volume = EffectVolume(engine().store())) source->volume = *volume;
+  if (std::optional<float> volume = ArrangeVolume(engine().store(), "arr1"))
+    source->volume = *volume;
 }
 
-std::optional<float> Tool::EffectVolume(const platform::Store& store) {
+void Tool::BackgroundMusic(const std::string& musicname) {
+  engine().audio().PlayMusic(musicname, music_volume);
+}
+
+float Tool::StepVolume(int64_t num) {
+  return num >= 0 && num <= 2 ? 0.25f * static_cast<float>(num + 1) : 1.0f;
+}
+
+float Tool::VolumeFactor(const Json& setting) {
+  if (!setting.is_object()) return 1;
+  if (StaticSave::ToInt(setting.value("type", Json(1))).value_or(1) == 0) return 0;
+  return StepVolume(StaticSave::ToInt(setting.value("num", Json(3))).value_or(3));
+}
+
+std::optional<float> Tool::ArrangeVolume(const platform::Store& store, const char* key) {
   // Asked on every sound: the parsed settings are kept until their text changes.
   const StaticSave::View arrange = StaticSave::Peek(store, "arrange");
-  if (!arrange || !arrange->contains("arr1")) return std::nullopt;
-  const Json& arr1 = (*arrange)["arr1"];
-  const bool on = StaticSave::ToInt(arr1.value("type", Json(1))).value_or(1) == 1;
-  const int step = std::clamp(StaticSave::ToInt(arr1.value("num", Json(3))).value_or(3), 0, 3);
-  return on ? 0.25f * static_cast<float>(step + 1) : 0;
+  if (!arrange || !arrange->is_object() || !arrange->contains(key)) return std::nullopt;
+  return VolumeFactor((*arrange)[key]);
 }
 
 int Tool::GetRandom(int num_min, int num_max) {

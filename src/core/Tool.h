@@ -50,8 +50,16 @@ class Tool : public platform::Component {
   void GameInOrOut(Node* tr, bool is_fading_in);
   void ClickAudio();
   void ArrangeClickAudio();
-  // Volume of sound effects by the settings' first switch ("arrange" arr1); none without it.
-  static std::optional<float> EffectVolume(const platform::Store& store);
+  // Loads `musicname` into the scene's music source and plays it at `music_volume`.
+  void BackgroundMusic(const std::string& musicname);
+  float music_volume = 1;
+  // A sound setting's volume step, whether it is on or off: 0.25, 0.5, 0.75 for num 0, 1, 2,
+  // 1 for any other num.
+  static float StepVolume(int64_t num);
+  // The volume factor of a sound setting {type, num}: 0 when it is off.
+  static float VolumeFactor(const Json& setting);
+  // The factor of the stored setting `key` ("arr1" effects, "arr2" music); none without it.
+  static std::optional<float> ArrangeVolume(const platform::Store& store, const char* key);
   int GetRandom(int num_min, int num_max);
 
   static std::string GetColor(int quality, const std::string& val);

@@ -16,14 +16,20 @@ class Audio {
 // Counts what would have been played (headless runs and tests).
 class SilentAudio : public Audio {
  public:
-  void Play(std::string_view clip, float) override {
+  void Play(std::string_view clip, float volume) override {
     ++plays;
     last_clip = clip;
+    last_volume = volume;
   }
-  void PlayMusic(std::string_view clip, float) override { music = clip; }
+  void PlayMusic(std::string_view clip, float volume) override {
+    music = clip;
+    music_volume = volume;
+  }
   int plays = 0;
   std::string last_clip;
+  float last_volume = 0;
   std::string music;
+  float music_volume = 0;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "battle/AttRunLv.h"
+#include "battle/AudioAtt.h"
 #include "battle/Buff.h"
 #include "battle/Enemy.h"
 #include "battle/SkillHooks.h"
@@ -12,7 +13,6 @@
 #include "battle/User.h"
 #include "core/StaticSave.h"
 #include "core/Tool.h"
-#include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "skills/Skill.h"
 #include "skills/StaticSkill.h"
@@ -494,12 +494,6 @@ User& Beneficiary(User& user, int id) {
   return low ? *low : user;
 }
 
-void PlaySound(const platform::Engine& engine, int audio) {
-  const std::string_view clip = StaticSkill::SoundClip(audio);
-  if (clip.empty()) return;
-  engine.audio().Play(clip, core::Tool::EffectVolume(engine.store()).value_or(1));
-}
-
 }  // namespace
 
 bool StaticSkill::CastIsIdle(int id, battle::Attribute& user) {
@@ -521,7 +515,7 @@ void StaticSkill::SkillClickRun(const SkillDef& skill, int level, int type, batt
   platform::Node* anchor =
       c.ben->IsHero() && c.ben->node() ? c.ben->node()->FindOrNull("User") : c.ben->node();
   if (type == 1) UserAnimRun(anchor, skill, skill.x, skill.y);
-  PlaySound(user.engine(), skill.audio);
+  if (skill.audio > 0) battle::AudioAtt::Pay(skill.audio);
   for (const ClassSkill& s : kClassSkills)
     if (s.id == id) s.fn(c);
   for (const Row& row : kRows)

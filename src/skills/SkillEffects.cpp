@@ -22,12 +22,6 @@ constexpr DotFamily kDots[] = {
     {533, 501, 150, 0},  {336, 502, 21, 10}, {502, 502, 21, 0},  {524, 502, 21, 0},
 };
 
-// Battle sounds by number, as data/Sound/INDEX.md lists them.
-constexpr std::array<std::string_view, 9> kSounds = {
-    "Sound/hit",    "Sound/crit", "Sound/fire",  "Sound/frost", "Sound/lightning",
-    "Sound/poison", "Sound/heal", "Sound/click", "Sound/buff",
-};
-
 battle::Attribute* RunHero() {
   battle::AttRunLv* run = battle::AttRunLv::Instance;
   return run ? run->Hero() : nullptr;
@@ -122,11 +116,6 @@ StaticSkill::SummonStats StaticSkill::WraithPublic(int zhatt, int zhdef, int zhl
 void StaticSkill::UserAnimRun(platform::Node* dh, const SkillDef& skill, float x, float y) {
   battle::AttRunLv* run = battle::AttRunLv::Instance;
   if (run && !skill.anim.empty()) run->PlayAnim(skill.anim, dh, x, y);
-}
-
-std::string_view StaticSkill::SoundClip(int audio) {
-  if (audio < 1 || audio > static_cast<int>(kSounds.size())) return {};
-  return kSounds[static_cast<size_t>(audio - 1)];
 }
 
 int StaticSkill::AllSkillRun(const SkillDef& skill, int level, int time, battle::Enemy* enemy,

@@ -118,8 +118,6 @@ class StaticSkill {
 
   // The skill's animation at `dh`, offset by (x, y); nothing for a row without one.
   static void UserAnimRun(platform::Node* dh, const battle::SkillDef& skill, float x, float y);
-  // Clip of battle sound `audio` (1..9), empty for a number without one.
-  static std::string_view SoundClip(int audio);
   // Skills 320 and 531, cast by an enemy (`enemyrun`) on the player's unit `user`, or by
   // `user` on `enemy`. 320 returns the damage dealt, 531 and any other id 0.
   static int AllSkillRun(const battle::SkillDef& skill, int level, int time, battle::Enemy* enemy,

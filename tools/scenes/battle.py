@@ -164,7 +164,7 @@ def skill_des():
 def battle_scene():
     root = node("Att", [0, 0, 720, 1280], [], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_battle")]),
-        shared_services(),
+        shared_services(), node("AudioAtt", [0, 0, 0, 0], [{"component": "AudioAtt"}]),
         node("Run", [0, 0, 0, 0], [{"component": "AttRunLv", "loadImage": "Top/Automatic/Load"},
                                    {"component": "Halo"}]),
         *[slot("Y%d" % i, rect) for i, rect in enumerate(grid(4, 2, 16, 140, 336, 300, 16, 20), 1)],

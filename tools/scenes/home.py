@@ -3,6 +3,7 @@ import equips as panels
 import heroes
 import levels
 import mercenaries
+import settings
 from common import (CREAM, GOLD, PANEL, action, button, close_button, currency, deco, img, kinds,
                     label, list_view, node, round_button, row, shared_services, tab, text)
 
@@ -78,7 +79,8 @@ def home_scene():
     return {"root": node("AttHome", [0, 0, 720, 1280], [{"component": "Home"}], [
         node("Bg", [0, 0, 720, 1280], [deco("Img/Ui/bg_home")]),
         shared_services(), top, offline_mark(), home, equips, heroes.hero_page(),
-        heroes.skill_shop(), *levels.level_panels(), mercenaries.page(), message_box(),
+        heroes.skill_shop(), *levels.level_panels(), mercenaries.page(), settings.set_up_panel(),
+        message_box(),
         {"prefab": "Prompt"},
         {"prefab": "Load"}])}
 
