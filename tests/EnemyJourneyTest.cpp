@@ -76,7 +76,7 @@ class Reader {
     return false;
   }
 
-  // The mercenary's panel lists each skill on its card, with a description.
+  // The mercenary's panel lists each skill of its card, named and described.
   void ReadMercenary() {
     const Json slots = p_.Tree("Users/Mer/Call/Skills").value("children", Json::array());
     ASSERT_FALSE(slots.empty()) << "the mercenary holds a skill";
@@ -88,6 +88,7 @@ class Reader {
       for (const Json& slot : slots) {
         const Json skill = Child(listed, slot.value("name", ""));
         ASSERT_TRUE(skill.is_object()) << "skill " << slot.value("name", "");
+        EXPECT_FALSE(TextIn(Child(skill, "Name")).empty());
         EXPECT_FALSE(TextIn(Child(skill, "Des")).empty());
       }
     });
