@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FirstEnemy.h"
 #include "GameProcess.h"
 #include "SkillSave.h"
 #include "TestWorld.h"
@@ -45,11 +46,7 @@ class Player {
   }
   // One blow at the first enemy shown, and the turn's answer.
   void Attack() {
-    for (const char* slot : {"Y1", "Y2", "Y3", "Y4"})
-      if (Shown(std::string(slot) + "/Enemy")) {
-        Tap(std::string(slot) + "/Enemy");
-        break;
-      }
+    HitFirstEnemy(*this);
     game_.Send("frames 40");
   }
   int64_t Int(const std::string& key) { return std::stoll(game_.Ask("int " + key)); }
@@ -259,12 +256,7 @@ TEST(ChoiceJourney, EveryChoiceKindIsTakenWithTheStoreCheckedAfterEach) {
       acted = true;
       break;
     }
-    if (!acted)
-      for (const char* slot : {"Y1", "Y2", "Y3", "Y4"})
-        if (p.Shown(std::string(slot) + "/Enemy")) {
-          p.Tap(std::string(slot) + "/Enemy");
-          break;
-        }
+    if (!acted) HitFirstEnemy(p);
     game.Send("frames 40");
     ASSERT_EQ(game.Ask("int isrun"), "1") << "the hero fell at step " << step;
   }

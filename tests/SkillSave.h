@@ -19,9 +19,13 @@ inline platform::Json SkilledSave() {
 inline const char* kSkilledAuto = R"({"1":1,"2":1,"14":1,"305":1,"339":1})";
 
 // Script lines that write the save, let automatic play cast its skills and start ordinary level
-// 1 through the home screen as a player would.
-inline std::string EnterLevelOne(const platform::Json& save) {
+// `lv` (open in the save) through the home screen as a player would.
+inline std::string EnterOrdinaryLevel(const platform::Json& save, const std::string& lv) {
   return "frames 10\nsetstr user_system " + save.dump() + "\nsetstr skillauto " + kSkilledAuto +
          "\nsetint automatic2 0\ntap Home/Start\nframes 5\ntap LvFl/Btns/Image1\nframes 5\n"
-         "tap Lv/Bg/LvNum/1\nframes 30\n";
+         "tap Lv/Bg/LvNum/" +
+         lv + "\nframes 30\n";
+}
+inline std::string EnterLevelOne(const platform::Json& save) {
+  return EnterOrdinaryLevel(save, "1");
 }

@@ -25,7 +25,9 @@ save (gold, experience, hero level, items) is kept from run to run through level
 every run the player wears the best items of the bag (a simple score; --bare wears nothing) and
 spends the stones of the levels gained (one a level) on the hero's stat enhancements, the cheapest
 step first (--no-enhance keeps them), and buys levels of the mercenary with the gold, as far as
-its page allows (--keep-gold buys none).
+its page allows (--keep-gold buys none). With --from-normal and --diff 2 or 3 each player first
+plays the same levels on the easier difficulties, keeping the save, and only the chosen one is
+counted: where a player who kept the save stands on arrival.
 
 Run it after every change to data/Json/Enemy.json, Level.json or the hero's numbers.
 """
@@ -127,7 +129,8 @@ class Server:
              "--self-signed", self.dir, "--db", "sqlite:" + os.path.join(self.dir, "game.db"),
              "--fast-hash",
              # every run is a new guest from this machine
-             "--limit", "guests-per-address=1000000", "--limit", "guests-total=1000000"],
+             "--limit", "guests-per-address=1000000", "--limit", "guests-per-network=1000000",
+             "--limit", "new-save-bytes-per-network=1000000000"],
             stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 30
         port = ""
@@ -424,13 +427,17 @@ def progress(args, hero, row, player, levels):
     `args.tries` tries), keeping the save the game leaves after every run. Returns, per level,
     (tries, wins, errors)."""
     save, seed, out, stones = None, player * PLAYER_SEEDS, {}, 0
-    for level in levels:
+    # --from-normal: the easier difficulties' runs of the same levels come first, uncounted.
+    first = 1 if args.from_normal else args.diff
+    for diff, level in [(d, lv) for d in range(first, args.diff + 1) for lv in levels]:
+        if diff == args.diff and level == levels[0]:
+            out["arrival"] = hero_level(save)
         tries = wins = errors = 0
         while wins < args.wins and tries < args.tries:
             tries += 1
             seed += 1
             before = hero_level(save)
-            r = play(args.game, args.data, level, seed, args.diff, args.cap, args.keep,
+            r = play(args.game, args.data, level, seed, diff, args.cap, args.keep,
                      args.hero_lv, None, {"hero": hero, "row": row, "save": save})
             save = r.pop("save", save)
             if save and not args.bare:
@@ -462,6 +469,13 @@ def progress_table(players, heroes, rows, levels, args):
                 " · %d failed to run" % errors if errors else ""))
         lines.append("| %d %s | %s |" % (level, DIFF_NAMES.get(args.diff, str(args.diff)),
                                          " | ".join(cells)))
+    arrival = []
+    for h in heroes:
+        lvs = sorted(p["arrival"] for (ph, _), p in players.items() if ph == h)
+        arrival.append("%s %.1f (%d-%d)" % (rows[str(h)]["name"], sum(lvs) / len(lvs), lvs[0],
+                                             lvs[-1]))
+    lines += ["", "Hero level at the first level counted: mean (least-most): " +
+              ", ".join(arrival)]
     return "\n".join(lines)
 
 
@@ -500,6 +514,9 @@ def main():
     ap.add_argument("--no-enhance", action="store_true",
                     help="progress players keep their stones (by default they spend them on the"
                          " hero's stat enhancements between runs)")
+    ap.add_argument("--from-normal", action="store_true",
+                    help="with --progress and --diff 2 or 3: each player first plays the same"
+                         " levels on the easier difficulties, keeping the save (not counted)")
     ap.add_argument("--wins", type=int, default=3, help="wins before a progress player moves on")
     ap.add_argument("--tries", type=int, default=30,
                     help="tries after which a progress player moves on anyway")
