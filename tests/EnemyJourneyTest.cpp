@@ -58,7 +58,10 @@ class Reader {
     for (const char* s : {"Y1", "Y2", "Y3", "Y4"}) {
       const std::string slot = s;
       if (!p_.Shown(slot + "/Enemy")) continue;
-      const auto [id, left] = CoolingIcon(slot);
+      // Named, not bound: a lambda may not capture a structured binding in every compiler.
+      const auto cooling = CoolingIcon(slot);
+      const std::string& id = cooling.first;
+      const std::string& left = cooling.second;
       if (id.empty()) continue;
       bool listed = false;
       const std::string name = TextIn(p_.Tree(slot + "/Enemy/Name"));
