@@ -43,17 +43,8 @@ struct Enhancer {
     Tap("User/Btns/QhBtn");
     phone.world.Seconds(0.6);
   }
-  void Tap(const std::string& path) {
-    if (platform::Node* node = phone.world.Find(path)) phone.world.engine->Tap(node);
-    phone.world.Frames(1);
-  }
-  void Settle() {
-    for (int i = 0; i < 400 && server::StaticPaidJobs::Busy(*phone.world.engine); ++i) {
-      phone.world.Frames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    phone.world.Frames(3);
-  }
+  void Tap(const std::string& path) { phone.Tap(path); }
+  void Settle() { phone.Settle(); }
   Json Save() const { return *core::StaticSave::Read(*phone.world.store); }
   int64_t Server(const char* column) {
     return db.Int(std::string("SELECT ") + column + " FROM accounts WHERE name = ?1", name);

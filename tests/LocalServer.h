@@ -16,6 +16,7 @@
 #include "core/HomeLogin.h"
 #include "platform/Http.h"
 #include "platform/Widgets.h"
+#include "server/PaidJobs.h"
 #include "server/ServerConfig.h"
 
 // A game server of its own on a free port, with a fresh database and certificate.
@@ -76,6 +77,19 @@ struct Device {
     world.Find("Login/Password")->Get<platform::InputField>()->SetText(password);
     world.engine->Tap(world.Find(std::string("Login/") + button));
     world.Frames(4);
+  }
+  // A tap on `path` (nothing when the scene lacks it) and one frame.
+  void Tap(const std::string& path) {
+    if (platform::Node* node = world.Find(path)) world.engine->Tap(node);
+    world.Frames(1);
+  }
+  // Frames until no paid exchange is on its way (at most about 2 s), then three more.
+  void Settle() {
+    for (int i = 0; i < 400 && server::StaticPaidJobs::Busy(*world.engine); ++i) {
+      world.Frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    world.Frames(3);
   }
   ScopedValue<std::string> base_url;
   TestWorld world;

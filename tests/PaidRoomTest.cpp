@@ -39,17 +39,8 @@ struct Buyer {
     Tap("Equips/Nums/Next");
     Tap("Equips/Nums/Next");
   }
-  void Tap(const std::string& path) {
-    if (platform::Node* node = phone.world.Find(path)) phone.world.engine->Tap(node);
-    phone.world.Frames(1);
-  }
-  void Settle() {
-    for (int i = 0; i < 400 && server::StaticPaidJobs::Busy(*phone.world.engine); ++i) {
-      phone.world.Frames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    phone.world.Frames(3);
-  }
+  void Tap(const std::string& path) { phone.Tap(path); }
+  void Settle() { phone.Settle(); }
   int BackNum() { return (*core::StaticSave::Read(*phone.world.store))["back_num"].get<int>(); }
   int64_t Masonry() { return db.Int("SELECT masonry FROM accounts WHERE name = ?1", name); }
   Device phone;

@@ -44,10 +44,7 @@ struct Customer {
     Tap("Equips/EquDes/Box/Btn/A8");
     Tap("Equips/Hole/Box/Center/0");
   }
-  void Tap(const std::string& path) {
-    if (platform::Node* node = phone.world.Find(path)) phone.world.engine->Tap(node);
-    phone.world.Frames(1);
-  }
+  void Tap(const std::string& path) { phone.Tap(path); }
   // "S" taps the sockets button, "Y" the dialogue's confirm, "." lets the dialogue come up.
   void Play(const std::string& taps) {
     for (char t : taps) {
@@ -55,11 +52,7 @@ struct Customer {
       if (t == 'S') Tap("Equips/Hole/Box/Holes");
       if (t == 'Y') Tap("TalkSelect/Box/Btn1");
     }
-    for (int i = 0; i < 400 && server::StaticPaidJobs::Busy(*phone.world.engine); ++i) {
-      phone.world.Frames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    phone.world.Frames(3);
+    phone.Settle();
   }
   Json Save() { return *core::StaticSave::Read(*phone.world.store); }
   int64_t Masonry() { return db.Int("SELECT masonry FROM accounts WHERE name = ?1", name); }
